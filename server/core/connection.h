@@ -1,0 +1,26 @@
+#pragma once
+// What the server core needs from a transport's connection.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace server {
+
+/// Identifies a connection inside the core.
+using ConnectionId = uint64_t;
+
+/// A frame built once and shared by every connection it goes to.
+using SharedFrame = std::shared_ptr<const std::string>;
+
+/// The transport's side of one connection. Called only from the core's thread.
+class Connection {
+public:
+    virtual ~Connection() = default;
+    /// Queues a frame; the transport may batch queued frames (joined by '\n').
+    virtual void send(SharedFrame frame) = 0;
+    /// Closes after what was queued has been sent; the core forgets the connection itself.
+    virtual void close() = 0;
+};
+
+}  // namespace server
