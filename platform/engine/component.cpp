@@ -1,0 +1,51 @@
+#include "platform/engine/component.h"
+
+#include "platform/engine/app.h"
+
+namespace engine {
+
+App& Component::app() const { return gameObject_->app(); }
+
+void Component::setEnabled(bool value) {
+    if (enabled_ == value) {
+        return;
+    }
+    enabled_ = value;
+    if (gameObject_ != nullptr) {
+        app().componentEnabledChanged(this);
+    }
+}
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && !destroyed_ && gameObject_ != nullptr && gameObject_->activeInHierarchy();
+}
+
+void Component::Invoke(std::string name, float delaySeconds, std::function<void()> call) {
+    App& a = app();
+    a.scheduler().schedule(a.preciseTime() + delaySeconds, std::move(call), this, std::move(name));
+}
+
+void Component::InvokeRepeating(std::string name, float delaySeconds, float repeatSeconds,
+                                std::function<void()> call) {
+    App& a = app();
+    a.scheduler().schedule(a.preciseTime() + delaySeconds, std::move(call), this, std::move(name),
+                           repeatSeconds > 0 ? repeatSeconds : 0);
+}
+
+void Component::CancelInvoke(std::string_view name) {
+    if (!name.empty()) {
+        app().scheduler().cancel(this, name);
+    }
+}
+
+void Component::CancelInvoke() { app().scheduler().cancel(this, {}); }
+
+bool Component::IsInvoking(std::string_view name) const { return app().scheduler().isScheduled(this, name); }
+
+RoutineId Component::StartCoroutine(Routine routine) { return app().startRoutine(this, std::move(routine)); }
+
+void Component::StopCoroutine(RoutineId id) { app().stopRoutine(id); }
+
+void Component::StopAllCoroutines() { app().stopRoutines(this); }
+
+} // namespace engine

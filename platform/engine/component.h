@@ -1,0 +1,67 @@
+#pragma once
+// Behaviour attached to a scene object, called by the App in a fixed lifecycle order:
+// Awake, OnEnable, Start (before the first Update), Update each frame, OnDisable, OnDestroy,
+// and OnApplicationPause when the device is paused or resumed.
+
+#include "platform/engine/routine.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class App;
+class GameObject;
+
+/// Base class of every component.
+class Component {
+public:
+    Component() = default;
+    virtual ~Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+
+    GameObject* gameObject() const { return gameObject_; }
+    App& app() const;
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool value);
+    /// Enabled, on an object active in the hierarchy, and not being destroyed.
+    bool isActiveAndEnabled() const;
+    bool destroyed() const { return destroyed_; }
+
+    // Delayed calls by name; all stop when the component is destroyed. Scaled time.
+    void Invoke(std::string name, float delaySeconds, std::function<void()> call);
+    void InvokeRepeating(std::string name, float delaySeconds, float repeatSeconds,
+                         std::function<void()> call);
+    void CancelInvoke(std::string_view name);
+    void CancelInvoke();
+    bool IsInvoking(std::string_view name) const;
+
+    /// Runs a routine until its first wait; it resumes inside later frames and stops when
+    /// the component is destroyed or StopAllCoroutines is called.
+    RoutineId StartCoroutine(Routine routine);
+    void StopCoroutine(RoutineId id);
+    void StopAllCoroutines();
+
+private:
+    friend class App;
+    friend class GameObject;
+    GameObject* gameObject_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool onEnableCalled_ = false; // OnEnable ran and OnDisable has not yet
+    bool destroyed_ = false;
+};
+
+} // namespace engine

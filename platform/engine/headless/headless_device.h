@@ -1,0 +1,46 @@
+#pragma once
+// Device and audio of a headless App: every call is recorded so tests can look at it.
+
+#include "platform/engine/device.h"
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+/// Records vibrations, opened addresses, quit and screenshot requests.
+class HeadlessDevice : public Device {
+public:
+    void vibrate() override { ++vibrations; }
+    NetworkReachability reachability() const override { return networkReachability; }
+    void openURL(const std::string& url) override { openedUrls.push_back(url); }
+    void quit() override { quitRequested = true; }
+    void captureScreenshot(const std::string& path) override { screenshots.push_back(path); }
+
+    int vibrations = 0;
+    std::vector<std::string> openedUrls;
+    std::vector<std::string> screenshots;
+    bool quitRequested = false;
+    NetworkReachability networkReachability = NetworkReachability::ReachableViaLocalAreaNetwork;
+};
+
+/// Records every clip started; clips end at once.
+class HeadlessAudio : public AudioOutput {
+public:
+    struct Played {
+        std::string clip;
+        float volume;
+        bool loop;
+    };
+    int play(const std::string& clip, float volume, bool loop) override {
+        played.push_back({clip, volume, loop});
+        return static_cast<int>(played.size());
+    }
+    void stop(int /*voice*/) override {}
+    bool isPlaying(int /*voice*/) const override { return false; }
+    void setVolume(int /*voice*/, float /*volume*/) override {}
+
+    std::vector<Played> played;
+};
+
+} // namespace engine

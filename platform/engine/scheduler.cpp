@@ -1,0 +1,141 @@
+#include "platform/engine/scheduler.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace engine {
+
+namespace {
+
+Scheduler::Id makeId(std::uint32_t slot, std::uint32_t generation) {
+    return (static_cast<Scheduler::Id>(generation) << 32) | slot;
+}
+
+} // namespace
+
+Scheduler::Id Scheduler::schedule(double due, std::function<void()> call, const Component* owner,
+                                  std::string name, double repeat) {
+    std::uint32_t slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = static_cast<std::uint32_t>(slots_.size());
+        slots_.emplace_back();
+    }
+    Slot& s = slots_[slot];
+    s.call = std::move(call);
+    s.owner = owner;
+    s.name = std::move(name);
+    s.repeat = repeat;
+    s.live = true;
+    ++live_;
+    if (owner != nullptr) {
+        byOwner_[owner].push_back(slot);
+    }
+    push(due, slot);
+    return makeId(slot, s.generation);
+}
+
+void Scheduler::push(double due, std::uint32_t slot) {
+    heap_.push_back({due, nextSeq_++, slot, slots_[slot].generation});
+    std::push_heap(heap_.begin(), heap_.end(), std::greater<>{});
+}
+
+void Scheduler::release(std::uint32_t slot) {
+    Slot& s = slots_[slot];
+    if (!s.live) {
+        return;
+    }
+    if (s.owner != nullptr) {
+        auto it = byOwner_.find(s.owner);
+        if (it != byOwner_.end()) {
+            auto& list = it->second;
+            list.erase(std::find(list.begin(), list.end(), slot));
+            if (list.empty()) {
+                byOwner_.erase(it);
+            }
+        }
+    }
+    s.live = false;
+    s.call = nullptr;
+    s.owner = nullptr;
+    s.name.clear();
+    ++s.generation;
+    freeSlots_.push_back(slot);
+    --live_;
+}
+
+void Scheduler::cancel(Id id) {
+    const auto slot = static_cast<std::uint32_t>(id & 0xffffffffu);
+    const auto generation = static_cast<std::uint32_t>(id >> 32);
+    if (slot < slots_.size() && slots_[slot].generation == generation) {
+        release(slot);
+    }
+}
+
+void Scheduler::cancel(const Component* owner, std::string_view name) {
+    auto it = byOwner_.find(owner);
+    if (it == byOwner_.end()) {
+        return;
+    }
+    std::vector<std::uint32_t> matching;
+    for (std::uint32_t slot : it->second) {
+        if (name.empty() || slots_[slot].name == name) {
+            matching.push_back(slot);
+        }
+    }
+    for (std::uint32_t slot : matching) {
+        release(slot);
+    }
+}
+
+bool Scheduler::isScheduled(const Component* owner, std::string_view name) const {
+    auto it = byOwner_.find(owner);
+    if (it == byOwner_.end()) {
+        return false;
+    }
+    return std::any_of(it->second.begin(), it->second.end(),
+                       [&](std::uint32_t slot) { return slots_[slot].name == name; });
+}
+
+void Scheduler::runDue(double now) {
+    const std::uint64_t passLimit = nextSeq_;
+    while (!heap_.empty()) {
+        const QueueEntry top = heap_.front();
+        if (!entryLive(top)) {
+            std::pop_heap(heap_.begin(), heap_.end(), std::greater<>{});
+            heap_.pop_back();
+            continue;
+        }
+        if (top.due > now || top.seq >= passLimit) {
+            break;
+        }
+        std::pop_heap(heap_.begin(), heap_.end(), std::greater<>{});
+        heap_.pop_back();
+        Slot& slot = slots_[top.slot];
+        if (slot.repeat > 0) {
+            push(top.due + slot.repeat, top.slot);
+            // Copy: the call may cancel itself, which clears the slot.
+            auto call = slot.call;
+            call();
+        } else {
+            auto call = std::move(slot.call);
+            release(top.slot);
+            call();
+        }
+    }
+}
+
+std::optional<double> Scheduler::nextDue() {
+    while (!heap_.empty() && !entryLive(heap_.front())) {
+        std::pop_heap(heap_.begin(), heap_.end(), std::greater<>{});
+        heap_.pop_back();
+    }
+    if (heap_.empty()) {
+        return std::nullopt;
+    }
+    return heap_.front().due;
+}
+
+} // namespace engine
