@@ -1,0 +1,56 @@
+#pragma once
+// Procedural pictures and sounds of the game client. Everything is drawn or synthesised in code
+// at the requested size: no image or sound files. This library knows neither SDL nor the engine
+// layer; it only turns keys (see sprite_keys.h and sound_keys.h) into pixels and samples.
+//
+// Dice skins and face sets: dice skin k (0..5) rolls in its own colours. Face sets 1..5 belong
+// to skins 0..4. Skin 5 has no face set of its own in the game rules; its face is the classic
+// pip layout in skin 5's colours, drawn as face set 6 ("dice/face/6/<face>"), so a roll in skin 5
+// ends on a face that matches its animation. diceFaceSetOfSkin() in sprite_keys.h gives the set.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace art {
+
+/// Premultiplied ARGB32 pixels (cairo's format), row-major, stride = width.
+struct Bitmap {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+/// Draws the picture named by key at the given pixel size. Unknown key: a magenta
+/// placeholder (and returns false from hasSprite).
+Bitmap renderSprite(std::string_view key, int widthPx, int heightPx);
+/// True when key names a picture of the catalogue.
+bool hasSprite(std::string_view key);
+/// The whole catalogue, sorted.
+std::vector<std::string> spriteKeys();
+
+/// Mono 16-bit PCM.
+struct Sound {
+    int sampleRate = 44100;
+    std::vector<int16_t> samples;
+};
+
+/// Synthesises the sound named by key; an unknown key gives an empty sound.
+Sound synthesizeSound(std::string_view key);
+/// Every sound key, sorted.
+std::vector<std::string> soundKeys();
+
+/// A point of the board picture in grid cells: (0, 0) is the top-left corner of the picture,
+/// (15, 15) the bottom-right one, so (c + 0.5, r + 0.5) is the centre of cell (c, r).
+struct GridPoint {
+    double column = 0;
+    double row = 0;
+};
+
+/// Centres of the four pawn circles of the yard of a display position (0 bottom-left,
+/// 1 top-left, 2 top-right, 3 bottom-right) in the unrotated board picture.
+std::array<GridPoint, 4> yardSpots(int displayPosition);
+
+} // namespace art
