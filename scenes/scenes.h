@@ -1,0 +1,31 @@
+#pragma once
+// The scenes of the game and the entry points the client's main() and tools call.
+
+#include "core/enums.h"
+
+namespace engine {
+class App;
+}
+
+namespace scenes {
+
+/// Scene names and build indices.
+inline constexpr const char* kSplashScene = "Splash";
+inline constexpr const char* kMenuScene = "MenuScene";
+inline constexpr const char* kGameScene = "GameScene";
+
+/// Registers every scene of the game with the App's scene manager.
+void registerAll(engine::App& app);
+
+/// What a local practice match is.
+struct LocalMatchOptions {
+    int seats = 4; // 2 or 4
+    MyGameMode mode = MyGameMode::Classic;
+    /// The local seat plays itself (demos, tests, the simulator).
+    bool autoplayLocalSeat = false;
+};
+
+/// Fills the opponent slots with computer players and loads "GameScene".
+void startLocalMatch(engine::App& app, const LocalMatchOptions& options);
+
+} // namespace scenes
