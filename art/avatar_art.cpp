@@ -1,0 +1,4 @@
+#include "art/catalogue.h"
+namespace art {
+void addAvatarSprites(SpriteCatalogue&) {}
+}
