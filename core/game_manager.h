@@ -1,0 +1,122 @@
+#pragma once
+// The app-wide game state: the local player, the chosen variant and table, the opponent slots,
+// the seats of the running match, and the long-lived components that register here.
+
+#include "core/enums.h"
+#include "core/my_player_data.h"
+#include "platform/engine/ui/image.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class IMiniGame;
+class PlayerObject;
+class PlayFabManager;
+class FacebookManager;
+class FacebookFriendsMenu;
+class ControlAvatars;
+class InitMenuScript;
+
+namespace engine {
+class GameObject;
+class Text;
+} // namespace engine
+
+namespace net {
+class ChatClient;
+}
+
+/// State that outlives a scene. One per device: reached through Instance().
+class GameManager {
+public:
+    /// The current device's GameManager, created on first use.
+    static GameManager& Instance();
+
+    /// Returns the match-related fields to their reset values.
+    void resetAllData();
+    /// Clears what one turn leaves behind.
+    void resetTurnVariables();
+
+    static constexpr int kOpponentSlots = 3;
+
+    int readyPlayersCount = 1;
+    std::vector<int> botDiceValues;
+    std::vector<float> botDelays;
+    bool needToKillOpponentToEnterHome = false;
+    /// Seats in the common seat order; the index is the player index of every rule and event.
+    std::vector<std::shared_ptr<PlayerObject>> playerObjects;
+    std::shared_ptr<PlayerObject> currentPlayer;
+    engine::Sprite facebookAvatar;
+    MyPlayerData myPlayerData;
+    std::string privateRoomID;
+    std::string GameScene = "GameScene";
+    std::vector<engine::Sprite> opponentsAvatars = std::vector<engine::Sprite>(kOpponentSlots);
+    std::vector<std::string> opponentsNames = std::vector<std::string>(kOpponentSlots);
+    /// An empty entry is a free slot.
+    std::vector<std::string> opponentsIDs = std::vector<std::string>(kOpponentSlots);
+    std::vector<int> opponentsPawnSpriteIndex = std::vector<int>(kOpponentSlots, 0);
+    std::vector<int> opponentsDiceSpriteIndex = std::vector<int>(kOpponentSlots, 0);
+    std::vector<int> opponentsSubscribedStatus = std::vector<int>(kOpponentSlots, 0);
+    /// The local player's own pawn skin, taken from the loaded profile.
+    int opponentsPawnSpriteIndexMy = 0;
+    int requiredPlayers = 4;
+    int firstPlayerInGame = 0;
+    int readyPlayers = 0;
+    int currentPlayersCount = 0;
+    bool offlineMode = false;
+    int myPlayerIndex = 0;
+    float playerTime = 20.0f;
+    bool LinkFbAccount = false;
+    bool stopTimer = false;
+    bool logged = false;
+    std::vector<std::string> friendsIDForStatus;
+    std::vector<std::vector<std::string>> friendsStatuses;
+    std::string nameMy;
+    engine::Sprite avatarMy;
+    std::string avatarMyUrl;
+    std::string facebookIDMy;
+    engine::Sprite avatarOpponent;
+    bool playerDisconnected = false;
+    bool roomOwner = false;
+    bool opponentDisconnected = false;
+    bool opponentActive = true;
+    IMiniGame* miniGame = nullptr;
+    std::string invitationID;
+    /// Backend id of the friend being challenged from the table list.
+    std::string challengedFriendID;
+    bool isMyTurn = false;
+    MyGameMode mode = MyGameMode::Classic;
+    MyGameType type = MyGameType::TwoPlayer;
+    bool diceShot = false;
+    bool gameSceneStarted = false;
+    bool PlayingWithBot = false;
+    int tableNumber = 0;
+    bool inviteFriendActivated = false;
+    int payoutCoins = 15000000;
+    bool JoinedByID = false;
+    bool DidNotQuit = false;
+
+    // Registered by long-lived components when they start; empty until then.
+    PlayFabManager* playfabManager = nullptr;
+    FacebookManager* facebookManager = nullptr;
+    FacebookFriendsMenu* facebookFriendsMenu = nullptr;
+    ControlAvatars* controlAvatars = nullptr;
+    engine::GameObject* connectionLost = nullptr;
+    net::ChatClient* chatClient = nullptr;
+    InitMenuScript* initMenuScript = nullptr;
+    engine::GameObject* invitationDialog = nullptr;
+    engine::GameObject* friendButtonMenu = nullptr;
+    engine::GameObject* smallMenu = nullptr;
+    /// The main menu's own avatar and name displays.
+    engine::Image* menuAvatarImage = nullptr;
+    engine::Text* menuNameText = nullptr;
+    engine::GameObject* FacebookLinkButton = nullptr;
+    engine::GameObject* dialog = nullptr;
+    engine::GameObject* matchPlayerObject = nullptr;
+    engine::GameObject* backButtonMatchPlayers = nullptr;
+    engine::GameObject* tablesCanvas = nullptr;
+    engine::GameObject* MatchPlayersCanvas = nullptr;
+    engine::Text* coinsTextMenu = nullptr;
+    engine::Text* coinsTextShop = nullptr;
+};
