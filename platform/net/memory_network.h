@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace net {
 
@@ -48,9 +49,11 @@ public:
     /// Quality of what this end sends.
     void setSendQuality(const LinkQuality& quality);
 
+    /// Both directions of a pipe (defined in the implementation).
+    struct Pipe;
+
 private:
     friend class MemoryNetwork;
-    struct Pipe;
     MemoryEndpoint(std::shared_ptr<Pipe> pipe, int side) : pipe_(std::move(pipe)), side_(side) {}
     std::shared_ptr<Pipe> pipe_;
     int side_ = 0;
@@ -96,6 +99,7 @@ private:
     std::map<std::pair<SimDuration, uint64_t>, std::function<void()>> queue_;
     std::map<TimerId, SimDuration> timerTimes_;
     std::map<std::string, Acceptor> listeners_;
+    std::vector<std::weak_ptr<MemoryEndpoint::Pipe>> pipes_;  // to detach them when we go
     std::mt19937_64 random_;
     LinkQuality defaultQuality_;
 };

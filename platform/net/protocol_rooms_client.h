@@ -1,0 +1,89 @@
+#pragma once
+// The rooms client over any Link: speaks the wire protocol and keeps the room's state.
+
+#include <map>
+#include <memory>
+
+#include "platform/net/link.h"
+#include "platform/net/listener_list.h"
+#include "platform/net/rooms_client.h"
+#include "protocol/messages.h"
+
+namespace net {
+
+/// RoomsClient implementation shared by both bindings.
+class ProtocolRoomsClient final : public RoomsClient {
+public:
+    explicit ProtocolRoomsClient(std::unique_ptr<Link> link);
+    ~ProtocolRoomsClient() override;
+
+    void connect(const ConnectSettings& settings) override;
+    void disconnect() override;
+    ClientState state() const override { return state_; }
+    const std::string& userId() const override { return settings_.userId; }
+
+    bool joinLobby() override;
+    bool leaveLobby() override;
+    const std::vector<RoomInfo>& roomList() const override { return roomList_; }
+    bool joinRandomRoom(const Properties& expected) override;
+    bool createRoom(const std::optional<std::string>& name, const RoomOptions& options) override;
+    bool joinRoom(const std::string& name) override;
+    bool leaveRoom() override;
+    bool setRoomOpen(bool open) override;
+    bool setRoomVisible(bool visible) override;
+    bool setRoomProperties(const Properties& properties) override;
+    bool raiseEvent(uint8_t code, const EventContent& content, EventReceivers receivers) override;
+
+    const std::string& roomName() const override { return room_.name; }
+    const Properties& roomProperties() const override { return room_.props; }
+    int roomMaxPlayers() const override { return room_.maxPlayers; }
+    bool roomIsOpen() const override { return room_.open; }
+    bool roomIsVisible() const override { return room_.visible; }
+    const std::vector<Player>& players() const override { return room_.players; }
+    int localActorNumber() const override { return room_.actor; }
+    int masterActorNumber() const override { return room_.master; }
+
+    void setBackgroundTimeout(double seconds) override;
+    double backgroundTimeout() const override { return backgroundTimeout_; }
+    void sendOutgoingCommands() override;
+    void service() override;
+
+    void addListener(RoomsListener& listener) override { listeners_.add(listener); }
+    void removeListener(RoomsListener& listener) override { listeners_.remove(listener); }
+    int addEventHandler(EventHandler handler) override;
+    void removeEventHandler(int handlerId) override;
+
+private:
+    struct RoomState {
+        std::string name;
+        Properties props;
+        int maxPlayers = 0;
+        bool open = false;
+        bool visible = false;
+        std::vector<Player> players;
+        int actor = 0;
+        int master = 0;
+    };
+
+    bool queue(const protocol::ClientMessage& message);
+    bool canMatchmake() const;
+    void handle(const protocol::ServerMessage& message);
+    void closed(DisconnectCause cause);
+    void markMaster();
+    const Player* findPlayer(int actor) const;
+
+    std::unique_ptr<Link> link_;
+    ConnectSettings settings_;
+    ClientState state_ = ClientState::Disconnected;
+    bool lobby_ = false;
+    double backgroundTimeout_ = 60;
+    std::vector<std::string> outgoing_;
+    std::vector<RoomInfo> roomList_;
+    RoomState room_;
+    protocol::ErrorCode refusal_ = protocol::ErrorCode::None;
+    ListenerList<RoomsListener> listeners_;
+    std::map<int, EventHandler> eventHandlers_;
+    int nextHandlerId_ = 1;
+};
+
+}  // namespace net

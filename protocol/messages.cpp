@@ -1,0 +1,440 @@
+#include "protocol/messages.h"
+
+#include <functional>
+#include <unordered_map>
+
+#include "protocol/json_fields.h"
+
+namespace protocol {
+namespace {
+
+using nlohmann::json;
+using namespace detail;
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+json object(const char* op) {
+    json out = json::object();
+    out["op"] = op;
+    return out;
+}
+
+std::string dump(const json& value) {
+    // Replace invalid UTF-8 instead of throwing: a text from a player never breaks a frame.
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// ---- client messages -------------------------------------------------------------------------
+
+json toJson(const ClientMessage& message) {
+    return std::visit(
+        Overloaded{
+            [](const Hello& m) {
+                auto o = object("hello");
+                o["service"] = m.service == Service::Chat ? "chat" : "rooms";
+                o["user"] = m.user;
+                o["token"] = m.token;
+                o["version"] = m.version;
+                return o;
+            },
+            [](const Ping&) { return object("ping"); },
+            [](const JoinLobby&) { return object("join_lobby"); },
+            [](const LeaveLobby&) { return object("leave_lobby"); },
+            [](const JoinRandom& m) {
+                auto o = object("join_random");
+                o["expected"] = detail::toJson(m.expected);
+                return o;
+            },
+            [](const CreateRoom& m) {
+                auto o = object("create_room");
+                if (m.name) o["name"] = *m.name;
+                o["max_players"] = m.maxPlayers;
+                o["open"] = m.open;
+                o["visible"] = m.visible;
+                o["props"] = detail::toJson(m.props);
+                o["lobby_keys"] = m.lobbyKeys;
+                return o;
+            },
+            [](const JoinRoom& m) {
+                auto o = object("join_room");
+                o["name"] = m.name;
+                return o;
+            },
+            [](const LeaveRoom&) { return object("leave_room"); },
+            [](const SetRoomFlags& m) {
+                auto o = object("set_room_flags");
+                if (m.open) o["open"] = *m.open;
+                if (m.visible) o["visible"] = *m.visible;
+                return o;
+            },
+            [](const SetProperties& m) {
+                auto o = object("set_props");
+                o["props"] = detail::toJson(m.props);
+                return o;
+            },
+            [](const RaiseEvent& m) {
+                auto o = object("raise_event");
+                o["code"] = m.code;
+                putContent(o, m.content);
+                o["to"] = m.toAll ? "all" : "others";
+                return o;
+            },
+            [](const Subscribe& m) {
+                auto o = object("subscribe");
+                o["channels"] = m.channels;
+                return o;
+            },
+            [](const SetStatus& m) {
+                auto o = object("set_status");
+                o["status"] = m.status;
+                if (!m.message.empty()) o["message"] = m.message;
+                return o;
+            },
+            [](const AddFriends& m) {
+                auto o = object("add_friends");
+                o["users"] = m.users;
+                return o;
+            },
+            [](const RemoveFriends& m) {
+                auto o = object("remove_friends");
+                o["users"] = m.users;
+                return o;
+            },
+            [](const SendPrivateMessage& m) {
+                auto o = object("private_message");
+                o["to"] = m.to;
+                o["message"] = m.message;
+                return o;
+            },
+        },
+        message);
+}
+
+using ClientDecoder = std::function<ClientMessage(const json&)>;
+
+const std::unordered_map<std::string, ClientDecoder>& clientDecoders() {
+    static const std::unordered_map<std::string, ClientDecoder> decoders = {
+        {"hello",
+         [](const json& o) -> ClientMessage {
+             Hello m;
+             const auto service = requireString(o, "service");
+             if (service == "rooms") m.service = Service::Rooms;
+             else if (service == "chat") m.service = Service::Chat;
+             else throw FieldError{"field 'service' must be \"rooms\" or \"chat\""};
+             m.user = requireString(o, "user");
+             m.token = requireString(o, "token");
+             m.version = requireString(o, "version");
+             return m;
+         }},
+        {"ping", [](const json&) -> ClientMessage { return Ping{}; }},
+        {"join_lobby", [](const json&) -> ClientMessage { return JoinLobby{}; }},
+        {"leave_lobby", [](const json&) -> ClientMessage { return LeaveLobby{}; }},
+        {"join_random",
+         [](const json& o) -> ClientMessage { return JoinRandom{requireProperties(o, "expected")}; }},
+        {"create_room",
+         [](const json& o) -> ClientMessage {
+             CreateRoom m;
+             m.name = optionalString(o, "name");
+             m.maxPlayers = static_cast<int>(requireInteger(o, "max_players", 0, 255));
+             m.open = requireBool(o, "open");
+             m.visible = requireBool(o, "visible");
+             m.props = requireProperties(o, "props");
+             m.lobbyKeys = requireStrings(o, "lobby_keys");
+             return m;
+         }},
+        {"join_room", [](const json& o) -> ClientMessage { return JoinRoom{requireString(o, "name")}; }},
+        {"leave_room", [](const json&) -> ClientMessage { return LeaveRoom{}; }},
+        {"set_room_flags",
+         [](const json& o) -> ClientMessage {
+             return SetRoomFlags{optionalBool(o, "open"), optionalBool(o, "visible")};
+         }},
+        {"set_props", [](const json& o) -> ClientMessage { return SetProperties{requireChanges(o, "props")}; }},
+        {"raise_event",
+         [](const json& o) -> ClientMessage {
+             RaiseEvent m;
+             m.code = static_cast<uint8_t>(requireInteger(o, "code", 0, 255));
+             m.content = optionalContent(o, "content");
+             const auto to = requireString(o, "to");
+             if (to == "all") m.toAll = true;
+             else if (to != "others") throw FieldError{"field 'to' must be \"others\" or \"all\""};
+             return m;
+         }},
+        {"subscribe", [](const json& o) -> ClientMessage { return Subscribe{requireStrings(o, "channels")}; }},
+        {"set_status",
+         [](const json& o) -> ClientMessage {
+             SetStatus m;
+             m.status = static_cast<int>(requireInteger(o, "status", 0, 6));
+             m.message = optionalString(o, "message").value_or("");
+             return m;
+         }},
+        {"add_friends", [](const json& o) -> ClientMessage { return AddFriends{requireStrings(o, "users")}; }},
+        {"remove_friends",
+         [](const json& o) -> ClientMessage { return RemoveFriends{requireStrings(o, "users")}; }},
+        {"private_message",
+         [](const json& o) -> ClientMessage {
+             return SendPrivateMessage{requireString(o, "to"), requireString(o, "message")};
+         }},
+    };
+    return decoders;
+}
+
+// ---- server messages -------------------------------------------------------------------------
+
+json memberJson(const Member& m) {
+    json o = json::object();
+    o["actor"] = m.actor;
+    o["user"] = m.user;
+    return o;
+}
+
+Member memberFrom(const json& o) {
+    if (!o.is_object()) throw FieldError{"a member must be an object"};
+    return Member{static_cast<int>(requireInteger(o, "actor", 1, INT32_MAX)), requireString(o, "user")};
+}
+
+json toJson(const ServerMessage& message) {
+    return std::visit(
+        Overloaded{
+            [](const Welcome& m) {
+                auto o = object("welcome");
+                o["user"] = m.user;
+                return o;
+            },
+            [](const Pong&) { return object("pong"); },
+            [](const Error& m) {
+                auto o = object("error");
+                o["code"] = static_cast<int>(m.code);
+                o["message"] = m.message;
+                o["op"] = m.op;
+                o["fatal"] = m.fatal;
+                return o;
+            },
+            [](const LobbyJoined&) { return object("lobby_joined"); },
+            [](const LobbyLeft&) { return object("lobby_left"); },
+            [](const RoomList& m) {
+                auto o = object("room_list");
+                auto rooms = json::array();
+                for (const auto& r : m.rooms) {
+                    json e = json::object();
+                    e["name"] = r.name;
+                    e["players"] = r.players;
+                    e["max_players"] = r.maxPlayers;
+                    e["open"] = r.open;
+                    e["props"] = detail::toJson(r.props);
+                    rooms.push_back(std::move(e));
+                }
+                o["rooms"] = std::move(rooms);
+                return o;
+            },
+            [](const RoomCreated& m) {
+                auto o = object("room_created");
+                o["name"] = m.name;
+                return o;
+            },
+            [](const RoomJoined& m) {
+                auto o = object("room_joined");
+                o["name"] = m.name;
+                o["actor"] = m.actor;
+                o["master"] = m.master;
+                o["max_players"] = m.maxPlayers;
+                o["open"] = m.open;
+                o["visible"] = m.visible;
+                o["props"] = detail::toJson(m.props);
+                auto players = json::array();
+                for (const auto& p : m.players) players.push_back(memberJson(p));
+                o["players"] = std::move(players);
+                return o;
+            },
+            [](const RoomLeft&) { return object("room_left"); },
+            [](const PlayerEntered& m) {
+                auto o = object("player_entered");
+                o["actor"] = m.player.actor;
+                o["user"] = m.player.user;
+                return o;
+            },
+            [](const PlayerLeft& m) {
+                auto o = object("player_left");
+                o["actor"] = m.actor;
+                return o;
+            },
+            [](const MasterSwitched& m) {
+                auto o = object("master_switched");
+                o["actor"] = m.actor;
+                return o;
+            },
+            [](const PropertiesChanged& m) {
+                auto o = object("props_changed");
+                o["props"] = detail::toJson(m.props);
+                return o;
+            },
+            [](const RoomFlags& m) {
+                auto o = object("room_flags");
+                o["open"] = m.open;
+                o["visible"] = m.visible;
+                return o;
+            },
+            [](const Event& m) {
+                auto o = object("event");
+                o["code"] = m.code;
+                o["sender"] = m.sender;
+                putContent(o, m.content);
+                return o;
+            },
+            [](const Subscribed& m) {
+                auto o = object("subscribed");
+                o["channels"] = m.channels;
+                return o;
+            },
+            [](const StatusUpdate& m) {
+                auto o = object("status");
+                o["user"] = m.user;
+                o["status"] = m.status;
+                o["message"] = m.message;
+                return o;
+            },
+            [](const PrivateMessage& m) {
+                auto o = object("private_message");
+                o["sender"] = m.sender;
+                o["channel"] = m.channel;
+                o["message"] = m.message;
+                return o;
+            },
+        },
+        message);
+}
+
+using ServerDecoder = std::function<ServerMessage(const json&)>;
+
+const std::unordered_map<std::string, ServerDecoder>& serverDecoders() {
+    static const std::unordered_map<std::string, ServerDecoder> decoders = {
+        {"welcome", [](const json& o) -> ServerMessage { return Welcome{requireString(o, "user")}; }},
+        {"pong", [](const json&) -> ServerMessage { return Pong{}; }},
+        {"error",
+         [](const json& o) -> ServerMessage {
+             Error m;
+             m.code = static_cast<ErrorCode>(requireInteger(o, "code", 0, INT32_MAX));
+             m.message = requireString(o, "message");
+             m.op = optionalString(o, "op").value_or("");
+             m.fatal = optionalBool(o, "fatal").value_or(false);
+             return m;
+         }},
+        {"lobby_joined", [](const json&) -> ServerMessage { return LobbyJoined{}; }},
+        {"lobby_left", [](const json&) -> ServerMessage { return LobbyLeft{}; }},
+        {"room_list",
+         [](const json& o) -> ServerMessage {
+             RoomList m;
+             const auto* rooms = find(o, "rooms");
+             if (!rooms || !rooms->is_array()) throw FieldError{"field 'rooms' must be a list"};
+             for (const auto& r : *rooms) {
+                 if (!r.is_object()) throw FieldError{"a room must be an object"};
+                 RoomListEntry e;
+                 e.name = requireString(r, "name");
+                 e.players = static_cast<int>(requireInteger(r, "players", 0, INT32_MAX));
+                 e.maxPlayers = static_cast<int>(requireInteger(r, "max_players", 0, INT32_MAX));
+                 e.open = requireBool(r, "open");
+                 e.props = requireProperties(r, "props");
+                 m.rooms.push_back(std::move(e));
+             }
+             return m;
+         }},
+        {"room_created", [](const json& o) -> ServerMessage { return RoomCreated{requireString(o, "name")}; }},
+        {"room_joined",
+         [](const json& o) -> ServerMessage {
+             RoomJoined m;
+             m.name = requireString(o, "name");
+             m.actor = static_cast<int>(requireInteger(o, "actor", 1, INT32_MAX));
+             m.master = static_cast<int>(requireInteger(o, "master", 1, INT32_MAX));
+             m.maxPlayers = static_cast<int>(requireInteger(o, "max_players", 0, INT32_MAX));
+             m.open = requireBool(o, "open");
+             m.visible = requireBool(o, "visible");
+             m.props = requireProperties(o, "props");
+             const auto* players = find(o, "players");
+             if (!players || !players->is_array()) throw FieldError{"field 'players' must be a list"};
+             for (const auto& p : *players) m.players.push_back(memberFrom(p));
+             return m;
+         }},
+        {"room_left", [](const json&) -> ServerMessage { return RoomLeft{}; }},
+        {"player_entered", [](const json& o) -> ServerMessage { return PlayerEntered{memberFrom(o)}; }},
+        {"player_left",
+         [](const json& o) -> ServerMessage {
+             return PlayerLeft{static_cast<int>(requireInteger(o, "actor", 1, INT32_MAX))};
+         }},
+        {"master_switched",
+         [](const json& o) -> ServerMessage {
+             return MasterSwitched{static_cast<int>(requireInteger(o, "actor", 1, INT32_MAX))};
+         }},
+        {"props_changed",
+         [](const json& o) -> ServerMessage { return PropertiesChanged{requireChanges(o, "props")}; }},
+        {"room_flags",
+         [](const json& o) -> ServerMessage { return RoomFlags{requireBool(o, "open"), requireBool(o, "visible")}; }},
+        {"event",
+         [](const json& o) -> ServerMessage {
+             Event m;
+             m.code = static_cast<uint8_t>(requireInteger(o, "code", 0, 255));
+             m.sender = static_cast<int>(requireInteger(o, "sender", 0, INT32_MAX));
+             m.content = optionalContent(o, "content");
+             return m;
+         }},
+        {"subscribed", [](const json& o) -> ServerMessage { return Subscribed{requireStrings(o, "channels")}; }},
+        {"status",
+         [](const json& o) -> ServerMessage {
+             return StatusUpdate{requireString(o, "user"),
+                                 static_cast<int>(requireInteger(o, "status", 0, 6)),
+                                 optionalString(o, "message").value_or("")};
+         }},
+        {"private_message",
+         [](const json& o) -> ServerMessage {
+             return PrivateMessage{requireString(o, "sender"), requireString(o, "channel"),
+                                   requireString(o, "message")};
+         }},
+    };
+    return decoders;
+}
+
+template <typename Message, typename Decoders>
+Decoded<Message> decodeWith(std::string_view text, const Decoders& decoders) {
+    json value = json::parse(text.begin(), text.end(), nullptr, false);
+    if (value.is_discarded() || !value.is_object())
+        return DecodeError{ErrorCode::MalformedFrame, "a message must be a JSON object", ""};
+    const auto op = value.find("op");
+    if (op == value.end() || !op->is_string())
+        return DecodeError{ErrorCode::MalformedFrame, "a message needs an 'op' text", ""};
+    const auto& name = op->get_ref<const std::string&>();
+    const auto decoder = decoders.find(name);
+    if (decoder == decoders.end())
+        return DecodeError{ErrorCode::UnknownOperation, "unknown operation", name.substr(0, 32)};
+    try {
+        return decoder->second(value);
+    } catch (const FieldError& e) {
+        return DecodeError{ErrorCode::BadField, e.message, name};
+    }
+}
+
+}  // namespace
+
+std::string encode(const ClientMessage& message) { return dump(toJson(message)); }
+std::string encode(const ServerMessage& message) { return dump(toJson(message)); }
+
+Decoded<ClientMessage> decodeClientMessage(std::string_view text) {
+    return decodeWith<ClientMessage>(text, clientDecoders());
+}
+
+Decoded<ServerMessage> decodeServerMessage(std::string_view text) {
+    return decodeWith<ServerMessage>(text, serverDecoders());
+}
+
+std::string_view opName(const ClientMessage& message) {
+    static constexpr std::string_view names[] = {
+        "hello",      "ping",           "join_lobby", "leave_lobby", "join_random", "create_room",
+        "join_room",  "leave_room",     "set_room_flags", "set_props", "raise_event", "subscribe",
+        "set_status", "add_friends",    "remove_friends", "private_message"};
+    static_assert(std::size(names) == std::variant_size_v<ClientMessage>);
+    return names[message.index()];
+}
+
+}  // namespace protocol

@@ -1,0 +1,84 @@
+// marbolt-server: rooms, lobby, chat and presence over WebSocket, /healthz and /metrics.
+//
+//   marbolt-server [--port N] [--bind ADDR] [--data DIR] [--threads N]
+//   marbolt-server token --user ID [--ttl SECONDS] [--data DIR]   prints a token for ID
+
+#include <cstdlib>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+#include <spdlog/spdlog.h>
+
+#include "server/core/log.h"
+#include "server/core/server.h"
+#include "server/transport/websocket_server.h"
+
+namespace {
+
+std::string defaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/marbolt-server";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/marbolt-server";
+    return "marbolt-server-data";
+}
+
+server::log::Level levelNamed(const std::string& name) {
+    if (name == "debug") return server::log::Level::Debug;
+    if (name == "warn") return server::log::Level::Warn;
+    if (name == "error") return server::log::Level::Error;
+    if (name == "off") return server::log::Level::Off;
+    return server::log::Level::Info;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"marbolt-server: rooms, lobby, chat and presence"};
+    server::WebSocketOptions options;
+    server::Config config;
+    std::string dataDir = defaultDataDir();
+    std::string logLevel = "info";
+    app.add_option("--port", options.port, "TCP port (0 picks a free one)")->capture_default_str();
+    app.add_option("--bind", options.bind, "address to listen on")->capture_default_str();
+    app.add_option("--data", dataDir, "data folder (holds the token key)")->capture_default_str();
+    app.add_option("--threads", options.threads, "I/O threads")->capture_default_str();
+    app.add_option("--log-level", logLevel, "debug, info, warn, error or off")->capture_default_str();
+    app.add_option("--max-rate", config.limits.messagesPerSecond, "messages per second per connection")
+        ->capture_default_str();
+    app.add_option("--max-burst", config.limits.messageBurst, "burst of messages per connection")
+        ->capture_default_str();
+    app.add_option("--connections-per-user", config.limits.connectionsPerUser, "per service")
+        ->capture_default_str();
+
+    auto* token = app.add_subcommand("token", "print a token signed with the data folder's key");
+    token->fallthrough();
+    std::string tokenUser;
+    int64_t ttl = 24 * 3600;
+    token->add_option("--user", tokenUser, "user id")->required();
+    token->add_option("--ttl", ttl, "seconds until it expires")->capture_default_str();
+    CLI11_PARSE(app, argc, argv);
+
+    spdlog::set_pattern("%Y-%m-%dT%H:%M:%S.%e %l %v");
+    server::log::setLevel(levelNamed(logLevel));
+    try {
+        const auto key = server::loadOrCreateKey(dataDir);
+        if (*token) {
+            const server::SystemClock clock;
+            std::cout << server::signToken(key, tokenUser, server::kMultiplayerPurpose, clock.unixSeconds() + ttl)
+                      << '\n';
+            return 0;
+        }
+        const server::SystemClock clock;
+        server::Server core(config, clock, key);
+        server::WebSocketServer transport(core, options);
+        server::log::info("listening", {{"bind", options.bind},
+                                        {"port", std::to_string(transport.port())},
+                                        {"data", dataDir},
+                                        {"threads", std::to_string(options.threads)}});
+        transport.runUntilSignal();
+        server::log::info("stopped");
+    } catch (const std::exception& e) {
+        server::log::write(server::log::Level::Error, "fatal", {{"error", e.what()}});
+        return 1;
+    }
+    return 0;
+}

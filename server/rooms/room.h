@@ -1,0 +1,40 @@
+#pragma once
+// One room: its members by actor number, options and properties.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "protocol/messages.h"
+
+namespace server {
+
+struct Session;
+struct Realm;
+
+/// A member of a room.
+struct RoomMember {
+    int actor = 0;
+    Session* session = nullptr;
+};
+
+/// A room of one realm (application version).
+struct Room {
+    Realm* realm = nullptr;
+    std::string name;
+    uint64_t createdSeq = 0;  ///< creation order: random join prefers the oldest
+    int maxPlayers = 0;
+    bool open = true;
+    bool visible = true;
+    protocol::Properties props;
+    std::set<std::string> lobbyKeys;
+    std::vector<RoomMember> members;  ///< ascending actor numbers
+    int nextActor = 1;
+    int master = 0;
+
+    bool full() const { return static_cast<int>(members.size()) >= maxPlayers; }
+    bool joinable() const { return open && visible && !full(); }
+};
+
+}  // namespace server

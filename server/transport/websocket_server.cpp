@@ -1,0 +1,320 @@
+#include "server/transport/websocket_server.h"
+
+#include <atomic>
+#include <deque>
+#include <future>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "server/core/log.h"
+
+namespace server {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using Strand = asio::strand<asio::io_context::executor_type>;
+
+/// Errors that are part of a normal end of a connection.
+bool expected(const beast::error_code& ec) {
+    return ec == asio::error::operation_aborted || ec == websocket::error::closed || ec == asio::error::eof ||
+           ec == asio::error::connection_reset || ec == beast::error::timeout || ec == asio::error::broken_pipe;
+}
+
+}  // namespace
+
+struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
+    Impl(Server& c, WebSocketOptions o)
+        : core(c), options(std::move(o)), io(std::max(1, options.threads)), coreStrand(asio::make_strand(io)),
+          acceptor(io), tickTimer(coreStrand) {
+        const tcp::endpoint endpoint(asio::ip::make_address(options.bind), options.port);
+        acceptor.open(endpoint.protocol());
+        acceptor.set_option(asio::socket_base::reuse_address(true));
+        acceptor.bind(endpoint);
+        acceptor.listen(asio::socket_base::max_listen_connections);
+    }
+
+    // ---- one WebSocket connection ------------------------------------------------------------
+    class Session final : public Connection, public std::enable_shared_from_this<Session> {
+    public:
+        Session(std::shared_ptr<Impl> owner, tcp::socket socket)
+            : owner_(std::move(owner)), strand_(asio::make_strand(owner_->io)), ws_(std::move(socket)) {}
+
+        template <class Request>
+        void accept(Request request) {
+            // Move the socket onto our own strand's executor by re-wrapping is not possible for an
+            // accepted socket, so every operation below is dispatched through strand_ instead.
+            ws_.set_option(websocket::stream_base::timeout{std::chrono::seconds(5), websocket::stream_base::none(), false});
+            ws_.read_message_max(owner_->core.config().limits.maxFrameBytes);
+            ws_.text(true);
+            beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true));
+            ws_.async_accept(request, asio::bind_executor(strand_, [self = shared_from_this()](beast::error_code ec) {
+                                 if (ec) return;
+                                 self->opened();
+                             }));
+        }
+
+        void send(SharedFrame frame) override {
+            asio::post(strand_, [self = shared_from_this(), frame = std::move(frame)]() mutable {
+                if (self->closing_ || self->gone_) return;
+                self->queuedBytes_ += frame->size();
+                if (self->queuedBytes_ > self->owner_->options.maxQueuedBytes) {
+                    log::warn("slow_reader_dropped", {{"conn", std::to_string(self->id_)}});
+                    self->queue_.clear();
+                    self->drop();
+                    return;
+                }
+                self->queue_.push_back(std::move(frame));
+                if (!self->writing_) self->write();
+            });
+        }
+
+        void close() override {
+            asio::post(strand_, [self = shared_from_this()] {
+                if (self->closing_ || self->gone_) return;
+                self->closing_ = true;
+                if (!self->writing_) self->sendClose();
+            });
+        }
+
+    private:
+        void opened() {
+            asio::post(owner_->coreStrand, [self = shared_from_this()] {
+                self->id_ = self->owner_->core.open(self);
+                asio::post(self->strand_, [self] { self->read(); });
+            });
+        }
+
+        void read() {
+            ws_.async_read(buffer_, asio::bind_executor(strand_, [self = shared_from_this()](beast::error_code ec,
+                                                                                            std::size_t) {
+                               if (ec) return self->readFailed(ec);
+                               auto frame = beast::buffers_to_string(self->buffer_.data());
+                               self->buffer_.consume(self->buffer_.size());
+                               asio::post(self->owner_->coreStrand, [self, frame = std::move(frame)] {
+                                   self->owner_->core.receive(self->id_, frame);
+                               });
+                               self->read();
+                           }));
+        }
+
+        void readFailed(const beast::error_code& ec) {
+            const auto id = id_;
+            auto owner = owner_;
+            if (ec == websocket::error::message_too_big) {
+                asio::post(owner->coreStrand, [owner, id] { owner->core.oversizeFrame(id); });
+            } else if (!expected(ec)) {
+                log::debug("read_failed", {{"conn", std::to_string(id)}, {"error", ec.message()}});
+            }
+            gone_ = true;
+            asio::post(owner->coreStrand, [owner, id] { owner->core.closed(id); });
+        }
+
+        void write() {
+            // Everything queued goes out as one message: one system call for a burst of events.
+            writing_ = true;
+            batch_.clear();
+            for (const auto& frame : queue_) {
+                if (!batch_.empty()) batch_.push_back('\n');
+                batch_ += *frame;
+            }
+            queue_.clear();
+            queuedBytes_ = 0;
+            owner_->core.metrics().bytesOut.fetch_add(batch_.size(), std::memory_order_relaxed);
+            ws_.async_write(asio::buffer(batch_), asio::bind_executor(strand_, [self = shared_from_this()](
+                                                                                  beast::error_code ec, std::size_t) {
+                                self->writing_ = false;
+                                if (ec) return self->drop();
+                                if (self->closing_) return self->sendClose();
+                                if (!self->queue_.empty()) self->write();
+                            }));
+        }
+
+        void sendClose() {
+            ws_.async_close(websocket::close_code::normal,
+                            asio::bind_executor(strand_, [self = shared_from_this()](beast::error_code) {
+                                self->drop();
+                            }));
+        }
+
+        void drop() {
+            if (gone_) return;
+            closing_ = true;
+            beast::error_code ignored;
+            beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+            beast::get_lowest_layer(ws_).socket().close(ignored);
+        }
+
+        std::shared_ptr<Impl> owner_;
+        Strand strand_;
+        websocket::stream<beast::tcp_stream> ws_;
+        beast::flat_buffer buffer_;
+        std::deque<SharedFrame> queue_;
+        std::string batch_;
+        std::size_t queuedBytes_ = 0;
+        ConnectionId id_ = 0;
+        bool writing_ = false;
+        bool closing_ = false;
+        bool gone_ = false;
+    };
+
+    // ---- one HTTP request, or the start of a WebSocket ---------------------------------------
+    class HttpSession : public std::enable_shared_from_this<HttpSession> {
+    public:
+        HttpSession(std::shared_ptr<Impl> owner, tcp::socket socket)
+            : owner_(std::move(owner)), stream_(std::move(socket)) {}
+
+        void start() {
+            parser_.emplace();
+            parser_->header_limit(8 * 1024);
+            parser_->body_limit(0);
+            stream_.expires_after(owner_->core.config().limits.handshakeTimeout);
+            http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                if (ec) return;
+                self->route();
+            });
+        }
+
+    private:
+        void route() {
+            auto request = parser_->release();
+            if (websocket::is_upgrade(request)) {
+                stream_.expires_never();
+                auto session = std::make_shared<Session>(owner_, stream_.release_socket());
+                session->accept(std::move(request));
+                return;
+            }
+            auto response = std::make_shared<http::response<http::string_body>>();
+            response->version(request.version());
+            response->keep_alive(false);
+            response->set(http::field::server, "marbolt-server");
+            const auto target = std::string(request.target());
+            if (request.method() == http::verb::get && target == "/healthz") {
+                response->result(http::status::ok);
+                response->set(http::field::content_type, "text/plain");
+                response->body() = "ok\n";
+            } else if (request.method() == http::verb::get && target == "/metrics") {
+                response->result(http::status::ok);
+                response->set(http::field::content_type, "text/plain; version=0.0.4");
+                response->body() = owner_->core.metrics().render();
+            } else {
+                response->result(http::status::not_found);
+                response->set(http::field::content_type, "text/plain");
+                response->body() = "not found\n";
+            }
+            response->prepare_payload();
+            http::async_write(stream_, *response, [self = shared_from_this(), response](beast::error_code, std::size_t) {
+                beast::error_code ignored;
+                self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            });
+        }
+
+        std::shared_ptr<Impl> owner_;
+        beast::tcp_stream stream_;
+        beast::flat_buffer buffer_;
+        std::optional<http::request_parser<http::empty_body>> parser_;
+    };
+
+    void accept() {
+        acceptor.async_accept(asio::make_strand(io), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+            if (ec) {
+                if (ec == asio::error::operation_aborted) return;
+                // Out of descriptors or similar: try again shortly instead of spinning.
+                log::warn("accept_failed", {{"error", ec.message()}});
+                auto timer = std::make_shared<asio::steady_timer>(self->io, std::chrono::milliseconds(50));
+                timer->async_wait([self, timer](beast::error_code) { self->accept(); });
+                return;
+            }
+            std::make_shared<HttpSession>(self, std::move(socket))->start();
+            self->accept();
+        });
+    }
+
+    void tick() {
+        tickTimer.expires_after(options.tickInterval);
+        tickTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec || self->stopping) return;
+            self->core.tick();
+            self->tick();
+        });
+    }
+
+    Server& core;
+    WebSocketOptions options;
+    asio::io_context io;
+    Strand coreStrand;
+    tcp::acceptor acceptor;
+    asio::steady_timer tickTimer;
+    std::optional<asio::signal_set> signals;
+    std::vector<std::thread> threads;
+    std::atomic<bool> stopping{false};
+    bool started = false;
+};
+
+WebSocketServer::WebSocketServer(Server& core, WebSocketOptions options)
+    : impl_(std::make_shared<Impl>(core, std::move(options))) {}
+
+WebSocketServer::~WebSocketServer() { stop(); }
+
+uint16_t WebSocketServer::port() const { return impl_->acceptor.local_endpoint().port(); }
+
+void WebSocketServer::start() {
+    auto& d = *impl_;
+    if (d.started) return;
+    d.started = true;
+    d.accept();
+    asio::post(d.coreStrand, [self = impl_] { self->tick(); });
+    for (int i = 0; i < std::max(1, d.options.threads); ++i) d.threads.emplace_back([self = impl_] { self->io.run(); });
+}
+
+void WebSocketServer::stop() {
+    auto& d = *impl_;
+    if (!d.started || d.stopping.exchange(true)) return;
+    auto told = std::make_shared<std::promise<void>>();
+    auto done = told->get_future();
+    asio::post(d.io, [self = impl_] {
+        beast::error_code ignored;
+        self->acceptor.close(ignored);
+        if (self->signals) self->signals->cancel(ignored);
+    });
+    asio::post(d.coreStrand, [self = impl_, told] {
+        self->tickTimer.cancel();
+        self->core.shutdown();
+        told->set_value();
+    });
+    done.wait_for(std::chrono::seconds(2));
+    // Let the goodbyes reach the clients, then end.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (d.core.metrics().connectionsOpen.load() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    d.io.stop();
+    for (auto& thread : d.threads) thread.join();
+    d.threads.clear();
+}
+
+void WebSocketServer::runUntilSignal() {
+    auto& d = *impl_;
+    auto signalled = std::make_shared<std::promise<void>>();
+    auto got = signalled->get_future();
+    d.signals.emplace(d.io, SIGINT, SIGTERM);
+    d.signals->async_wait([signalled](beast::error_code, int) { signalled->set_value(); });
+    start();
+    got.wait();
+    log::info("stopping");
+    stop();
+}
+
+}  // namespace server

@@ -1,0 +1,46 @@
+#pragma once
+// Serves a server core over WebSocket on one port, which also answers GET /healthz and
+// GET /metrics. The core runs on one strand (its single writer); sockets run on their own
+// strands over `threads` I/O threads.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "server/core/server.h"
+
+namespace server {
+
+/// Where and how to listen.
+struct WebSocketOptions {
+    std::string bind = "127.0.0.1";
+    uint16_t port = 0;  ///< 0 picks a free port
+    int threads = 1;
+    std::chrono::milliseconds tickInterval{50};
+    std::size_t maxQueuedBytes = 8 * 1024 * 1024;  ///< a slower reader is dropped
+};
+
+/// The WebSocket/HTTP transport of a server core.
+class WebSocketServer {
+public:
+    /// Binds at once (throws when it cannot); serves once started.
+    WebSocketServer(Server& core, WebSocketOptions options);
+    ~WebSocketServer();
+    WebSocketServer(const WebSocketServer&) = delete;
+    WebSocketServer& operator=(const WebSocketServer&) = delete;
+
+    uint16_t port() const;
+    /// Starts the I/O threads and returns.
+    void start();
+    /// Tells every client, closes, and ends the threads; safe to call twice.
+    void stop();
+    /// Blocks until SIGINT or SIGTERM, then stops.
+    void runUntilSignal();
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace server
