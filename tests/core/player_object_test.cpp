@@ -1,0 +1,152 @@
+#include "core/game_manager.h"
+#include "core/player_object.h"
+#include "platform/engine/app.h"
+#include "tests/core/memory_config.h"
+#include "platform/net/backend_client.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+/// A backend that keeps every request until the test answers it, as a network reply would.
+class PendingBackend : public net::BackendClient {
+public:
+    struct Request {
+        std::string id;
+        DataCallback onSuccess;
+        ErrorCallback onError;
+    };
+    void getUserData(const std::string& playFabId, DataCallback onSuccess,
+                     ErrorCallback onError) override {
+        requests.push_back({playFabId, std::move(onSuccess), std::move(onError)});
+    }
+    std::vector<Request> requests;
+};
+
+struct Device {
+    explicit Device(std::uint64_t seed = 7)
+        : app(memoryConfig("device", seed)), scope(app) {}
+    PendingBackend& withBackend() {
+        auto backend = std::make_shared<PendingBackend>();
+        app.setService<net::BackendClient>(backend);
+        return *backend;
+    }
+    engine::App app;
+    engine::App::Scope scope;
+};
+
+std::shared_ptr<PlayerObject> seat(std::string id) {
+    return std::make_shared<PlayerObject>("name", std::move(id), engine::Sprite{"avatar"}, 2, 3, 1);
+}
+
+TEST(PlayerObject, BotMarkerAnywhereInTheIdMakesAComputerSeat) {
+    struct Case {
+        std::string id;
+        bool bot;
+    };
+    const std::vector<Case> cases = {
+        {"_BOT", true},     {"Player_BOT", true}, {"_BOT2", true}, {"a_BOTb", true},
+        {"8F3A2C11D0", false}, {"BOT", false},    {"_bot", false}, {"_B_OT", false},
+    };
+    for (const Case& c : cases) {
+        Device device;
+        PendingBackend& backend = device.withBackend();
+        auto record = seat(c.id);
+        EXPECT_EQ(record->isBot, c.bot) << c.id;
+        // A computer seat never asks the backend; a human seat asks once, by its id.
+        ASSERT_EQ(backend.requests.size(), c.bot ? 0u : 1u) << c.id;
+        if (!c.bot) {
+            EXPECT_EQ(backend.requests[0].id, c.id);
+            EXPECT_FALSE(record->data.hasData());
+        }
+    }
+}
+
+TEST(PlayerObject, ComputerSeatProfileHasFiveValuesInRange) {
+    struct Range {
+        std::string_view key;
+        int min, maxExclusive, factor;
+    };
+    const std::vector<Range> ranges = {
+        {MyPlayerData::GamesPlayedKey, 500, 1000, 1},
+        {MyPlayerData::TwoPlayerWinsKey, 1, 250, 1},
+        {MyPlayerData::FourPlayerWinsKey, 1, 250, 1},
+        {MyPlayerData::TotalEarningsKey, 10000, 50000, 100},
+        {MyPlayerData::CoinsKey, 1, 10000, 100},
+    };
+    Device device;
+    for (int i = 0; i < 300; ++i) {
+        auto bot = seat("Bot_BOT" + std::to_string(i));
+        ASSERT_TRUE(bot->data.hasData());
+        EXPECT_EQ(bot->data.data->size(), ranges.size());
+        for (const Range& r : ranges) {
+            const auto text = bot->data.value(r.key);
+            ASSERT_TRUE(text) << r.key;
+            const int v = std::stoi(*text);
+            EXPECT_EQ(std::to_string(v), *text); // plain decimal text
+            EXPECT_EQ(v % r.factor, 0) << r.key;
+            EXPECT_GE(v / r.factor, r.min) << r.key;
+            EXPECT_LT(v / r.factor, r.maxExclusive) << r.key;
+        }
+    }
+}
+
+TEST(PlayerObject, ComputerSeatProfileFollowsTheDeviceSeed) {
+    auto profileOn = [](std::uint64_t seed) {
+        Device device(seed);
+        return *seat("x_BOT")->data.data;
+    };
+    EXPECT_EQ(profileOn(11), profileOn(11));
+    EXPECT_NE(profileOn(11), profileOn(12));
+}
+
+TEST(PlayerObject, HumanSeatWithoutBackendKeepsEmptyData) {
+    Device device;
+    auto human = seat("8F3A2C11D0");
+    EXPECT_FALSE(human->isBot);
+    EXPECT_FALSE(human->data.hasData());
+    EXPECT_EQ(human->data.GetPlayedGamesCount(), -1);
+    EXPECT_TRUE(device.app.console().contains("Get user data error"));
+}
+
+TEST(PlayerObject, HumanSeatProfileArrivesLaterOrFails) {
+    Device device;
+    PendingBackend& backend = device.withBackend();
+    auto loaded = seat("AAA");
+    auto failed = seat("BBB");
+    ASSERT_EQ(backend.requests.size(), 2u);
+    backend.requests[0].onSuccess({{"GamesPlayed", "42"}, {"Coins", "700"}});
+    backend.requests[1].onError("account not found");
+    EXPECT_EQ(loaded->data.GetPlayedGamesCount(), 42);
+    EXPECT_EQ(loaded->data.GetCoins(), 700);
+    EXPECT_FALSE(failed->data.hasData());
+    EXPECT_TRUE(device.app.console().contains("account not found"));
+}
+
+TEST(PlayerObject, ProfileArrivingAfterTheMatchEndedIsDropped) {
+    Device device;
+    PendingBackend& backend = device.withBackend();
+    GameManager& gm = GameManager::Instance();
+    gm.playerObjects.push_back(seat("AAA"));
+    gm.playerObjects.push_back(seat("x_BOT"));
+    gm.playerObjects.clear(); // the match is left before the answer
+    ASSERT_EQ(backend.requests.size(), 1u);
+    backend.requests[0].onSuccess({{"GamesPlayed", "42"}});
+    SUCCEED(); // the sanitizer build turns a write into the freed seat into a failure
+}
+
+TEST(PlayerObject, SeatKeepsWhatItWasGiven) {
+    Device device;
+    auto bot = seat("x_BOT");
+    EXPECT_EQ(bot->PawnSpriteIndex, 2);
+    EXPECT_EQ(bot->DiceSpriteIndex, 3);
+    EXPECT_EQ(bot->SubscriptionStatus, 1);
+    EXPECT_EQ(bot->avatar.key, "avatar");
+    EXPECT_FALSE(bot->canEnterHome);
+    EXPECT_EQ(bot->finishedPawns, 0);
+}
+
+} // namespace
