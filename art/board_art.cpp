@@ -20,7 +20,16 @@ constexpr double kGrid = board::kGridSize;
 // Colour index (red, blue, yellow, green) of each display position's yard.
 constexpr int kYardColour[4] = {2, 3, 0, 1};
 
-enum class Pattern { WoodGrain, MarbleVeins, NightStars, CandyStripes, Waves, Leaves, Damask, Frost };
+enum class Pattern {
+    WoodGrain,
+    MarbleVeins,
+    NightStars,
+    CandyStripes,
+    Waves,
+    Leaves,
+    Damask,
+    Frost
+};
 
 /// The look of one table.
 struct Theme {
@@ -37,36 +46,36 @@ struct Theme {
 const Theme& theme(int table) {
     static const Theme themes[kTableCount] = {
         // wood
-        {rgb(178, 118, 64), rgb(120, 72, 36), rgb(246, 222, 184), rgb(104, 64, 30),
-         rgb(240, 212, 168), rgb(150, 96, 40), rgb(96, 52, 22), rgb(220, 170, 100),
+        {rgb(178, 118, 64), rgb(120, 72, 36), rgb(242, 212, 166), rgb(104, 64, 30),
+         rgb(238, 206, 160), rgb(150, 96, 40), rgb(96, 52, 22), rgb(220, 170, 100),
          rgb(150, 100, 50), Pattern::WoodGrain},
         // marble
         {rgb(236, 236, 242), rgb(196, 198, 210), rgb(252, 252, 254), rgb(168, 170, 186),
          rgb(246, 246, 250), rgb(190, 160, 90), rgb(186, 146, 56), rgb(252, 226, 140),
          rgb(140, 140, 165), Pattern::MarbleVeins},
         // night
-        {rgb(36, 40, 92), rgb(12, 14, 42), rgb(48, 56, 118), rgb(110, 120, 210),
-         rgb(30, 36, 84), rgb(255, 214, 90), rgb(50, 50, 130), rgb(160, 180, 255),
-         rgb(255, 255, 230), Pattern::NightStars},
+        {rgb(36, 40, 92), rgb(12, 14, 42), rgb(48, 56, 118), rgb(110, 120, 210), rgb(30, 36, 84),
+         rgb(255, 214, 90), rgb(50, 50, 130), rgb(160, 180, 255), rgb(255, 255, 230),
+         Pattern::NightStars},
         // candy
-        {rgb(255, 182, 216), rgb(236, 120, 176), rgb(255, 238, 246), rgb(232, 120, 172),
-         rgb(255, 232, 244), rgb(236, 96, 170), rgb(226, 60, 146), rgb(255, 214, 236),
+        {rgb(255, 182, 216), rgb(236, 120, 176), rgb(255, 214, 234), rgb(232, 120, 172),
+         rgb(255, 222, 238), rgb(236, 96, 170), rgb(226, 60, 146), rgb(255, 214, 236),
          rgb(255, 255, 255), Pattern::CandyStripes},
         // ocean
-        {rgb(70, 180, 226), rgb(16, 96, 170), rgb(214, 244, 252), rgb(40, 130, 186),
-         rgb(206, 240, 252), rgb(250, 196, 90), rgb(10, 76, 136), rgb(120, 220, 240),
+        {rgb(70, 180, 226), rgb(16, 96, 170), rgb(200, 240, 250), rgb(40, 130, 186),
+         rgb(200, 238, 250), rgb(250, 196, 90), rgb(10, 76, 136), rgb(120, 220, 240),
          rgb(255, 255, 255), Pattern::Waves},
         // jungle
-        {rgb(84, 140, 62), rgb(34, 86, 34), rgb(232, 246, 200), rgb(56, 108, 44),
-         rgb(226, 242, 192), rgb(200, 150, 40), rgb(60, 90, 30), rgb(170, 212, 90),
+        {rgb(84, 140, 62), rgb(34, 86, 34), rgb(226, 244, 190), rgb(56, 108, 44),
+         rgb(222, 240, 186), rgb(200, 150, 40), rgb(60, 90, 30), rgb(170, 212, 90),
          rgb(120, 170, 70), Pattern::Leaves},
         // royal
         {rgb(118, 38, 140), rgb(66, 14, 86), rgb(255, 244, 222), rgb(150, 96, 40),
-         rgb(252, 238, 210), rgb(206, 150, 30), rgb(196, 146, 28), rgb(255, 230, 120),
+         rgb(252, 238, 210), rgb(206, 150, 30), rgb(120, 30, 140), rgb(255, 220, 110),
          rgb(206, 160, 70), Pattern::Damask},
         // ice
-        {rgb(200, 234, 255), rgb(132, 188, 236), rgb(240, 250, 255), rgb(120, 170, 224),
-         rgb(234, 246, 255), rgb(90, 160, 230), rgb(90, 150, 210), rgb(236, 250, 255),
+        {rgb(200, 234, 255), rgb(132, 188, 236), rgb(218, 236, 255), rgb(120, 170, 224),
+         rgb(222, 238, 255), rgb(90, 160, 230), rgb(90, 150, 210), rgb(236, 250, 255),
          rgb(150, 200, 240), Pattern::Frost},
     };
     return themes[table];
@@ -275,7 +284,8 @@ void drawColouredSquares(cairo_t* cr, const Theme& t) {
         const int start = board::kStartRingIndex[p];
         fillCell(cr, board::kRing[start], colour);
         drawArrow(cr, board::kRing[start], board::kRing[(start + 1) % board::kRingLength]);
-        const board::GridCell star = board::kRing[(start + board::kStarOffset) % board::kRingLength];
+        const board::GridCell star =
+            board::kRing[(start + board::kStarOffset) % board::kRingLength];
         drawStarMark(cr, star, t.star);
     }
 }
@@ -301,31 +311,31 @@ void drawYard(cairo_t* cr, const Theme& t, int position) {
     const double ix = origin.column + 0.85;
     const double iy = origin.row + 0.85;
     const double is = 4.3;
-    softShadow(cr, [&](cairo_t* c) { roundedRectPath(c, ix, iy, is, is, 0.5); },
-               pixelsPerUnit(cr) * 0.25, 0, pixelsPerUnit(cr) * 0.08, darker(colour, 0.6), 0.6);
+    softShadow(
+        cr, [&](cairo_t* c) { roundedRectPath(c, ix, iy, is, is, 0.5); }, pixelsPerUnit(cr) * 0.25,
+        0, pixelsPerUnit(cr) * 0.08, darker(colour, 0.6), 0.6);
     roundedRectPath(cr, ix, iy, is, is, 0.5);
     setVerticalGradient(cr, iy, iy + is, t.yardInner, mix(t.yardInner, colour, 0.12));
     cairo_fill(cr);
-
 }
 
 void drawYardSpots(cairo_t* cr) {
-  for (int position = 0; position < 4; ++position) {
-    const Rgb colour = playerColour(kYardColour[position]);
-    for (const GridPoint& spot : yardSpots(position)) {
-        // A socket for a resting pawn: dark rim, coloured floor, soft inner shade.
-        circlePath(cr, spot.column, spot.row, 0.72);
-        setColour(cr, darker(colour, 0.3));
-        cairo_fill(cr);
-        circlePath(cr, spot.column, spot.row, 0.62);
-        setRadialGradient(cr, spot.column, spot.row + 0.12, 0.7, lighter(colour, 0.25),
-                          darker(colour, 0.15));
-        cairo_fill(cr);
-        circlePath(cr, spot.column, spot.row - 0.05, 0.5);
-        setColour(cr, {1, 1, 1}, 0.12);
-        cairo_fill(cr);
+    for (int position = 0; position < 4; ++position) {
+        const Rgb colour = playerColour(kYardColour[position]);
+        for (const GridPoint& spot : yardSpots(position)) {
+            // A socket for a resting pawn: dark rim, coloured floor, soft inner shade.
+            circlePath(cr, spot.column, spot.row, 0.72);
+            setColour(cr, darker(colour, 0.3));
+            cairo_fill(cr);
+            circlePath(cr, spot.column, spot.row, 0.62);
+            setRadialGradient(cr, spot.column, spot.row + 0.12, 0.7, lighter(colour, 0.25),
+                              darker(colour, 0.15));
+            cairo_fill(cr);
+            circlePath(cr, spot.column, spot.row - 0.05, 0.5);
+            setColour(cr, {1, 1, 1}, 0.12);
+            cairo_fill(cr);
+        }
     }
-  }
 }
 
 void drawCentre(cairo_t* cr) {
@@ -495,7 +505,8 @@ std::array<GridPoint, 4> yardSpots(int displayPosition) {
     const board::GridCell origin = board::kYardOrigin[displayPosition & 3];
     const double x = origin.column;
     const double y = origin.row;
-    return {{{x + 2.05, y + 2.05}, {x + 3.95, y + 2.05}, {x + 2.05, y + 3.95}, {x + 3.95, y + 3.95}}};
+    return {
+        {{x + 2.05, y + 2.05}, {x + 3.95, y + 2.05}, {x + 2.05, y + 3.95}, {x + 3.95, y + 3.95}}};
 }
 
 void addBoardSprites(SpriteCatalogue& catalogue) {

@@ -1,5 +1,5 @@
-#include "art/art.h"
 #include "art/catalogue.h"
+#include "art/art.h"
 
 #include <algorithm>
 #include <cstring>
@@ -74,7 +74,9 @@ Bitmap renderSprite(std::string_view key, int widthPx, int heightPx) {
     return bitmap;
 }
 
-bool hasSprite(std::string_view key) { return catalogue().find(key) != nullptr; }
+bool hasSprite(std::string_view key) {
+    return catalogue().find(key) != nullptr;
+}
 
 std::vector<std::string> spriteKeys() {
     std::vector<std::string> keys;

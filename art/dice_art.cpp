@@ -19,7 +19,7 @@ struct DiceStyle {
     Rgb faceTop, faceBottom; // face gradient
     Rgb rim;                 // edge between faces
     Rgb pip;
-    Rgb onePip;              // the single pip of face 1
+    Rgb onePip; // the single pip of face 1
 };
 
 const DiceStyle& style(int set) {
@@ -43,11 +43,31 @@ const DiceStyle& style(int set) {
 void forEachPip(int value, auto&& fn) {
     constexpr double d = 0.25;
     switch (value) {
-    case 1: fn(0.0, 0.0); break;
-    case 2: fn(-d, -d); fn(d, d); break;
-    case 3: fn(-d, -d); fn(0.0, 0.0); fn(d, d); break;
-    case 4: fn(-d, -d); fn(d, -d); fn(-d, d); fn(d, d); break;
-    case 5: fn(-d, -d); fn(d, -d); fn(0.0, 0.0); fn(-d, d); fn(d, d); break;
+    case 1:
+        fn(0.0, 0.0);
+        break;
+    case 2:
+        fn(-d, -d);
+        fn(d, d);
+        break;
+    case 3:
+        fn(-d, -d);
+        fn(0.0, 0.0);
+        fn(d, d);
+        break;
+    case 4:
+        fn(-d, -d);
+        fn(d, -d);
+        fn(-d, d);
+        fn(d, d);
+        break;
+    case 5:
+        fn(-d, -d);
+        fn(d, -d);
+        fn(0.0, 0.0);
+        fn(-d, d);
+        fn(d, d);
+        break;
     default:
         for (double y : {-d, 0.0, d}) {
             fn(-d, y);
@@ -87,8 +107,9 @@ void drawFlatFace(cairo_t* cr, const DiceStyle& s, int value) {
 void drawFace(cairo_t* cr, double w, double h, int set, int value) {
     fitBox(cr, w, h, 100, 100);
     const DiceStyle& s = style(set);
-    softShadow(cr, [](cairo_t* c) { roundedRectPath(c, 8, 12, 84, 84, 18); },
-               pixelsPerUnit(cr) * 5, 0, pixelsPerUnit(cr) * 2, {0, 0, 0}, 0.4);
+    softShadow(
+        cr, [](cairo_t* c) { roundedRectPath(c, 8, 12, 84, 84, 18); }, pixelsPerUnit(cr) * 5, 0,
+        pixelsPerUnit(cr) * 2, {0, 0, 0}, 0.4);
     // The cube's lower edge gives the face some depth.
     roundedRectPath(cr, 6, 8, 88, 88, 19);
     setColour(cr, darker(s.rim, 0.2));
@@ -168,8 +189,9 @@ constexpr double kDeg = std::numbers::pi / 180;
 
 void drawIdle(cairo_t* cr, double w, double h, int skin) {
     fitBox(cr, w, h, 100, 100);
-    softShadow(cr, [](cairo_t* c) { ellipsePath(c, 50, 84, 34, 9); }, pixelsPerUnit(cr) * 5, 0,
-               0, {0, 0, 0}, 0.45);
+    softShadow(
+        cr, [](cairo_t* c) { ellipsePath(c, 50, 84, 34, 9); }, pixelsPerUnit(cr) * 5, 0, 0,
+        {0, 0, 0}, 0.45);
     drawCube(cr, style(diceFaceSetOfSkin(skin)), 50, 48, 50, -28 * kDeg, -38 * kDeg, 0, 1);
 }
 
@@ -180,9 +202,10 @@ void drawRollFrame(cairo_t* cr, double w, double h, int skin, int frame) {
     const double hop = std::sin(t * std::numbers::pi * 2) * 6; // two small bounces per cycle
     const double lift = std::abs(hop);
     const double shadowScale = 1 - lift / 20;
-    softShadow(cr,
-               [shadowScale](cairo_t* c) { ellipsePath(c, 50, 86, 34 * shadowScale, 8 * shadowScale); },
-               pixelsPerUnit(cr) * 5, 0, 0, {0, 0, 0}, 0.4 * shadowScale);
+    softShadow(
+        cr,
+        [shadowScale](cairo_t* c) { ellipsePath(c, 50, 86, 34 * shadowScale, 8 * shadowScale); },
+        pixelsPerUnit(cr) * 5, 0, 0, {0, 0, 0}, 0.4 * shadowScale);
     auto angles = [](double tt, double& ax, double& ay, double& az) {
         ax = -28 * kDeg + tt * 2 * std::numbers::pi;
         ay = -38 * kDeg + tt * std::numbers::pi;
@@ -212,10 +235,10 @@ void addDiceSprites(SpriteCatalogue& catalogue) {
         catalogue.add(diceIdleKey(skin),
                       [skin](cairo_t* cr, double w, double h) { drawIdle(cr, w, h, skin); });
         for (int frame = 0; frame < kDiceRollFrames; ++frame) {
-            catalogue.add(diceRollFrameKey(skin, frame), [skin, frame](cairo_t* cr, double w,
-                                                                       double h) {
-                drawRollFrame(cr, w, h, skin, frame);
-            });
+            catalogue.add(diceRollFrameKey(skin, frame),
+                          [skin, frame](cairo_t* cr, double w, double h) {
+                              drawRollFrame(cr, w, h, skin, frame);
+                          });
         }
     }
 }

@@ -88,8 +88,7 @@ void heartPath(cairo_t* cr, double cx, double cy, double size) {
                    cy - s * 0.55);
     cairo_curve_to(cr, cx + s * 0.35, cy - s * 1.05, cx + s * 1.0, cy - s * 0.85, cx + s * 1.0,
                    cy - s * 0.3);
-    cairo_curve_to(cr, cx + s * 1.0, cy + s * 0.2, cx + s * 0.35, cy + s * 0.6, cx,
-                   cy + s * 0.95);
+    cairo_curve_to(cr, cx + s * 1.0, cy + s * 0.2, cx + s * 0.35, cy + s * 0.6, cx, cy + s * 0.95);
     cairo_close_path(cr);
 }
 
@@ -134,8 +133,8 @@ void boxBlur(std::vector<double>& v, int w, int h, int radius, bool horizontal) 
 
 } // namespace
 
-void softShadow(cairo_t* cr, const PathFn& shape, double blurPx, double dx, double dy,
-                Rgb colour, double alpha) {
+void softShadow(cairo_t* cr, const PathFn& shape, double blurPx, double dx, double dy, Rgb colour,
+                double alpha) {
     cairo_surface_t* target = cairo_get_target(cr);
     const int w = cairo_image_surface_get_width(target);
     const int h = cairo_image_surface_get_height(target);

@@ -16,10 +16,16 @@ struct Rgb {
 };
 
 /// A colour from 0..255 components.
-constexpr Rgb rgb(int r, int g, int b) { return {r / 255.0, g / 255.0, b / 255.0}; }
+constexpr Rgb rgb(int r, int g, int b) {
+    return {r / 255.0, g / 255.0, b / 255.0};
+}
 Rgb mix(Rgb a, Rgb b, double t);
-inline Rgb lighter(Rgb c, double t) { return mix(c, {1, 1, 1}, t); }
-inline Rgb darker(Rgb c, double t) { return mix(c, {0, 0, 0}, t); }
+inline Rgb lighter(Rgb c, double t) {
+    return mix(c, {1, 1, 1}, t);
+}
+inline Rgb darker(Rgb c, double t) {
+    return mix(c, {0, 0, 0}, t);
+}
 
 void setColour(cairo_t* cr, Rgb c, double alpha = 1.0);
 void addStop(cairo_pattern_t* p, double offset, Rgb c, double alpha = 1.0);
@@ -41,8 +47,8 @@ void heartPath(cairo_t* cr, double cx, double cy, double size);
 /// Builds a path in the current user space of cr.
 using PathFn = std::function<void(cairo_t*)>;
 /// Paints a blurred copy of a shape (offset by dx, dy in device pixels) as a soft shadow.
-void softShadow(cairo_t* cr, const PathFn& shape, double blurPx, double dx, double dy,
-                Rgb colour, double alpha);
+void softShadow(cairo_t* cr, const PathFn& shape, double blurPx, double dx, double dy, Rgb colour,
+                double alpha);
 /// Paints a blurred glow of a shape in the given colour.
 inline void glow(cairo_t* cr, const PathFn& shape, double blurPx, Rgb colour, double alpha) {
     softShadow(cr, shape, blurPx, 0, 0, colour, alpha);

@@ -23,7 +23,9 @@ void bodyPath(cairo_t* cr) {
     cairo_close_path(cr);
 }
 
-void basePath(cairo_t* cr) { ellipsePath(cr, 50, 83, 30, 9.5); }
+void basePath(cairo_t* cr) {
+    ellipsePath(cr, 50, 83, 30, 9.5);
+}
 
 // A horizontal shading gradient: light on the left, deep on the right.
 void setBodyShade(cairo_t* cr, Rgb c, double x0, double x1) {
@@ -88,8 +90,9 @@ void drawCrown(cairo_t* cr) {
 
 // One pawn with its base at the bottom of the design box.
 void drawPiece(cairo_t* cr, Rgb c, Skin skin) {
-    softShadow(cr, [](cairo_t* s) { ellipsePath(s, 50, 88, 31, 8); }, pixelsPerUnit(cr) * 4, 0,
-               0, {0, 0, 0}, 0.45);
+    softShadow(
+        cr, [](cairo_t* s) { ellipsePath(s, 50, 88, 31, 8); }, pixelsPerUnit(cr) * 4, 0, 0,
+        {0, 0, 0}, 0.45);
 
     // Base: a thick disc.
     ellipsePath(cr, 50, 86, 30, 9.5);

@@ -111,7 +111,9 @@ private:
 };
 
 // Equal-tempered pitch of a MIDI note number.
-double pitch(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
+double pitch(int midi) {
+    return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+}
 
 Sound diceRoll() {
     Mix m(0.75);
@@ -211,12 +213,24 @@ const std::map<std::string, std::function<Sound()>, std::less<>>& recipes() {
         {std::string(sound::kCapture), capture},
         {std::string(sound::kHome), home},
         {std::string(sound::kWin), win},
-        {std::string(sound::kTurnOther), [] { return chime({67, 72}, 0.11, 0.3, 0.45); }},
-        {std::string(sound::kTurnMine), [] { return chime({72, 76, 79}, 0.08, 0.35, 0.55); }},
+        {std::string(sound::kTurnOther),
+         [] {
+             return chime({67, 72}, 0.11, 0.3, 0.45);
+         }},
+        {std::string(sound::kTurnMine),
+         [] {
+             return chime({72, 76, 79}, 0.08, 0.35, 0.55);
+         }},
         {std::string(sound::kClockTick), clockTick},
         {std::string(sound::kClick), click},
-        {std::string(sound::kPlayerJoined), [] { return chime({76, 81}, 0.1, 0.28, 0.5); }},
-        {std::string(sound::kPlayerLeft), [] { return chime({69, 64}, 0.12, 0.3, 0.5); }},
+        {std::string(sound::kPlayerJoined),
+         [] {
+             return chime({76, 81}, 0.1, 0.28, 0.5);
+         }},
+        {std::string(sound::kPlayerLeft),
+         [] {
+             return chime({69, 64}, 0.12, 0.3, 0.5);
+         }},
         {std::string(sound::kMessage), message},
     };
     return all;

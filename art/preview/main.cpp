@@ -1,15 +1,16 @@
 // marbolt-art-preview: writes a contact sheet PNG of the pictures of the catalogue, each drawn
 // at the tile size and labelled with its key.
 //
-//   marbolt-art-preview --out sheet.png [--prefix pawn/] [--tile 128] [--columns 12]
+//   marbolt-art-preview --out sheet.png [--prefix pawn/] [--tile 128 | --tile 240x80] [--columns
+//   12]
 
 #include "art/art.h"
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,8 @@ namespace {
 struct Options {
     std::string out;
     std::string prefix;
-    int tile = 128;
+    int tileW = 128;
+    int tileH = 128;
     int columns = 12;
 };
 
@@ -33,27 +35,36 @@ bool parse(int argc, char** argv, Options& options) {
         } else if (arg == "--prefix" && hasValue) {
             options.prefix = argv[++i];
         } else if (arg == "--tile" && hasValue) {
-            options.tile = std::atoi(argv[++i]);
+            // "N" for square tiles or "WxH".
+            const std::string value = argv[++i];
+            const size_t x = value.find('x');
+            options.tileW = std::atoi(value.c_str());
+            options.tileH =
+                x == std::string::npos ? options.tileW : std::atoi(value.c_str() + x + 1);
         } else if (arg == "--columns" && hasValue) {
             options.columns = std::atoi(argv[++i]);
         } else {
             return false;
         }
     }
-    return !options.out.empty() && options.tile >= 8 && options.tile <= 2048 &&
-           options.columns >= 1;
+    return !options.out.empty() && options.tileW >= 8 && options.tileW <= 2048 &&
+           options.tileH >= 8 && options.tileH <= 2048 && options.columns >= 1;
 }
 
-void drawChecker(cairo_t* cr, double x, double y, double size) {
-    const double cell = size / 8;
-    for (int r = 0; r < 8; ++r) {
-        for (int c = 0; c < 8; ++c) {
+void drawChecker(cairo_t* cr, double x, double y, double w, double h) {
+    const double cell = 12;
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_clip(cr);
+    for (int r = 0; r * cell < h; ++r) {
+        for (int c = 0; c * cell < w; ++c) {
             const double v = (r + c) % 2 == 0 ? 0.80 : 0.72;
             cairo_set_source_rgb(cr, v, v, v + 0.03);
             cairo_rectangle(cr, x + c * cell, y + r * cell, cell, cell);
             cairo_fill(cr);
         }
     }
+    cairo_restore(cr);
 }
 
 } // namespace
@@ -62,7 +73,7 @@ int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr, "usage: marbolt-art-preview --out FILE.png [--prefix KEY_PREFIX] "
-                             "[--tile PIXELS] [--columns N]\n");
+                             "[--tile PIXELS|WxH] [--columns N]\n");
         return 2;
     }
     std::vector<std::string> keys;
@@ -77,8 +88,8 @@ int main(int argc, char** argv) {
     }
     const int pad = 6;
     const int label = 14;
-    const int cellW = options.tile + 2 * pad;
-    const int cellH = options.tile + 2 * pad + label;
+    const int cellW = std::max(options.tileW, 110) + 2 * pad;
+    const int cellH = options.tileH + 2 * pad + label;
     const int columns = std::min<int>(options.columns, static_cast<int>(keys.size()));
     const int rows = (static_cast<int>(keys.size()) + columns - 1) / columns;
 
@@ -90,8 +101,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < keys.size(); ++i) {
         const int x = static_cast<int>(i % columns) * cellW + pad;
         const int y = static_cast<int>(i / columns) * cellH + pad;
-        drawChecker(cr, x, y, options.tile);
-        art::Bitmap bitmap = art::renderSprite(keys[i], options.tile, options.tile);
+        drawChecker(cr, x, y, options.tileW, options.tileH);
+        art::Bitmap bitmap = art::renderSprite(keys[i], options.tileW, options.tileH);
         cairo_surface_t* tile = cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(bitmap.pixels.data()), CAIRO_FORMAT_ARGB32,
             bitmap.width, bitmap.height, bitmap.width * 4);
@@ -102,7 +113,7 @@ int main(int argc, char** argv) {
         cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
                                CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr, 10);
-        cairo_move_to(cr, x, y + options.tile + label - 2);
+        cairo_move_to(cr, x, y + options.tileH + label - 2);
         cairo_show_text(cr, keys[i].c_str());
     }
     cairo_destroy(cr);
