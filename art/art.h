@@ -7,6 +7,14 @@
 // to skins 0..4. Skin 5 has no face set of its own in the game rules; its face is the classic
 // pip layout in skin 5's colours, drawn as face set 6 ("dice/face/6/<face>"), so a roll in skin 5
 // ends on a face that matches its animation. diceFaceSetOfSkin() in sprite_keys.h gives the set.
+//
+// Placing pictures: pictures with a design box (pawns, dice, avatars, emoji, icons) are drawn
+// centred and uniformly scaled into the requested size, so ask for a square. A pawn stands on
+// its base: the centre of the base disc is at 50% of the width and 86% of the height, which is
+// the point to put on a square's centre. Board pictures map grid cells to the whole picture
+// (cell (c, r) spans c/15 .. (c+1)/15 of the width), so board_grid.h places squares on them.
+// UI pieces (ui/...) are drawn for the exact size asked and keep a small transparent margin
+// for their soft shadow.
 
 #include <array>
 #include <cstdint>

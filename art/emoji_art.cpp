@@ -243,11 +243,13 @@ void drawExpression(cairo_t* cr, int e, Rgb ink, bool robot) {
         for (double s : {-1.0, 1.0}) {
             roundedRectPath(cr, 50 + s * 13 - 11, ey - 7, 22, 14, 6);
         }
-        setVerticalGradient(cr, ey - 7, ey + 7, rgb(60, 70, 90), rgb(10, 10, 20));
+        // On the robot's dark screen the shades glow in its ink colour.
+        setVerticalGradient(cr, ey - 7, ey + 7, robot ? lighter(ink, 0.3) : rgb(60, 70, 90),
+                            robot ? darker(ink, 0.3) : rgb(10, 10, 20));
         cairo_fill(cr);
         cairo_move_to(cr, 24, ey - 4);
         cairo_line_to(cr, 76, ey - 4);
-        inkLine(cr, rgb(10, 10, 20), 3);
+        inkLine(cr, robot ? ink : rgb(10, 10, 20), 3);
         ellipsePath(cr, 33, ey - 3, 4, 1.8);
         setColour(cr, {1, 1, 1}, 0.7);
         cairo_fill(cr);

@@ -20,6 +20,8 @@ void bodyPath(cairo_t* cr) {
     cairo_curve_to(cr, 26, 66, 38, 60, 40, 46);
     cairo_line_to(cr, 60, 46);
     cairo_curve_to(cr, 62, 60, 74, 66, 76, 82);
+    // The bottom follows the front of the base disc, so the body stands on it.
+    cairo_curve_to(cr, 70, 89, 30, 89, 24, 82);
     cairo_close_path(cr);
 }
 
@@ -107,7 +109,7 @@ void drawPiece(cairo_t* cr, Rgb c, Skin skin) {
     setBodyShade(cr, c, 24, 76);
     cairo_fill_preserve(cr);
     cairo_save(cr);
-    cairo_clip_preserve(cr);
+    cairo_clip(cr);
     if (skin == Stripes) {
         setColour(cr, {1, 1, 1}, 0.75);
         for (int i = 0; i < 5; ++i) {
@@ -150,6 +152,7 @@ void drawPiece(cairo_t* cr, Rgb c, Skin skin) {
     setColour(cr, {1, 1, 1}, 0.35);
     cairo_fill(cr);
     cairo_restore(cr);
+    bodyPath(cr);
     outline(cr, c);
 
     // Collar.
@@ -198,12 +201,12 @@ void drawPawn(cairo_t* cr, double w, double h, Rgb c, Skin skin, bool pair) {
     cairo_save(cr);
     cairo_translate(cr, 4, 10);
     cairo_scale(cr, 0.8, 0.8);
-    drawPiece(cr, c, skin);
+    drawPiece(cr, darker(c, 0.12), skin);
     cairo_restore(cr);
     cairo_save(cr);
     cairo_translate(cr, 28, 14);
     cairo_scale(cr, 0.8, 0.8);
-    drawPiece(cr, lighter(c, 0.06), skin);
+    drawPiece(cr, c, skin);
     cairo_restore(cr);
 }
 

@@ -65,19 +65,24 @@ public:
         });
     }
 
-    /// Normalises to the peak level and fades both ends.
-    Sound finish() {
+    /// Normalises to the peak level and fades both ends. A drive above 1 rounds off the peaks
+    /// (soft saturation), so short knocks sound as loud as sustained notes.
+    Sound finish(double drive = 1.0) {
         double peak = 0;
         for (double v : samples_) {
             peak = std::max(peak, std::abs(v));
         }
-        const double gain = peak > 0 ? kPeak / peak : 0;
+        const double norm = peak > 0 ? 1 / peak : 0;
         const size_t fade = std::min<size_t>(samples_.size() / 4, kRate / 200); // 5 ms
         Sound sound;
         sound.sampleRate = kRate;
         sound.samples.resize(samples_.size());
         for (size_t i = 0; i < samples_.size(); ++i) {
-            double v = samples_[i] * gain;
+            double v = samples_[i] * norm;
+            if (drive > 1) {
+                v = std::tanh(drive * v) / std::tanh(drive);
+            }
+            v *= kPeak;
             if (i < fade) {
                 v *= static_cast<double>(i) / fade;
             }
@@ -126,7 +131,7 @@ Sound diceRoll() {
         m.knock(t + 0.004, 700 + (i % 4) * 90, 0.06, amp * 0.6);
         ++i;
     }
-    return m.finish();
+    return m.finish(3);
 }
 
 Sound step(int index) {
@@ -143,7 +148,7 @@ Sound capture() {
     m.sweep(0.02, 1350, 210, 0.45, 0.3, 3);
     m.knock(0.0, 500, 0.12, 1.0);
     m.note(0.42, pitch(45), 0.18, 0.5, {1.0, 0.3}, 5);
-    return m.finish();
+    return m.finish(2.5);
 }
 
 Sound home() {
@@ -186,14 +191,14 @@ Sound clockTick() {
     Mix m(0.12);
     m.note(0, 1760, 0.07, 0.6, {1.0, 0.0, 0.3}, 10);
     m.knock(0, 3200, 0.03, 0.7);
-    return m.finish();
+    return m.finish(2);
 }
 
 Sound click() {
     Mix m(0.05);
     m.note(0, 1400, 0.04, 0.5, {1.0, 0.2}, 12);
     m.knock(0, 3000, 0.015, 0.6);
-    return m.finish();
+    return m.finish(2);
 }
 
 Sound message() {

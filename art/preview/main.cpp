@@ -1,5 +1,5 @@
 // marbolt-art-preview: writes a contact sheet PNG of the pictures of the catalogue, each drawn
-// at the tile size and labelled with its key.
+// at the tile size and labelled with its key; with --sounds also every sound as a WAV file.
 //
 //   marbolt-art-preview --out sheet.png [--prefix pawn/] [--tile 128 | --tile 240x80] [--columns
 //   12]
@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +22,7 @@ namespace {
 struct Options {
     std::string out;
     std::string prefix;
+    std::string soundDir;
     int tileW = 128;
     int tileH = 128;
     int columns = 12;
@@ -32,6 +34,8 @@ bool parse(int argc, char** argv, Options& options) {
         const bool hasValue = i + 1 < argc;
         if (arg == "--out" && hasValue) {
             options.out = argv[++i];
+        } else if (arg == "--sounds" && hasValue) {
+            options.soundDir = argv[++i];
         } else if (arg == "--prefix" && hasValue) {
             options.prefix = argv[++i];
         } else if (arg == "--tile" && hasValue) {
@@ -65,6 +69,42 @@ void drawChecker(cairo_t* cr, double x, double y, double w, double h) {
         }
     }
     cairo_restore(cr);
+}
+
+// Little-endian 16-bit mono PCM in a RIFF/WAVE container.
+bool writeWav(const std::string& path, const art::Sound& sound) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        return false;
+    }
+    auto u32 = [f](uint32_t v) {
+        const unsigned char b[4] = {
+            static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+            static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+        std::fwrite(b, 1, 4, f);
+    };
+    auto u16 = [f](uint16_t v) {
+        const unsigned char b[2] = {static_cast<unsigned char>(v),
+                                    static_cast<unsigned char>(v >> 8)};
+        std::fwrite(b, 1, 2, f);
+    };
+    const uint32_t bytes = static_cast<uint32_t>(sound.samples.size() * 2);
+    std::fwrite("RIFF", 1, 4, f);
+    u32(36 + bytes);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    u32(16);
+    u16(1); // PCM
+    u16(1); // mono
+    u32(static_cast<uint32_t>(sound.sampleRate));
+    u32(static_cast<uint32_t>(sound.sampleRate * 2));
+    u16(2);
+    u16(16);
+    std::fwrite("data", 1, 4, f);
+    u32(bytes);
+    for (int16_t s : sound.samples) {
+        u16(static_cast<uint16_t>(s));
+    }
+    return std::fclose(f) == 0;
 }
 
 } // namespace
@@ -125,5 +165,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%zu pictures -> %s\n", keys.size(), options.out.c_str());
+    if (!options.soundDir.empty()) {
+        for (const std::string& key : art::soundKeys()) {
+            const std::string path = options.soundDir + "/" + key + ".wav";
+            if (!writeWav(path, art::synthesizeSound(key))) {
+                std::fprintf(stderr, "cannot write %s\n", path.c_str());
+                return 1;
+            }
+        }
+        std::printf("%zu sounds -> %s\n", art::soundKeys().size(), options.soundDir.c_str());
+    }
     return 0;
 }
