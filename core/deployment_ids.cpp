@@ -9,8 +9,12 @@
 namespace deployment {
 namespace {
 
-bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-bool isUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+bool isHex(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+bool isUpperHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
 
 bool isPackageName(std::string_view value) {
     constexpr std::size_t kLength = 22;
@@ -21,8 +25,8 @@ bool isPackageName(std::string_view value) {
     std::size_t start = 0;
     while (start <= value.size()) {
         const std::size_t dot = value.find('.', start);
-        const std::string_view part =
-            value.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        const std::string_view part = value.substr(
+            start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         if (part.empty() || std::isalpha(static_cast<unsigned char>(part.front())) == 0) {
             return false;
         }

@@ -2,7 +2,9 @@
 
 #include "platform/engine/app.h"
 
-GameManager& GameManager::Instance() { return engine::App::current().singleton<GameManager>(); }
+GameManager& GameManager::Instance() {
+    return engine::App::current().singleton<GameManager>();
+}
 
 void GameManager::resetAllData() {
     readyPlayersCount = 1;
@@ -20,4 +22,6 @@ void GameManager::resetAllData() {
     gameSceneStarted = false;
 }
 
-void GameManager::resetTurnVariables() { stopTimer = false; }
+void GameManager::resetTurnVariables() {
+    stopTimer = false;
+}

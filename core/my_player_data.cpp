@@ -30,20 +30,36 @@ int MyPlayerData::intValue(std::string_view key, int absent) const {
     return parsed;
 }
 
-int MyPlayerData::GetCoins() const { return intValue(CoinsKey, 0); }
+int MyPlayerData::GetCoins() const {
+    return intValue(CoinsKey, 0);
+}
 
 int MyPlayerData::GetPlayedGamesCount() const {
     return data ? intValue(GamesPlayedKey, 0) : -1;
 }
 
-int MyPlayerData::GetTotalEarnings() const { return intValue(TotalEarningsKey, 0); }
-int MyPlayerData::GetTwoPlayerWins() const { return intValue(TwoPlayerWinsKey, 0); }
-int MyPlayerData::GetFourPlayerWins() const { return intValue(FourPlayerWinsKey, 0); }
+int MyPlayerData::GetTotalEarnings() const {
+    return intValue(TotalEarningsKey, 0);
+}
+int MyPlayerData::GetTwoPlayerWins() const {
+    return intValue(TwoPlayerWinsKey, 0);
+}
+int MyPlayerData::GetFourPlayerWins() const {
+    return intValue(FourPlayerWinsKey, 0);
+}
 
-std::string MyPlayerData::GetPlayerName() const { return value(PlayerName).value_or("Error"); }
-std::string MyPlayerData::GetAvatarIndex() const { return value(AvatarIndexKey).value_or("0"); }
-std::string MyPlayerData::GetChats() const { return value(ChatsKey).value_or(""); }
-std::string MyPlayerData::GetEmoji() const { return value(EmojiKey).value_or("error"); }
+std::string MyPlayerData::GetPlayerName() const {
+    return value(PlayerName).value_or("Error");
+}
+std::string MyPlayerData::GetAvatarIndex() const {
+    return value(AvatarIndexKey).value_or("0");
+}
+std::string MyPlayerData::GetChats() const {
+    return value(ChatsKey).value_or("");
+}
+std::string MyPlayerData::GetEmoji() const {
+    return value(EmojiKey).value_or("error");
+}
 
 int MyPlayerData::GetDiceIndexKey() const {
     if (!value(DiceIndexKey)) {

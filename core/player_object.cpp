@@ -3,8 +3,8 @@
 #include "platform/engine/app.h"
 #include "platform/net/backend_client.h"
 
-PlayerObject::PlayerObject(std::string name, std::string id, engine::Sprite avatar,
-                           int SpriteIndex, int diceSpriteIndex, int subscriptionStatus)
+PlayerObject::PlayerObject(std::string name, std::string id, engine::Sprite avatar, int SpriteIndex,
+                           int diceSpriteIndex, int subscriptionStatus)
     : name(std::move(name)), avatar(std::move(avatar)), id(std::move(id)),
       PawnSpriteIndex(SpriteIndex), DiceSpriteIndex(diceSpriteIndex),
       SubscriptionStatus(subscriptionStatus) {

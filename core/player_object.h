@@ -28,7 +28,9 @@ public:
     PlayerObject(const PlayerObject&) = delete;
     PlayerObject& operator=(const PlayerObject&) = delete;
 
-    static bool isBotId(std::string_view id) { return id.find(kBotMarker) != std::string_view::npos; }
+    static bool isBotId(std::string_view id) {
+        return id.find(kBotMarker) != std::string_view::npos;
+    }
 
     engine::GameObject* dice = nullptr;
     std::array<engine::GameObject*, 4> pawns{};

@@ -5,9 +5,9 @@
 // Function-local statics: read from the deployment on first use, then fixed.
 
 const std::string& StaticStrings::AndroidPackageName() {
-    static const std::string value = deployment::readId(
-        deployment::kPackageNameVariable, deployment::IdForm::PackageName,
-        deployment::kDefaultPackageName);
+    static const std::string value =
+        deployment::readId(deployment::kPackageNameVariable, deployment::IdForm::PackageName,
+                           deployment::kDefaultPackageName);
     return value;
 }
 

@@ -68,11 +68,25 @@ public:
 
     // Chat catalogue: phrases travel as their text, so these must match on every device
     static constexpr std::array<std::string_view, 18> chatMessages = {
-        "Please don't kill", "Play Fast",       "I will eat you", "You are good",
-        "Well played",       "Today is your day", "Hehehe",       "Unlucky",
-        "Thanks",            "Yeah",            "Remove Blockade", "Good Game",
-        "Oops",              "Today is my day", "All the best",   "Hi",
-        "Hello",             "Nice move"};
+        "Please don't kill",
+        "Play Fast",
+        "I will eat you",
+        "You are good",
+        "Well played",
+        "Today is your day",
+        "Hehehe",
+        "Unlucky",
+        "Thanks",
+        "Yeah",
+        "Remove Blockade",
+        "Good Game",
+        "Oops",
+        "Today is my day",
+        "All the best",
+        "Hi",
+        "Hello",
+        "Nice move",
+    };
     static constexpr std::array<std::string_view, 6> chatNames = {
         "Motivate", "Emoticons", "Cheers", "Gags", "Laughing", "Talking"};
     static constexpr std::array<int, 6> chatPrices = {1000, 5000, 10000, 50000, 100000, 250000};
@@ -97,7 +111,9 @@ constexpr int raisedStakeIndex(int index) {
 }
 
 /// The stake index after lowering it once; the first table stays the first.
-constexpr int loweredStakeIndex(int index) { return index > 0 ? index - 1 : 0; }
+constexpr int loweredStakeIndex(int index) {
+    return index > 0 ? index - 1 : 0;
+}
 
 /// Coin price of emoji pack `pack`: 0 for the free pack 0, none for a pack that does not exist.
 constexpr std::optional<int> emojiPackPrice(int pack) {

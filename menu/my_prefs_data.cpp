@@ -20,9 +20,13 @@ MyPrefsData* MyPrefsData::instance() {
     return app == nullptr ? nullptr : app->instance<MyPrefsData>();
 }
 
-void MyPrefsData::Awake() { app().setInstance(this); }
+void MyPrefsData::Awake() {
+    app().setInstance(this);
+}
 
-void MyPrefsData::Start() { setCountForInterstitial(0); }
+void MyPrefsData::Start() {
+    setCountForInterstitial(0);
+}
 
 void MyPrefsData::OnDestroy() {
     if (app().instance<MyPrefsData>() == this) {
@@ -44,7 +48,9 @@ void MyPrefsData::setSelectedLounge(int value) {
     prefs::write(app().settings(), prefs::kSelectedLounge, value);
 }
 
-int MyPrefsData::Diamonds() const { return prefs::read(app().settings(), prefs::kDiamonds); }
+int MyPrefsData::Diamonds() const {
+    return prefs::read(app().settings(), prefs::kDiamonds);
+}
 void MyPrefsData::setDiamonds(int value) {
     prefs::write(app().settings(), prefs::kDiamonds, value);
 }

@@ -12,7 +12,8 @@ TEST(GameManager, OnePerDeviceAndSurvivesSceneLoads) {
     engine::App tablet(memoryConfig("tablet"));
     for (engine::App* app : {&phone, &tablet}) {
         app->scenes().registerScene("MenuScene", 0, [](engine::App& a) { a.createObject("Menu"); });
-        app->scenes().registerScene("GameScene", 1, [](engine::App& a) { a.createObject("Board"); });
+        app->scenes().registerScene("GameScene", 1,
+                                    [](engine::App& a) { a.createObject("Board"); });
     }
     GameManager* onPhone = nullptr;
     {

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-inline engine::AppConfig memoryConfig(std::string deviceName = "device", std::uint64_t seed = 0x5eed) {
+inline engine::AppConfig memoryConfig(std::string deviceName = "device",
+                                      std::uint64_t seed = 0x5eed) {
     engine::AppConfig config;
     config.deviceName = std::move(deviceName);
     config.persistSettings = false;

@@ -43,10 +43,10 @@ TEST(MyPlayerData, ReadsWithoutAMapOrAKey) {
         int (MyPlayerData::*read)() const;
         std::string_view logLine;
     };
-    for (const Skin& s : {Skin{&MyPlayerData::GetDiceIndexKey, "Error in Dice"},
-                          Skin{&MyPlayerData::GetPuckIndexKey, "Error in Puck"},
-                          Skin{&MyPlayerData::GetSubscriptionStatusKey,
-                               "Error in SubscriptionStatusKey"}}) {
+    for (const Skin& s :
+         {Skin{&MyPlayerData::GetDiceIndexKey, "Error in Dice"},
+          Skin{&MyPlayerData::GetPuckIndexKey, "Error in Puck"},
+          Skin{&MyPlayerData::GetSubscriptionStatusKey, "Error in SubscriptionStatusKey"}}) {
         app.console().clear();
         EXPECT_EQ((empty.*s.read)(), 0);
         EXPECT_TRUE(app.console().contains(s.logLine)) << s.logLine;

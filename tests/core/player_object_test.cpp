@@ -1,8 +1,8 @@
 #include "core/game_manager.h"
 #include "core/player_object.h"
 #include "platform/engine/app.h"
-#include "tests/core/memory_config.h"
 #include "platform/net/backend_client.h"
+#include "tests/core/memory_config.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,7 @@ public:
 };
 
 struct Device {
-    explicit Device(std::uint64_t seed = 7)
-        : app(memoryConfig("device", seed)), scope(app) {}
+    explicit Device(std::uint64_t seed = 7) : app(memoryConfig("device", seed)), scope(app) {}
     PendingBackend& withBackend() {
         auto backend = std::make_shared<PendingBackend>();
         app.setService<net::BackendClient>(backend);
@@ -48,8 +47,8 @@ TEST(PlayerObject, BotMarkerAnywhereInTheIdMakesAComputerSeat) {
         bool bot;
     };
     const std::vector<Case> cases = {
-        {"_BOT", true},     {"Player_BOT", true}, {"_BOT2", true}, {"a_BOTb", true},
-        {"8F3A2C11D0", false}, {"BOT", false},    {"_bot", false}, {"_B_OT", false},
+        {"_BOT", true},        {"Player_BOT", true}, {"_BOT2", true}, {"a_BOTb", true},
+        {"8F3A2C11D0", false}, {"BOT", false},       {"_bot", false}, {"_B_OT", false},
     };
     for (const Case& c : cases) {
         Device device;

@@ -16,8 +16,8 @@ TEST(StakeTable, EightTablesWithTheirLabels) {
         int stake;
         std::string_view label;
     };
-    const std::vector<Row> rows = {{200, "400"},     {500, "1000"},    {2500, "5k"},
-                                   {10000, "20k"},   {50000, "100k"},  {100000, "200k"},
+    const std::vector<Row> rows = {{200, "400"},     {500, "1000"},   {2500, "5k"},
+                                   {10000, "20k"},   {50000, "100k"}, {100000, "200k"},
                                    {250000, "500k"}, {500000, "1M"}};
     ASSERT_EQ(StaticStrings::bidValues.size(), rows.size());
     ASSERT_EQ(StaticStrings::bidValuesStrings.size(), rows.size());
@@ -39,10 +39,25 @@ TEST(StakeTable, RaisingAndLoweringStopAtTheEnds) {
 
 TEST(ChatCatalogue, FreePhrasesInOrder) {
     const std::vector<std::string_view> expected = {
-        "Please don't kill", "Play Fast", "I will eat you",  "You are good",  "Well played",
-        "Today is your day", "Hehehe",    "Unlucky",         "Thanks",        "Yeah",
-        "Remove Blockade",   "Good Game", "Oops",            "Today is my day", "All the best",
-        "Hi",                "Hello",     "Nice move"};
+        "Please don't kill",
+        "Play Fast",
+        "I will eat you",
+        "You are good",
+        "Well played",
+        "Today is your day",
+        "Hehehe",
+        "Unlucky",
+        "Thanks",
+        "Yeah",
+        "Remove Blockade",
+        "Good Game",
+        "Oops",
+        "Today is my day",
+        "All the best",
+        "Hi",
+        "Hello",
+        "Nice move",
+    };
     EXPECT_EQ(std::vector<std::string_view>(StaticStrings::chatMessages.begin(),
                                             StaticStrings::chatMessages.end()),
               expected);
@@ -55,15 +70,18 @@ TEST(ChatCatalogue, PacksWithNamesPricesAndPhrases) {
         std::array<std::string_view, 6> phrases;
     };
     const std::vector<Pack> packs = {
-        {"Motivate", 1000,
+        {"Motivate",
+         1000,
          {"Never give up", "You can do it", "I know you have it in you!", "You play like a pro!",
           "You can win now!", "You're great!"}},
         {"Emoticons", 5000, {":)", ":(", ":o", ";D", ":P", ":|"}},
-        {"Cheers", 10000,
+        {"Cheers",
+         10000,
          {"Keep it going", "Go opponents!", "Fabulastic", "You're awesome", "Best shot ever",
           "That was amazing"}},
         {"Gags", 50000, {"OMG", "LOL", "ROFL", "O'RLY?!", "CYA", "YOLO"}},
-        {"Laughing", 100000,
+        {"Laughing",
+         100000,
          {"Hahaha!!!", "Ho ho ho!!!", "Mwhahahaa", "Jejeje", "Booooo!", "Muuuuuuuhhh!"}},
         {"Talking", 250000, {"Yes", "No", "I don't know", "Maybe", "Definitely", "Of course"}},
     };
@@ -90,8 +108,9 @@ TEST(EmojiPrices, PackZeroIsFreeAndHasNoEntry) {
         int pack;
         std::optional<int> price;
     };
-    const std::vector<Case> cases = {{0, 0},      {1, 1000},   {2, 5000},         {3, 10000},
-                                     {4, 50000},  {5, 100000}, {6, std::nullopt}, {-1, std::nullopt}};
+    const std::vector<Case> cases = {
+        {0, 0},     {1, 1000},   {2, 5000},         {3, 10000},
+        {4, 50000}, {5, 100000}, {6, std::nullopt}, {-1, std::nullopt}};
     ASSERT_EQ(StaticStrings::emojisPrices.size(), 5u);
     for (const Case& c : cases) {
         EXPECT_EQ(emojiPackPrice(c.pack), c.price) << c.pack;
@@ -137,8 +156,8 @@ TEST(DeploymentIds, DefaultsHaveTheirForms) {
     EXPECT_TRUE(deployment::matchesForm(StaticStrings::PhotonAppID(), IdForm::Guid));
     EXPECT_TRUE(deployment::matchesForm(StaticStrings::PhotonChatID(), IdForm::Guid));
     EXPECT_NE(StaticStrings::PhotonAppID(), StaticStrings::PhotonChatID());
-    EXPECT_EQ(StaticStrings::StoreLink(),
-              "https://play.google.com/store/apps/details?id=" + StaticStrings::AndroidPackageName());
+    EXPECT_EQ(StaticStrings::StoreLink(), "https://play.google.com/store/apps/details?id=" +
+                                              StaticStrings::AndroidPackageName());
 }
 
 TEST(DeploymentIds, EnvironmentValueUsedOnlyWhenWellFormed) {

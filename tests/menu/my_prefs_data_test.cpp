@@ -95,10 +95,10 @@ TEST_F(MyPrefsDataTest, FreshDeviceReadsTheAbsentValues) {
         int expected;
     };
     const std::vector<Case> cases = {
-        {prefs::kDiamonds, 20},      {prefs::kGamesPlayed, 1},     {prefs::kSelectedLounge, 0},
-        {prefs::kDiceIndex, 0},      {prefs::kPuckIndex, 0},       {prefs::kCountForOnPause, 0},
-        {prefs::kGameRated, 0},      {prefs::kMyFortuneWheel, 0},  {prefs::kLastReward, 0},
-        {prefs::kDebugTime, 0},      {prefs::kSounds, 0},          {prefs::kPrivateRoomRequests, 0},
+        {prefs::kDiamonds, 20}, {prefs::kGamesPlayed, 1},    {prefs::kSelectedLounge, 0},
+        {prefs::kDiceIndex, 0}, {prefs::kPuckIndex, 0},      {prefs::kCountForOnPause, 0},
+        {prefs::kGameRated, 0}, {prefs::kMyFortuneWheel, 0}, {prefs::kLastReward, 0},
+        {prefs::kDebugTime, 0}, {prefs::kSounds, 0},         {prefs::kPrivateRoomRequests, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(prefs::read(s, c.key), c.expected) << c.key.key;
