@@ -210,7 +210,7 @@ json toJson(const ServerMessage& message) {
                 auto o = object("error");
                 o["code"] = static_cast<int>(m.code);
                 o["message"] = m.message;
-                o["op"] = m.op;
+                o["request"] = m.op;
                 o["fatal"] = m.fatal;
                 return o;
             },
@@ -319,7 +319,7 @@ const std::unordered_map<std::string, ServerDecoder>& serverDecoders() {
              Error m;
              m.code = static_cast<ErrorCode>(requireInteger(o, "code", 0, INT32_MAX));
              m.message = requireString(o, "message");
-             m.op = optionalString(o, "op").value_or("");
+             m.op = optionalString(o, "request").value_or("");
              m.fatal = optionalBool(o, "fatal").value_or(false);
              return m;
          }},

@@ -129,7 +129,7 @@ struct Welcome {
 };
 /// "pong": no fields.
 struct Pong {};
-/// "error": code (int, ErrorCode), message (text), op (text, the refused operation or ""),
+/// "error": code (int, ErrorCode), message (text), request (text, the refused operation or ""),
 /// fatal (bool, the server closes the connection after it).
 struct Error {
     ErrorCode code = ErrorCode::None;

@@ -1,0 +1,201 @@
+#pragma once
+// The same test bodies run over both transports: a Harness owns a real server core behind
+// either the in-memory network (virtual clock, jittery lossy links) or a loopback WebSocket.
+// Devices are serviced by the harness while it waits for a condition.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/net/bindings.h"
+#include "server/core/log.h"
+#include "server/core/server.h"
+#include "server/transport/memory_transport.h"
+#include "server/transport/websocket_server.h"
+#include "tests/server/recorder.h"
+
+namespace testing_net {
+
+/// One simulated device: a rooms client and a chat client with their recorders.
+struct Device {
+    std::string user;
+    std::unique_ptr<net::RoomsClient> rooms;
+    std::unique_ptr<net::ChatClient> chat;
+    RoomsRecorder roomsLog;
+    ChatRecorder chatLog;
+    bool serviced = true;  ///< false: the app is "in the background"
+};
+
+/// A running server plus the devices that talk to it.
+class Harness {
+public:
+    virtual ~Harness() = default;
+    virtual std::string address() const = 0;
+    virtual std::string token(const std::string& user, std::string_view purpose = server::kMultiplayerPurpose,
+                              int64_t ttlSeconds = 3600) const = 0;
+    virtual server::Server& core() = 0;
+
+    /// A device whose clients are not yet connected.
+    Device& device(const std::string& user) {
+        auto d = std::make_unique<Device>();
+        d->user = user;
+        d->rooms = makeRooms();
+        d->chat = makeChat();
+        d->rooms->addListener(d->roomsLog);
+        d->chat->addListener(d->chatLog);
+        devices_.push_back(std::move(d));
+        return *devices_.back();
+    }
+
+    /// A device connected to rooms with a valid token (and to chat when asked).
+    Device& connected(const std::string& user, bool chat = false, const std::string& version = "1.4") {
+        auto& d = device(user);
+        d.rooms->connect({address(), user, token(user), version});
+        if (chat) d.chat->connect({address(), user, token(user), version});
+        const bool ok = runUntil([&] { return d.rooms->isConnected() && (!chat || d.chat->isConnected()); });
+        if (!ok) throw std::runtime_error("device " + user + " did not connect");
+        return d;
+    }
+
+    /// Services every device until pred holds; false when it never did.
+    bool runUntil(const std::function<bool()>& pred) {
+        for (int i = 0; i < maxSteps(); ++i) {
+            serviceAll();
+            if (pred()) return true;
+            step();
+        }
+        serviceAll();
+        return pred();
+    }
+
+    /// Lets everything in flight arrive (a fixed stretch of virtual or real time).
+    virtual void settle() = 0;
+
+    void serviceAll() {
+        for (auto& d : devices_) {
+            if (!d->serviced) continue;
+            d->rooms->service();
+            d->chat->service();
+        }
+    }
+
+    /// Forgets a device: its clients close as an app that is killed would.
+    void remove(Device& device) {
+        std::erase_if(devices_, [&](const auto& d) { return d.get() == &device; });
+    }
+
+protected:
+    virtual std::unique_ptr<net::RoomsClient> makeRooms() = 0;
+    virtual std::unique_ptr<net::ChatClient> makeChat() = 0;
+    virtual void step() = 0;
+    virtual int maxSteps() const = 0;
+
+    std::vector<std::unique_ptr<Device>> devices_;
+};
+
+/// Server on the in-memory network; links have latency, jitter and loss.
+class MemoryHarness : public Harness {
+public:
+    explicit MemoryHarness(server::Config config = {}, net::LinkQuality quality = jittery())
+        : network_(7), server_(network_, "marbolt-server", config), quality_(quality) {
+        server::log::setLevel(server::log::Level::Off);
+    }
+    ~MemoryHarness() override { devices_.clear(); }
+
+    static net::LinkQuality jittery() {
+        net::LinkQuality q;
+        q.latency = std::chrono::milliseconds(15);
+        q.jitter = std::chrono::milliseconds(20);
+        q.loss = 0.05;
+        return q;
+    }
+
+    std::string address() const override { return "marbolt-server"; }
+    std::string token(const std::string& user, std::string_view purpose, int64_t ttl) const override {
+        return server::signToken(server_.key, user, purpose, server_.clock.unixSeconds() + ttl);
+    }
+    server::Server& core() override { return server_.server; }
+    void settle() override {
+        for (int i = 0; i < 100; ++i) {
+            serviceAll();
+            step();
+        }
+        serviceAll();
+    }
+    net::MemoryNetwork& network() { return network_; }
+    server::MemoryServer& memoryServer() { return server_; }
+
+    /// Advances the virtual clock, servicing devices every 10 ms as frames would.
+    void advance(std::chrono::milliseconds total) {
+        for (auto t = std::chrono::milliseconds(0); t < total; t += std::chrono::milliseconds(10)) {
+            serviceAll();
+            network_.advance(std::chrono::milliseconds(10));
+        }
+        serviceAll();
+    }
+
+protected:
+    std::unique_ptr<net::RoomsClient> makeRooms() override {
+        return net::makeMemoryRoomsClient(network_, quality_, quality_);
+    }
+    std::unique_ptr<net::ChatClient> makeChat() override {
+        return net::makeMemoryChatClient(network_, quality_, quality_);
+    }
+    void step() override { network_.advance(std::chrono::milliseconds(5)); }
+    int maxSteps() const override { return 2000; }  // 10 s of virtual time
+
+    net::MemoryNetwork network_;
+    server::MemoryServer server_;
+    net::LinkQuality quality_;
+};
+
+/// Server on a loopback WebSocket port with two I/O threads.
+class WebSocketHarness : public Harness {
+public:
+    explicit WebSocketHarness(server::Config config = {})
+        : key_(server::randomKey()), core_(config, clock_, key_), transport_(core_, options()) {
+        server::log::setLevel(server::log::Level::Off);
+        transport_.start();
+    }
+    ~WebSocketHarness() override {
+        devices_.clear();
+        transport_.stop();
+    }
+
+    std::string address() const override { return "ws://127.0.0.1:" + std::to_string(transport_.port()); }
+    std::string token(const std::string& user, std::string_view purpose, int64_t ttl) const override {
+        return server::signToken(key_, user, purpose, clock_.unixSeconds() + ttl);
+    }
+    server::Server& core() override { return core_; }
+    void settle() override {
+        // A round trip through the server orders everything sent before it.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (std::chrono::steady_clock::now() < until) {
+            serviceAll();
+            step();
+        }
+        serviceAll();
+    }
+
+protected:
+    static server::WebSocketOptions options() {
+        server::WebSocketOptions o;
+        o.port = 0;
+        o.threads = 2;
+        return o;
+    }
+    std::unique_ptr<net::RoomsClient> makeRooms() override { return net::makeWebSocketRoomsClient(); }
+    std::unique_ptr<net::ChatClient> makeChat() override { return net::makeWebSocketChatClient(); }
+    // Real sockets: wait for I/O a little between polls (bounded by maxSteps).
+    void step() override { std::this_thread::sleep_for(std::chrono::microseconds(500)); }
+    int maxSteps() const override { return 10000; }  // about 5 s
+
+    server::SystemClock clock_;
+    server::TokenKey key_;
+    server::Server core_;
+    server::WebSocketServer transport_;
+};
+
+}  // namespace testing_net
