@@ -133,8 +133,7 @@ void App::runStarts() {
             continue;
         }
         if (!c->isActiveAndEnabled()) {
-            pendingStart_.push_back(c); // starts when it is next enabled
-            continue;
+            continue; // OnEnable queues it again
         }
         c->started_ = true;
         c->Start();
@@ -145,7 +144,7 @@ void App::runUpdates() {
     const std::size_t count = components_.size();
     for (std::size_t i = 0; i < count; ++i) {
         Component* c = components_[i];
-        if (c != nullptr && c->started_ && c->isActiveAndEnabled() && !c->gameObject_->pendingDestroy()) {
+        if (c != nullptr && c->started_ && c->isActiveAndEnabled()) {
             c->Update();
         }
     }
@@ -254,6 +253,8 @@ void App::activate(Component* c) {
 }
 
 void App::deactivate(Component* c) {
+    // A component that never started waits for its next OnEnable, not for a frame.
+    pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), c), pendingStart_.end());
     if (c->onEnableCalled_) {
         c->onEnableCalled_ = false;
         Scope scope(*this);
@@ -299,12 +300,11 @@ void App::destroy(GameObject* object) {
 }
 
 void App::destroy(Component* component) {
-    if (component == nullptr || component->destroyed_) {
+    if (component == nullptr || component->destroyed_ || component->destroyRequested_) {
         return;
     }
-    if (std::find(destroyComponents_.begin(), destroyComponents_.end(), component) == destroyComponents_.end()) {
-        destroyComponents_.push_back(component);
-    }
+    component->destroyRequested_ = true;
+    destroyComponents_.push_back(component);
 }
 
 void App::flushDestroyed() {
@@ -344,20 +344,28 @@ void App::flushDestroyed() {
 }
 
 void App::tearDown(GameObject* object) {
-    std::vector<GameObject*> order;
-    std::vector<GameObject*> stack{object};
-    while (!stack.empty()) {
-        GameObject* o = stack.back();
-        stack.pop_back();
-        o->pendingDestroy_ = true;
-        order.push_back(o);
-        for (auto& child : o->children_) {
-            stack.push_back(child.get());
+    // OnDisable/OnDestroy may add objects or components to the dying tree: walk it again until
+    // a pass finds nothing left to tear down.
+    for (bool tornDownAny = true; tornDownAny;) {
+        tornDownAny = false;
+        std::vector<GameObject*> order;
+        std::vector<GameObject*> stack{object};
+        while (!stack.empty()) {
+            GameObject* o = stack.back();
+            stack.pop_back();
+            o->pendingDestroy_ = true;
+            order.push_back(o);
+            for (auto& child : o->children_) {
+                stack.push_back(child.get());
+            }
         }
-    }
-    for (GameObject* o : order) {
-        for (std::size_t i = 0; i < o->components_.size(); ++i) {
-            tearDown(o->components_[i].get());
+        for (GameObject* o : order) {
+            for (std::size_t i = 0; i < o->components_.size(); ++i) {
+                if (!o->components_[i]->destroyed_) {
+                    tearDown(o->components_[i].get());
+                    tornDownAny = true;
+                }
+            }
         }
     }
     // The roots themselves stay; their children go.
@@ -391,6 +399,9 @@ void App::tearDown(Component* c) {
     }
     std::replace(components_.begin(), components_.end(), c, static_cast<Component*>(nullptr));
     pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), c), pendingStart_.end());
+    // A request made before (or during) this teardown must not outlive the component.
+    destroyComponents_.erase(std::remove(destroyComponents_.begin(), destroyComponents_.end(), c),
+                             destroyComponents_.end());
     deferredActivation_.erase(std::remove(deferredActivation_.begin(), deferredActivation_.end(), c),
                               deferredActivation_.end());
 }
@@ -454,10 +465,22 @@ RoutineId App::startRoutine(Component* owner, Routine routine) {
     return id;
 }
 
+bool App::dying(const Component* c) {
+    if (c->destroyed_ || c->destroyRequested_) {
+        return true;
+    }
+    for (const GameObject* o = c->gameObject_; o != nullptr; o = o->parent_) {
+        if (o->pendingDestroy_) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void App::resumeRoutine(RoutineId id, std::coroutine_handle<> h) {
     auto it = routines_.find(id);
-    if (it == routines_.end()) {
-        return; // stopped while it waited
+    if (it == routines_.end() || dying(it->second.owner)) {
+        return; // stopped while it waited, or stops with its component at the end of the frame
     }
     Scope scope(*this);
     const RoutineId outer = runningRoutine_;
@@ -470,9 +493,7 @@ void App::resumeRoutine(RoutineId id, std::coroutine_handle<> h) {
     stopRunningRoutine_ = outerStop;
     it = routines_.find(id);
     if (it != routines_.end() && (it->second.handle.done() || stopRequested)) {
-        Routine::Handle top = it->second.handle;
-        routines_.erase(it);
-        top.destroy();
+        stopRoutine(id);
     }
 }
 
@@ -486,6 +507,9 @@ void App::stopRoutine(RoutineId id) {
         return;
     }
     Routine::Handle top = it->second.handle;
+    if (it->second.wakeScheduler != nullptr) {
+        it->second.wakeScheduler->cancel(it->second.wakeCall);
+    }
     routines_.erase(it);
     top.destroy();
 }
@@ -509,21 +533,28 @@ Component* App::routineOwner(RoutineId id) const {
 }
 
 void App::resumeRoutineAfter(RoutineId id, std::coroutine_handle<> h, double seconds, bool scaled) {
-    Component* owner = routineOwner(id);
-    auto resume = [this, id, h] { resumeRoutine(id, h); };
-    if (scaled) {
-        scaled_.schedule(time_ + seconds, resume, owner);
-    } else {
-        unscaled_.schedule(unscaledTime_ + seconds, resume, owner);
+    auto it = routines_.find(id);
+    if (it == routines_.end()) {
+        return;
     }
+    auto resume = [this, id, h] {
+        if (auto record = routines_.find(id); record != routines_.end()) {
+            record->second.wakeScheduler = nullptr;
+        }
+        resumeRoutine(id, h);
+    };
+    Scheduler& scheduler = scaled ? scaled_ : unscaled_;
+    const double now = scaled ? time_ : unscaledTime_;
+    it->second.wakeScheduler = &scheduler;
+    it->second.wakeCall = scheduler.schedule(now + seconds, resume);
 }
 
 void App::resumeRoutineNextFrame(RoutineId id, std::coroutine_handle<> h) {
-    waiters_.push_back({id, h, {}});
+    waiters_.push_back({id, h, {}, frameCount_});
 }
 
 void App::resumeRoutineWhen(RoutineId id, std::coroutine_handle<> h, std::function<bool()> condition) {
-    waiters_.push_back({id, h, std::move(condition)});
+    waiters_.push_back({id, h, std::move(condition), frameCount_});
 }
 
 void App::runRoutineWaits() {
@@ -535,7 +566,7 @@ void App::runRoutineWaits() {
         if (routines_.find(w.id) == routines_.end()) {
             continue;
         }
-        if (w.condition && !w.condition()) {
+        if (w.frame == frameCount_ || (w.condition && !w.condition())) {
             waiters_.push_back(std::move(w));
             continue;
         }

@@ -197,6 +197,8 @@ private:
     void runUpdates();
     void runRoutineWaits();
     void resumeRoutine(RoutineId id, std::coroutine_handle<> h);
+    /// Destroyed, or going at the end of this frame with itself or an ancestor object.
+    static bool dying(const Component* component);
     void flushDestroyed();
     void tearDown(GameObject* object);
     void tearDown(Component* component);
@@ -206,11 +208,16 @@ private:
     struct RoutineRecord {
         Component* owner;
         Routine::Handle handle;
+        // The timed call that will resume it, if it waits for seconds; not one of the owner's
+        // named calls, so CancelInvoke leaves it alone.
+        Scheduler* wakeScheduler = nullptr;
+        Scheduler::Id wakeCall = 0;
     };
     struct Waiter {
         RoutineId id;
         std::coroutine_handle<> handle;
         std::function<bool()> condition; // empty: the next frame
+        int frame;                       // registered in this frame; resumes in a later one
     };
 
     AppConfig config_;

@@ -17,7 +17,16 @@ void Component::setEnabled(bool value) {
 }
 
 bool Component::isActiveAndEnabled() const {
-    return enabled_ && !destroyed_ && gameObject_ != nullptr && gameObject_->activeInHierarchy();
+    if (!enabled_ || destroyed_ || destroyRequested_ || gameObject_ == nullptr) {
+        return false;
+    }
+    // An object going at the end of the frame takes its children with it.
+    for (const GameObject* o = gameObject_; o != nullptr; o = o->parent()) {
+        if (!o->activeSelf() || o->pendingDestroy()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void Component::Invoke(std::string name, float delaySeconds, std::function<void()> call) {

@@ -61,6 +61,7 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool onEnableCalled_ = false; // OnEnable ran and OnDisable has not yet
+    bool destroyRequested_ = false; // goes at the end of the frame
     bool destroyed_ = false;
 };
 

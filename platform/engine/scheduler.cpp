@@ -101,6 +101,9 @@ bool Scheduler::isScheduled(const Component* owner, std::string_view name) const
 
 void Scheduler::runDue(double now) {
     const std::uint64_t passLimit = nextSeq_;
+    // Entries queued during this pass (new calls, next laps of repeating ones) are set aside, so
+    // that they neither run now nor hold back calls that were already due.
+    std::vector<QueueEntry> nextPass;
     while (!heap_.empty()) {
         const QueueEntry top = heap_.front();
         if (!entryLive(top)) {
@@ -108,11 +111,15 @@ void Scheduler::runDue(double now) {
             heap_.pop_back();
             continue;
         }
-        if (top.due > now || top.seq >= passLimit) {
+        if (top.due > now) {
             break;
         }
         std::pop_heap(heap_.begin(), heap_.end(), std::greater<>{});
         heap_.pop_back();
+        if (top.seq >= passLimit) {
+            nextPass.push_back(top);
+            continue;
+        }
         Slot& slot = slots_[top.slot];
         if (slot.repeat > 0) {
             push(top.due + slot.repeat, top.slot);
@@ -124,6 +131,10 @@ void Scheduler::runDue(double now) {
             release(top.slot);
             call();
         }
+    }
+    for (const QueueEntry& entry : nextPass) {
+        heap_.push_back(entry);
+        std::push_heap(heap_.begin(), heap_.end(), std::greater<>{});
     }
 }
 

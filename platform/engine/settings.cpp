@@ -40,12 +40,15 @@ bool writeFileAtomically(const std::filesystem::path& path, const std::string& c
         }
         written += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    const bool synced = ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !synced) {
         error = std::strerror(errno);
+        ::unlink(temp.c_str());
         return false;
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         error = std::strerror(errno);
+        ::unlink(temp.c_str());
         return false;
     }
     // Make the rename itself durable.

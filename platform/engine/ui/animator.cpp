@@ -26,9 +26,17 @@ const AnimationClip* Animator::clip(std::string_view state) const {
 bool Animator::hasState(std::string_view state) const { return clip(state) != nullptr; }
 
 void Animator::setPlaying(bool playing) {
-    if (playing != playing_) {
-        playing_ = playing;
-        app().holdFrames(playing ? 1 : -1);
+    playing_ = playing;
+    updateFrameHold();
+}
+
+// Only an animator that advances (playing and enabled on an active object) needs every frame;
+// one played while hidden starts holding frames when it is enabled.
+void Animator::updateFrameHold() {
+    const bool hold = playing_ && isActiveAndEnabled();
+    if (hold != holdingFrames_) {
+        holdingFrames_ = hold;
+        app().holdFrames(hold ? 1 : -1);
     }
 }
 
@@ -47,6 +55,8 @@ void Animator::Play(std::string_view state) {
 }
 
 void Animator::Stop() { setPlaying(false); }
+
+void Animator::OnEnable() { updateFrameHold(); }
 
 void Animator::OnDisable() { setPlaying(false); }
 

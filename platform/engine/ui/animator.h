@@ -36,16 +36,19 @@ public:
     float speed = 1;
 
     void Update() override;
+    void OnEnable() override;
     void OnDisable() override;
 
 private:
     const AnimationClip* clip(std::string_view state) const;
     void setPlaying(bool playing);
+    void updateFrameHold();
 
     std::vector<AnimationClip> clips_;
     std::string current_;
     float normalizedTime_ = 0;
     bool playing_ = false;
+    bool holdingFrames_ = false;
 };
 
 } // namespace engine
