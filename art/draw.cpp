@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <string>
 #include <vector>
 
 namespace art {
@@ -203,35 +202,6 @@ double pixelsPerUnit(cairo_t* cr) {
     double y = 0;
     cairo_user_to_device_distance(cr, &x, &y);
     return std::hypot(x, y);
-}
-
-namespace {
-
-void selectFace(cairo_t* cr, double size) {
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, size);
-}
-
-void moveToCentred(cairo_t* cr, const std::string& s, double cx, double cy) {
-    cairo_text_extents_t ext;
-    cairo_text_extents(cr, s.c_str(), &ext);
-    cairo_move_to(cr, cx - ext.width / 2 - ext.x_bearing, cy - ext.height / 2 - ext.y_bearing);
-}
-
-} // namespace
-
-void centredText(cairo_t* cr, std::string_view text, double cx, double cy, double size) {
-    const std::string s(text);
-    selectFace(cr, size);
-    moveToCentred(cr, s, cx, cy);
-    cairo_show_text(cr, s.c_str());
-}
-
-void centredTextPath(cairo_t* cr, std::string_view text, double cx, double cy, double size) {
-    const std::string s(text);
-    selectFace(cr, size);
-    moveToCentred(cr, s, cx, cy);
-    cairo_text_path(cr, s.c_str());
 }
 
 } // namespace art

@@ -62,9 +62,17 @@ void fitBox(cairo_t* cr, double w, double h, double boxW, double boxH);
 /// Device pixels per user unit along x under the current transform.
 double pixelsPerUnit(cairo_t* cr);
 
-/// Text centred at (cx, cy) in the bold sans face, in the current source.
-void centredText(cairo_t* cr, std::string_view text, double cx, double cy, double size);
-/// The text's outline as a path centred at (cx, cy) (for filling with gradients and strokes).
-void centredTextPath(cairo_t* cr, std::string_view text, double cx, double cy, double size);
+/// How strokedText() paints: a gradient stroke over a wider outline stroke.
+struct TextLook {
+    Rgb top{1, 1, 1};
+    Rgb bottom{1, 1, 1};
+    Rgb outline{0, 0, 0};
+    double weight = 0.16;      // stroke width as a share of the height
+    double outlineWidth = 1.5; // in user units
+};
+/// Capital letters and digits of badges and the logo (1-4, A B I L M O P R T V), centred at
+/// (cx, cy) with the given cap height. Other characters leave a gap.
+void strokedText(cairo_t* cr, std::string_view text, double cx, double cy, double height,
+                 const TextLook& look);
 
 } // namespace art

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <map>
 #include <numbers>
-#include <string>
 
 namespace art {
 
@@ -94,12 +93,8 @@ void vip(cairo_t* cr) {
     cairo_curve_to(cr, 22, 16, 36, 16, 50, 8);
     cairo_close_path(cr);
     outlined(cr, rgb(190, 90, 255), rgb(110, 30, 190), 8, 94, rgb(255, 200, 60), 5);
-    centredTextPath(cr, "VIP", 50, 50, 30);
-    setVerticalGradient(cr, 36, 64, rgb(255, 246, 170), rgb(255, 180, 20));
-    cairo_fill_preserve(cr);
-    setColour(cr, rgb(120, 60, 0));
-    cairo_set_line_width(cr, 1.5);
-    cairo_stroke(cr);
+    strokedText(cr, "VIP", 50, 48, 30,
+                {rgb(255, 246, 170), rgb(255, 180, 20), rgb(120, 60, 0), 0.2, 2});
 }
 
 void place(cairo_t* cr, int place) {
@@ -125,12 +120,8 @@ void place(cairo_t* cr, int place) {
     outlined(cr, top, bottom, 6, 82, darker(bottom, 0.4), 3);
     circlePath(cr, 50, 44, 29);
     outlined(cr, bottom, top, 15, 73, darker(bottom, 0.2), 1.5);
-    centredTextPath(cr, std::to_string(place), 50, 45, 36);
-    setColour(cr, {1, 1, 1});
-    cairo_fill_preserve(cr);
-    setColour(cr, darker(bottom, 0.45));
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    const char digit[2] = {static_cast<char>('0' + place), 0};
+    strokedText(cr, digit, 50, 44, 32, {{1, 1, 1}, {1, 1, 1}, darker(bottom, 0.45), 0.2, 2});
 }
 
 void chat(cairo_t* cr) {
@@ -356,12 +347,8 @@ void logo(cairo_t* cr) {
     cairo_curve_to(cr, 69, 48, 75, 54, 76, 66);
     cairo_close_path(cr);
     outlined(cr, rgb(255, 110, 100), rgb(210, 20, 20), 17, 66, rgb(110, 0, 0), 2);
-    centredTextPath(cr, "MARBOLT", 50, 88, 17);
-    setVerticalGradient(cr, 80, 96, rgb(255, 246, 170), rgb(255, 170, 20));
-    cairo_fill_preserve(cr);
-    setColour(cr, rgb(90, 40, 0));
-    cairo_set_line_width(cr, 1.2);
-    cairo_stroke(cr);
+    strokedText(cr, "MARBOLT", 50, 89, 13,
+                {rgb(255, 246, 170), rgb(255, 170, 20), rgb(90, 40, 0), 0.22, 1.6});
 }
 
 using IconFn = void (*)(cairo_t*);

@@ -114,6 +114,16 @@ TEST(SpriteCatalogue, EveryPictureHasContentAtTwoSizes) {
     }
 }
 
+// Layout code may ask for degenerate sizes while a screen is being built.
+TEST(SpriteCatalogue, TinyAndThinSizesStillGiveTheRequestedBitmap) {
+    for (const std::string& key : art::spriteKeys()) {
+        for (auto [w, h] : {std::pair{1, 1}, std::pair{3, 120}, std::pair{200, 2}}) {
+            const art::Bitmap bitmap = art::renderSprite(key, w, h);
+            EXPECT_EQ(bitmap.pixels.size(), static_cast<size_t>(w * h)) << key;
+        }
+    }
+}
+
 TEST(SpriteCatalogue, UnknownKeyGivesMagentaPlaceholder) {
     EXPECT_FALSE(art::hasSprite("pawn/purple/0"));
     EXPECT_FALSE(art::hasSprite(art::avatarKey(art::kAvatarCount)));
