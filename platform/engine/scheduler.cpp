@@ -31,7 +31,9 @@ Scheduler::Id Scheduler::schedule(double due, std::function<void()> call, const 
     s.live = true;
     ++live_;
     if (owner != nullptr) {
-        byOwner_[owner].push_back(slot);
+        auto& list = byOwner_[owner];
+        s.ownerIndex = static_cast<std::uint32_t>(list.size());
+        list.push_back(slot);
     }
     push(due, slot);
     return makeId(slot, s.generation);
@@ -50,8 +52,12 @@ void Scheduler::release(std::uint32_t slot) {
     if (s.owner != nullptr) {
         auto it = byOwner_.find(s.owner);
         if (it != byOwner_.end()) {
+            // Swap with the last entry and pop: the owner's list is unordered.
             auto& list = it->second;
-            list.erase(std::find(list.begin(), list.end(), slot));
+            const std::uint32_t moved = list.back();
+            list[s.ownerIndex] = moved;
+            slots_[moved].ownerIndex = s.ownerIndex;
+            list.pop_back();
             if (list.empty()) {
                 byOwner_.erase(it);
             }

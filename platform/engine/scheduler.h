@@ -39,6 +39,7 @@ private:
         const Component* owner = nullptr;
         std::string name;
         double repeat = 0;
+        std::uint32_t ownerIndex = 0; // position in byOwner_[owner], for removal in O(1)
         std::uint32_t generation = 0;
         bool live = false;
     };

@@ -33,6 +33,24 @@ TEST_F(Invokes, CallCancelledByNameBeforeItRunsNeverRuns) {
     EXPECT_FALSE(owner->IsInvoking("Show")) << "a single call is over once it ran";
 }
 
+TEST_F(Invokes, CancellingSomeOfManyCallsKeepsExactlyTheOthers) {
+    const std::string names[] = {"A", "B", "C", "D", "E", "F", "G"};
+    for (const std::string& name : names) {
+        owner->Invoke(name, 1.f, note(name));
+    }
+    owner->Invoke("B", 2.f, note("B again"));
+    for (const char* name : {"C", "A", "G", "B"}) {
+        owner->CancelInvoke(name);
+    }
+    for (const std::string& name : names) {
+        EXPECT_EQ(owner->IsInvoking(name), name == "D" || name == "E" || name == "F") << name;
+    }
+    owner->Invoke("H", 0.5f, note("H"));
+    app.step(3.f);
+    EXPECT_EQ(log, (CallLog{"H", "D", "E", "F"}));
+    EXPECT_EQ(app.scheduler().pending(), 0u);
+}
+
 TEST_F(Invokes, CancelByNameLeavesOtherOwnersAlone) {
     Component* other = app.createObject("Other")->addComponent<Component>();
     owner->Invoke("Tick", 1.f, note("owner"));
