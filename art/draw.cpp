@@ -135,18 +135,47 @@ void boxBlur(std::vector<double>& v, int w, int h, int radius, bool horizontal) 
 void softShadow(cairo_t* cr, const PathFn& shape, double blurPx, double dx, double dy, Rgb colour,
                 double alpha) {
     cairo_surface_t* target = cairo_get_target(cr);
-    const int w = cairo_image_surface_get_width(target);
-    const int h = cairo_image_surface_get_height(target);
+    const int targetW = cairo_image_surface_get_width(target);
+    const int targetH = cairo_image_surface_get_height(target);
+    if (targetW <= 0 || targetH <= 0) {
+        return;
+    }
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    auto buildPath = [&](cairo_t* c, double originX, double originY) {
+        cairo_identity_matrix(c);
+        cairo_translate(c, dx - originX, dy - originY);
+        cairo_transform(c, &matrix);
+        shape(c);
+        cairo_identity_matrix(c);
+    };
+
+    // Blur only the shape's box plus the blur's reach, not the whole picture.
+    const int r = std::max(0, static_cast<int>(std::lround(blurPx / 2)));
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* probe = cairo_create(scratch);
+    buildPath(probe, 0, 0);
+    double x0 = 0;
+    double y0 = 0;
+    double x1 = 0;
+    double y1 = 0;
+    cairo_fill_extents(probe, &x0, &y0, &x1, &y1);
+    cairo_destroy(probe);
+    cairo_surface_destroy(scratch);
+    const int reach = 3 * r + 1;
+    const int left = std::max(0, static_cast<int>(std::floor(x0)) - reach);
+    const int top = std::max(0, static_cast<int>(std::floor(y0)) - reach);
+    const int right = std::min(targetW, static_cast<int>(std::ceil(x1)) + reach);
+    const int bottom = std::min(targetH, static_cast<int>(std::ceil(y1)) + reach);
+    const int w = right - left;
+    const int h = bottom - top;
     if (w <= 0 || h <= 0) {
         return;
     }
+
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
     cairo_t* m = cairo_create(mask);
-    cairo_matrix_t matrix;
-    cairo_get_matrix(cr, &matrix);
-    cairo_translate(m, dx, dy);
-    cairo_transform(m, &matrix);
-    shape(m);
+    buildPath(m, left, top);
     cairo_set_source_rgba(m, 0, 0, 0, 1);
     cairo_fill(m);
     cairo_destroy(m);
@@ -161,7 +190,6 @@ void softShadow(cairo_t* cr, const PathFn& shape, double blurPx, double dx, doub
         }
     }
     // Three box passes approximate a gaussian of about the requested radius.
-    const int r = std::max(0, static_cast<int>(std::lround(blurPx / 2)));
     for (int pass = 0; pass < 3; ++pass) {
         boxBlur(v, w, h, r, true);
         boxBlur(v, w, h, r, false);
@@ -177,7 +205,7 @@ void softShadow(cairo_t* cr, const PathFn& shape, double blurPx, double dx, doub
     cairo_save(cr);
     cairo_identity_matrix(cr);
     setColour(cr, colour, alpha);
-    cairo_mask_surface(cr, mask, 0, 0);
+    cairo_mask_surface(cr, mask, left, top);
     cairo_restore(cr);
     cairo_surface_destroy(mask);
 }

@@ -257,6 +257,18 @@ void background(cairo_t* cr, double w, double h, Rgb top, Rgb bottom, int motif)
     cairo_set_source(cr, light);
     cairo_paint(cr);
     cairo_pattern_destroy(light);
+    if (motif == 0) {
+        // Sunburst rays from behind the logo.
+        const int rays = 18;
+        for (int i = 0; i < rays; i += 1) {
+            const double a0 = i * 2 * kPi / rays;
+            cairo_move_to(cr, w / 2, h * 0.4);
+            cairo_arc(cr, w / 2, h * 0.4, m * 1.5, a0, a0 + kPi / rays);
+            cairo_close_path(cr);
+        }
+        setColour(cr, {1, 1, 1}, 0.07);
+        cairo_fill(cr);
+    }
     const double cell = std::max(8.0, std::min(w, h) / 7);
     int i = 0;
     for (double y = cell / 2; y < h + cell; y += cell) {
