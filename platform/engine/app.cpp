@@ -106,6 +106,7 @@ void App::step(float deltaSeconds) {
     tweens_.advance(deltaTime_);
     flushDestroyed();
     compactComponents();
+    input_.endFrame();
     inFrame_ = false;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/device.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
 #include "platform/engine/scene_manager.h"
@@ -114,6 +115,8 @@ public:
     Device& device() { return *device_; }
     AudioOutput& audio() { return *audio_; }
     TweenRunner& tweens() { return tweens_; }
+    /// Keys pressed for the frame that runs next.
+    Input& input() { return input_; }
     Scheduler& scheduler() { return scaled_; }
     Scheduler& realtimeScheduler() { return unscaled_; }
     void setDevice(std::unique_ptr<Device> device) { device_ = std::move(device); }
@@ -230,6 +233,7 @@ private:
     Scheduler scaled_;
     Scheduler unscaled_;
     TweenRunner tweens_;
+    Input input_;
 
     std::unique_ptr<GameObject> sceneRoot_;
     std::unique_ptr<GameObject> persistentRoot_;
