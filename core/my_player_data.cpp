@@ -1,5 +1,8 @@
 #include "core/my_player_data.h"
 
+#include "platform/engine/app.h"
+#include "platform/net/backend_client.h"
+
 #include "platform/engine/log.h"
 
 #include <charconv>
@@ -83,4 +86,22 @@ int MyPlayerData::GetSubscriptionStatusKey() const {
         return 0;
     }
     return intValue(SubscriptionStatusKey, 0);
+}
+
+void MyPlayerData::UpdateUserData(const Map& changes) {
+    if (!data) {
+        data.emplace();
+    }
+    for (const auto& [key, value] : changes) {
+        (*data)[key] = value;
+    }
+    engine::App* app = engine::App::currentOrNull();
+    net::BackendClient* backend = app != nullptr ? app->service<net::BackendClient>() : nullptr;
+    if (backend == nullptr) {
+        engine::logWarning("Update user data: no backend, the change stays on this device");
+        return;
+    }
+    backend->updateUserData(
+        net::UserData(changes.begin(), changes.end()), [] {},
+        [](const std::string& message) { engine::logWarning("Update user data error: " + message); });
 }

@@ -60,6 +60,10 @@ public:
     int GetPuckIndexKey() const;
     int GetSubscriptionStatusKey() const;
 
+    /// Changes the local copy at once and writes the change to the own account in the backend
+    /// without waiting for the answer (a failed write is logged, not repeated).
+    void UpdateUserData(const Map& changes);
+
 private:
     /// The integer under `key`, or `absent` when there is none. Text that is not a decimal
     /// integer also reads as `absent` (all writers write decimal integers).

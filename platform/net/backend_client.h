@@ -23,6 +23,9 @@ public:
     /// Reads the whole public user data of the account `playFabId`.
     virtual void getUserData(const std::string& playFabId, DataCallback onSuccess,
                              ErrorCallback onError) = 0;
+    /// Writes keys of the own account's user data; other keys stay as they are.
+    virtual void updateUserData(const UserData& changes, std::function<void()> onSuccess,
+                                ErrorCallback onError) = 0;
 };
 
 } // namespace net

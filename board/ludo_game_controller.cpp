@@ -1,0 +1,291 @@
+#include "board/ludo_game_controller.h"
+
+#include "board/game_dice_controller.h"
+#include "board/i_turn_manager.h"
+#include "board/ludo_pawn_controller.h"
+#include "core/enums.h"
+#include "core/game_manager.h"
+#include "core/player_object.h"
+#include "board/room_events.h"
+#include "menu/my_prefs_data.h"
+#include "platform/engine/app.h"
+
+#include <charconv>
+
+namespace {
+
+// Splits at every ";" and reads decimal integers; false when a field is missing or not a number.
+bool readFields(const std::string& text, std::size_t count, std::vector<int>& out) {
+    out.clear();
+    std::size_t begin = 0;
+    while (out.size() < count) {
+        const std::size_t end = text.find(';', begin);
+        const std::string_view field(text.data() + begin, (end == std::string::npos ? text.size() : end) - begin);
+        int value = 0;
+        const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+        if (ec != std::errc{} || ptr != field.data() + field.size() || field.empty()) {
+            return false;
+        }
+        out.push_back(value);
+        if (end == std::string::npos) {
+            break;
+        }
+        begin = end + 1;
+    }
+    return out.size() == count;
+}
+
+} // namespace
+
+LudoGameController* LudoGameController::Instance() {
+    return engine::App::current().instance<LudoGameController>();
+}
+
+void LudoGameController::Awake() {
+    app().setInstance(this);
+    GameManager::Instance().miniGame = this;
+    eventHandler_ = room_events::subscribe([this](std::uint8_t code, const net::EventContent& content, int) {
+        const auto* text = std::get_if<std::string>(&content);
+        onEvent(code, text);
+    });
+    if (MyPrefsData::instance() != nullptr && BoardImage != nullptr && !BoardSprites.empty()) {
+        const int lounge = MyPrefsData::instance()->SelectedLounge();
+        const auto index = static_cast<std::size_t>(lounge >= 0 ? lounge : 0) % BoardSprites.size();
+        BoardImage->sprite = BoardSprites[index];
+        for (std::size_t i = 0; i < boardDecorations.size(); ++i) {
+            boardDecorations[i]->SetActive(i == index);
+        }
+    }
+}
+
+void LudoGameController::Start() {
+    if (gameBoard != nullptr && gameBoardScaler != nullptr) {
+        const float boardWidth = gameBoard->rectSize().x;
+        if (boardWidth > 0) {
+            const float s = gameBoardScaler->rectSize().x / boardWidth;
+            gameBoard->rect.scale = {s, s};
+        }
+    }
+    if (GameGui != nullptr) {
+        gUIController = GameGui->getComponent<ITurnManager>();
+    }
+}
+
+void LudoGameController::OnDestroy() {
+    room_events::unsubscribe(eventHandler_);
+    GameManager& gm = GameManager::Instance();
+    if (gm.miniGame == this) {
+        gm.miniGame = nullptr;
+    }
+}
+
+const std::array<engine::Sprite, 6>* LudoGameController::diceFaceSet(int skin) const {
+    if (skin >= 0 && skin < 5) {
+        return &diceValueSprites[static_cast<std::size_t>(skin)];
+    }
+    if (skin == 5) {
+        return &extraFaceSet;
+    }
+    return nullptr;
+}
+
+void LudoGameController::setMyTurn() {
+    SixStepsCount = 0;
+    GameManager::Instance().diceShot = false;
+    if (!dice.empty() && dice[0] != nullptr) {
+        if (auto* d = dice[0]->getComponent<GameDiceController>()) {
+            d->EnableShot();
+        }
+    }
+}
+
+void LudoGameController::setOpponentTurn() {
+    SixStepsCount = 0;
+    GameManager::Instance().diceShot = false;
+    if (!dice.empty() && dice[0] != nullptr) {
+        if (auto* d = dice[0]->getComponent<GameDiceController>()) {
+            d->DisableShot();
+        }
+    }
+    Unhighlight();
+}
+
+// The lists wrap around when a match outlasts them.
+float LudoGameController::botDelay() const {
+    const auto& delays = GameManager::Instance().botDelays;
+    if (delays.empty()) {
+        return 2.f;
+    }
+    return delays[static_cast<std::size_t>(botCounter + 1) % delays.size()];
+}
+
+int LudoGameController::botDiceValue() const {
+    const GameManager& gm = GameManager::Instance();
+    const std::size_t count = gm.botDelays.size();
+    if (count == 0 || gm.botDiceValues.empty()) {
+        return 1;
+    }
+    // Indexed with the delays' count, as every device does; values past the dice list wrap too.
+    const std::size_t at = static_cast<std::size_t>(botCounter + 1) % count;
+    return gm.botDiceValues[at % gm.botDiceValues.size()];
+}
+
+void LudoGameController::BotTurn(bool first) {
+    if (first) {
+        SixStepsCount = 0;
+    }
+    Invoke("RollDiceWithDelay", botDelay(), [this] { RollDiceWithDelay(); });
+    ++botCounter;
+}
+
+void LudoGameController::RollDiceWithDelay() {
+    const auto& current = GameManager::Instance().currentPlayer;
+    if (current == nullptr || current->dice == nullptr) {
+        return;
+    }
+    if (auto* d = current->dice->getComponent<GameDiceController>()) {
+        d->RollDiceBot(botDiceValue());
+    }
+}
+
+std::vector<LudoPawnController*> LudoGameController::currentSeatPawns() const {
+    std::vector<LudoPawnController*> out;
+    const auto& current = GameManager::Instance().currentPlayer;
+    if (current == nullptr) {
+        return out;
+    }
+    for (engine::GameObject* pawn : current->pawns) {
+        if (pawn != nullptr) {
+            if (auto* p = pawn->getComponent<LudoPawnController>()) {
+                out.push_back(p);
+            }
+        }
+    }
+    return out;
+}
+
+void LudoGameController::HighlightPawnsToMove(int /*player*/, int rolled) {
+    botPawns.clear();
+    if (gUIController != nullptr) {
+        gUIController->restartTimer();
+    }
+    steps = rolled;
+    const auto& current = GameManager::Instance().currentPlayer;
+    const bool bot = current != nullptr && current->isBot;
+    if (steps == 6) {
+        nextShotPossible = true;
+        if (++SixStepsCount >= 3) {
+            nextShotPossible = false;
+            if (GameGui != nullptr) {
+                Invoke("sendFinishTurnWithDelay", 1.0f, [this] { sendFinishTurnWithDelay(); });
+            }
+            return;
+        }
+    } else {
+        SixStepsCount = 0;
+        nextShotPossible = false;
+    }
+    LudoPawnController* lastMovable = nullptr;
+    for (LudoPawnController* pawn : currentSeatPawns()) {
+        if (pawn->CheckIfCanMove(steps)) {
+            botPawns.push_back(pawn);
+            lastMovable = pawn;
+        }
+    }
+    const std::size_t movable = botPawns.size();
+    if (movable == 2 && lastMovable->pawnInJoint != nullptr) {
+        LudoPawnController* mover = lastMovable->mainInJoint ? lastMovable->pawnInJoint : lastMovable;
+        if (bot) {
+            StartCoroutine(movePawn(mover, false));
+        } else {
+            mover->MakeMove();
+        }
+    } else if (movable == 1) {
+        if (bot) {
+            StartCoroutine(movePawn(lastMovable, false));
+        } else {
+            lastMovable->MakeMove();
+        }
+    } else if (movable >= 2) {
+        if (bot) {
+            LudoPawnController* best = botPawns[0];
+            int bestScore = best->GetMoveScore(steps);
+            for (std::size_t i = 1; i < botPawns.size(); ++i) {
+                const int score = botPawns[i]->GetMoveScore(steps);
+                if (score > bestScore) {
+                    best = botPawns[i];
+                    bestScore = score;
+                }
+            }
+            StartCoroutine(movePawn(best, true));
+        }
+    } else if (GameGui != nullptr) {
+        if (gUIController != nullptr) {
+            gUIController->PauseTimers();
+        }
+        Invoke("sendFinishTurnWithDelay", 1.0f, [this] { sendFinishTurnWithDelay(); });
+    }
+}
+
+void LudoGameController::Unhighlight() {
+    for (const auto& group : pawnsByPosition) {
+        for (LudoPawnController* pawn : group) {
+            pawn->Highlight(false);
+        }
+    }
+}
+
+void LudoGameController::sendFinishTurnWithDelay() {
+    if (gUIController != nullptr) {
+        gUIController->SendFinishTurn();
+    }
+}
+
+engine::Routine LudoGameController::movePawn(LudoPawnController* pawn, bool delay) {
+    if (delay) {
+        co_await engine::WaitForSeconds{botDelay()};
+        ++botCounter;
+    }
+    pawn->MakeMovePC();
+}
+
+void LudoGameController::onEvent(std::uint8_t code, const std::string* text) {
+    if (code != static_cast<std::uint8_t>(EnumGame::DiceRoll) && code != static_cast<std::uint8_t>(EnumGame::PawnMove)) {
+        return;
+    }
+    if (text == nullptr) {
+        return; // wrong kind of content
+    }
+    GameManager& gm = GameManager::Instance();
+    const int seats = static_cast<int>(gm.playerObjects.size());
+    std::vector<int> f;
+    if (code == static_cast<std::uint8_t>(EnumGame::DiceRoll)) {
+        if (!readFields(*text, 2, f) || f[0] < 1 || f[0] > 6 || f[1] < 0 || f[1] >= seats) {
+            return;
+        }
+        const auto& seat = gm.playerObjects[static_cast<std::size_t>(f[1])];
+        if (seat->dice == nullptr) {
+            return;
+        }
+        if (gUIController != nullptr) {
+            gUIController->PauseTimers();
+        }
+        steps = f[0];
+        if (auto* d = seat->dice->getComponent<GameDiceController>()) {
+            d->RollDiceStart(f[0]);
+        }
+        return;
+    }
+    if (!readFields(*text, 3, f) || f[0] < 0 || f[0] > 3 || f[1] < 0 || f[1] >= seats || f[2] < 1 || f[2] > 6) {
+        return;
+    }
+    const auto& seat = gm.playerObjects[static_cast<std::size_t>(f[1])];
+    engine::GameObject* pawnObject = seat->pawns[static_cast<std::size_t>(f[0])];
+    if (pawnObject == nullptr) {
+        return;
+    }
+    steps = f[2];
+    if (auto* pawn = pawnObject->getComponent<LudoPawnController>()) {
+        pawn->MakeMovePC();
+    }
+}

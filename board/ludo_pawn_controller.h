@@ -1,0 +1,84 @@
+#pragma once
+// One pawn: whether it may move a roll, the computer's score for that move, the walk square by
+// square, and what happens when it comes to rest (captures, blockade pairs, arriving home, the
+// next roll or the end of the turn).
+
+#include "platform/engine/component.h"
+#include "platform/engine/math.h"
+
+#include <string>
+#include <vector>
+
+class GameDiceController;
+class LudoGameController;
+class LudoPathObjectController;
+class PlayerObject;
+
+namespace engine {
+class AudioSource;
+class Button;
+}
+
+/// The pawn component.
+class LudoPawnController : public engine::Component {
+public:
+    // Scene-set
+    int index = 0;
+    int playerIndex = 0;
+    std::vector<LudoPathObjectController*> path;
+    engine::GameObject* highlight = nullptr;
+    engine::GameObject* pawnTop = nullptr;
+    engine::GameObject* pawnTopMultiple = nullptr;
+    std::string killedPawnSound;
+    std::string inHomeSound;
+    std::vector<std::string> sound;
+    engine::GameObject* dice = nullptr;
+
+    // State
+    int currentPosition = -1;
+    bool isOnBoard = false;
+    LudoPawnController* pawnInJoint = nullptr;
+    bool mainInJoint = false;
+    bool canMakeJoint = false;
+    bool myTurn = false;
+    float singlePathSpeed = 0.13f;
+    float MoveToStartPositionSpeed = 0.25f;
+    engine::Vec2 initPosition{};
+    engine::Vec2 initScale{1, 1};
+    int currentAudioSource = 0;
+    GameDiceController* diceController = nullptr;
+    LudoGameController* ludoController = nullptr;
+
+    void Start() override;
+
+    bool CheckIfCanMove(int steps);
+    int GetMoveScore(int steps) const;
+    void Highlight(bool active);
+    void MakeMove();
+    void MakeMovePC();
+    void MoveBySteps(int steps);
+    void GoToStartPosition();
+    void GoToInitPosition(bool callEnd);
+    void RepositionPawns(int otherCount, int position);
+    void resetScale();
+    void UpdatePosition(engine::Vec2 pos);
+    void MoveFinished();
+
+    bool isHome() const { return !path.empty() && currentPosition == static_cast<int>(path.size()) - 1; }
+    /// The button that makes the pawn tappable.
+    engine::Button* button() const { return button_; }
+
+private:
+    void startMove(bool announced);
+    void delayedStep(int delayIndex, engine::Vec2 from, engine::Vec2 to, float duration, bool last,
+                     bool playSound);
+    engine::Routine delayedStepRoutine(int delayIndex, engine::Vec2 from, engine::Vec2 to,
+                                       float duration, bool last, bool playSound);
+    void walk(engine::Vec2 from, engine::Vec2 to, float duration, bool last);
+    void showSingleLook(bool single);
+    void playClip(const std::string& clip);
+    PlayerObject* seat() const;
+
+    engine::Button* button_ = nullptr;
+    engine::AudioSource* audio_ = nullptr;
+};

@@ -1,0 +1,805 @@
+#include "match/game_gui_controller.h"
+
+#include "board/game_dice_controller.h"
+#include "board/ludo_pawn_controller.h"
+#include "board/match_transcript.h"
+#include "board/pawn_look.h"
+#include "board/room_events.h"
+#include "core/game_manager.h"
+#include "core/i_mini_game.h"
+#include "core/my_player_data.h"
+#include "core/player_object.h"
+#include "core/static_strings.h"
+#include "match/game_finish_window_controller.h"
+#include "match/local_identity.h"
+#include "match/player_avatar_controller.h"
+#include "match/player_info_controller.h"
+#include "match/update_player_timer.h"
+#include "menu/my_prefs_data.h"
+#include "menu/prefs_keys.h"
+#include "platform/engine/app.h"
+#include "platform/engine/ui/audio_source.h"
+#include "platform/engine/ui/button.h"
+#include "platform/engine/ui/scroll_rect.h"
+#include "platform/engine/ui/text.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+
+constexpr float kReadyPollSeconds = 0.1f;
+constexpr float kSkinSetUpDelay = 1.0f;
+// Colour names of the draw's base order: yellow, green, red, blue.
+constexpr std::array<const char*, 4> kBaseColourNames = {"yellow", "green", "red", "blue"};
+
+net::RoomsClient* roomsClient() { return engine::App::current().service<net::RoomsClient>(); }
+
+} // namespace
+
+GameGUIController* GameGUIController::Instance() { return engine::App::current().instance<GameGUIController>(); }
+
+void GameGUIController::Awake() {
+    app().setInstance(this);
+    eventHandler_ = room_events::subscribe(
+        [this](std::uint8_t code, const net::EventContent& content, int) { onEvent(code, content); });
+    if (net::RoomsClient* client = roomsClient()) {
+        client->addListener(*this);
+        listenedClient_ = client;
+    }
+}
+
+void GameGUIController::OnDestroy() {
+    room_events::unsubscribe(eventHandler_);
+    if (listenedClient_ != nullptr) {
+        listenedClient_->removeListener(*this);
+        listenedClient_ = nullptr;
+    }
+}
+
+void GameGUIController::Start() { setUpMatch(); }
+
+std::pair<int, int> GameGUIController::prizesFor(int seats, int stake) {
+    switch (seats) {
+    case 2: return {2 * stake, 0};
+    case 3: return {2 * stake, stake};
+    case 4: return {3 * stake, stake};
+    default: return {stake, 0};
+    }
+}
+
+void GameGUIController::setUpMatch() {
+    GameManager& gm = GameManager::Instance();
+    requiredToStart = gm.type == MyGameType::Private ? 2 : gm.requiredPlayers;
+    room_events::send(EnumPhoton::ReadyToPlay, std::int32_t{0});
+    drawColours();
+
+    // The stake is charged once per match; a practice match charges nothing.
+    if (!gm.offlineMode) {
+        gm.myPlayerData.UpdateUserData({
+            {std::string(MyPlayerData::CoinsKey), std::to_string(gm.myPlayerData.GetCoins() - gm.payoutCoins)},
+            {std::string(MyPlayerData::GamesPlayedKey), std::to_string(gm.myPlayerData.GetPlayedGamesCount() + 1)},
+        });
+    }
+
+    currentPlayerIndex = 0;
+    myId = localIdentity().backendId;
+
+    // The opponent lists with the own values in front (the very lists of the game state).
+    gm.opponentsAvatars.insert(gm.opponentsAvatars.begin(), gm.avatarMy);
+    gm.opponentsNames.insert(gm.opponentsNames.begin(), gm.nameMy);
+    gm.opponentsPawnSpriteIndex.insert(gm.opponentsPawnSpriteIndex.begin(), gm.myPlayerData.GetPuckIndexKey());
+    gm.opponentsDiceSpriteIndex.insert(gm.opponentsDiceSpriteIndex.begin(), gm.myPlayerData.GetDiceIndexKey());
+    gm.opponentsSubscribedStatus.insert(gm.opponentsSubscribedStatus.begin(),
+                                        gm.myPlayerData.GetSubscriptionStatusKey());
+    PlayersIDs.clear();
+    PlayersIDs.push_back(myId);
+    for (const std::string& id : gm.opponentsIDs) {
+        if (!id.empty()) {
+            PlayersIDs.push_back(id);
+        }
+    }
+    playerObjects.clear();
+    for (std::size_t i = 0; i < PlayersIDs.size(); ++i) {
+        auto seat = std::make_shared<PlayerObject>(gm.opponentsNames[i], PlayersIDs[i], gm.opponentsAvatars[i],
+                                                   gm.opponentsPawnSpriteIndex[i], gm.opponentsDiceSpriteIndex[i],
+                                                   gm.opponentsSubscribedStatus[i]);
+        if (PlayersIDs[i] == myId) {
+            seat->data = gm.myPlayerData;
+        }
+        playerObjects.push_back(std::move(seat));
+    }
+    // The common seat order: a stable exchange sort by id, the same on every device.
+    for (std::size_t pass = 0; pass < playerObjects.size(); ++pass) {
+        for (std::size_t j = 0; j + 1 < playerObjects.size(); ++j) {
+            if (playerObjects[j]->id.compare(playerObjects[j + 1]->id) > 0) {
+                std::swap(playerObjects[j], playerObjects[j + 1]);
+            }
+        }
+    }
+    const int seats = static_cast<int>(playerObjects.size());
+    ActivePlayersInRoom = seats;
+
+    std::vector<int> used = {0, 1, 2, 3};
+    if (seats == 2) {
+        used = SecondPlayerOnDiagonal ? std::vector<int>{0, 2} : std::vector<int>{0, 1};
+    } else if (seats < 4) {
+        used.resize(static_cast<std::size_t>(std::max(seats, 1)));
+    }
+    for (int p = 0; p < 4; ++p) {
+        if (std::find(used.begin(), used.end(), p) != used.end()) {
+            continue;
+        }
+        if (Players[p] != nullptr) {
+            Players[p]->SetActive(false);
+        }
+        for (engine::GameObject* pawn : PlayersPawns[p]) {
+            if (pawn != nullptr) {
+                pawn->SetActive(false);
+            }
+        }
+    }
+
+    myIndex = 0;
+    for (int i = 0; i < seats; ++i) {
+        if (playerObjects[static_cast<std::size_t>(i)]->id == myId) {
+            myIndex = i;
+            break;
+        }
+    }
+    gm.myPlayerIndex = myIndex;
+    wireSeats(used);
+
+    currentPlayerIndex = seats > 0 ? std::clamp(gm.firstPlayerInGame, 0, seats - 1) : 0;
+    gm.currentPlayer = seats > 0 ? playerObjects[static_cast<std::size_t>(currentPlayerIndex)] : nullptr;
+    gm.playerObjects = playerObjects;
+
+    // A practice match pays nothing, so it shows no prizes.
+    const auto [first, second] = prizesFor(seats, gm.offlineMode ? 0 : gm.payoutCoins);
+    firstPlacePrize = first;
+    secondPlacePrize = second;
+    showPrizes();
+
+    const bool locked = gm.mode == MyGameMode::Master || gm.mode == MyGameMode::Quick;
+    gm.needToKillOpponentToEnterHome = locked;
+    for (const auto& seat : playerObjects) {
+        if (seat->homeLockObjects != nullptr) {
+            seat->homeLockObjects->SetActive(locked);
+        }
+    }
+
+    match_transcript::add("match " + std::to_string(seats) + " seats, mode " +
+                          std::to_string(static_cast<int>(gm.mode)) + ", first seat " +
+                          std::to_string(currentPlayerIndex));
+
+    for (int i = 0; i < seats; ++i) {
+        const PlayerObject& seat = *playerObjects[static_cast<std::size_t>(i)];
+        if (seat.isBot) {
+            ++gm.readyPlayersCount;
+            continue;
+        }
+        if (seat.id == myId) {
+            continue;
+        }
+        net::RoomsClient* client = roomsClient();
+        bool inRoom = false;
+        if (client != nullptr && client->inRoom()) {
+            for (const net::Player& member : client->players()) {
+                inRoom = inRoom || member.nickName == seat.id;
+            }
+        }
+        if (!inRoom) {
+            ++gm.readyPlayersCount;
+            setPlayerDisconnected(i);
+        }
+    }
+    CheckPlayersIfShouldFinishGame();
+    StartCoroutine(waitForPlayers());
+    Invoke("SkinAndBadgeSetUp", kSkinSetUpDelay, [this] { applySkinsAndBadges(); });
+    prefs::write(app().settings(), prefs::kCountForOnPause, 0);
+}
+
+void GameGUIController::drawColours() {
+    colourDraw = app().random().range(0, 4);
+    const std::array<engine::Color, 4> base = {colorYellow, colorGreen, colorRed, colorBlue};
+    for (int p = 0; p < 4; ++p) {
+        const int c = ((p - colourDraw) % 4 + 4) % 4;
+        colorsss[static_cast<std::size_t>(p)] = base[static_cast<std::size_t>(c)];
+        if (diceBackgrounds[p] != nullptr) {
+            diceBackgrounds[p]->color = base[static_cast<std::size_t>(c)];
+        }
+        for (PawnLook* look : playersPawnsLooks[p]) {
+            if (look != nullptr) {
+                look->setColour(kBaseColourNames[static_cast<std::size_t>(c)]);
+            }
+        }
+    }
+    if (ludoBoard != nullptr) {
+        ludoBoard->rect.rotation = -90.f * static_cast<float>(colourDraw);
+    }
+}
+
+void GameGUIController::wireSeats(const std::vector<int>& usedPositions) {
+    const int seats = static_cast<int>(playerObjects.size());
+    for (int k = 0; k < seats && k < static_cast<int>(usedPositions.size()); ++k) {
+        const int s = (myIndex + k) % seats;
+        const int q = usedPositions[static_cast<std::size_t>(k)];
+        PlayerObject& seat = *playerObjects[static_cast<std::size_t>(s)];
+        seat.timer = PlayersTimers[q];
+        seat.ChatBubble = PlayersChatBubbles[q];
+        seat.ChatBubbleText = PlayersChatBubblesText[q];
+        seat.ChatbubbleImage = PlayersChatBubblesImage[q];
+        seat.mycontentCustomMsg = PlayersmycontentCustomMsg;
+        seat.color = colorsss[static_cast<std::size_t>(q)];
+        seat.dice = PlayersDices[q];
+        for (int n = 0; n < 4; ++n) {
+            seat.pawns[static_cast<std::size_t>(n)] = PlayersPawns[q][static_cast<std::size_t>(n)];
+            if (auto* pawn = PlayersPawns[q][static_cast<std::size_t>(n)] != nullptr
+                                 ? PlayersPawns[q][static_cast<std::size_t>(n)]->getComponent<LudoPawnController>()
+                                 : nullptr) {
+                pawn->playerIndex = s;
+            }
+        }
+        seat.homeLockObjects = HomeLockObjects[q];
+        seat.AvatarObject = Players[q];
+        if (PlayerAvatarController* panel = panelOf(seat)) {
+            if (panel->Name != nullptr) {
+                panel->Name->text = seat.name;
+            }
+            if (panel->Avatar != nullptr && !seat.avatar.empty()) {
+                panel->Avatar->sprite = seat.avatar;
+            }
+        }
+        if (q != 0 && PlayersAvatarsButton[q] != nullptr) {
+            PlayersAvatarsButton[q]->onClick.RemoveAllListeners();
+            const std::string id = seat.id;
+            PlayersAvatarsButton[q]->onClick.AddListener([this, id] { ButtonClick(id); });
+        }
+    }
+}
+
+void GameGUIController::showPrizes() {
+    if (firstPrizeText != nullptr) {
+        firstPrizeText->text = std::to_string(firstPlacePrize);
+    }
+    if (secondPrizeText != nullptr) {
+        secondPrizeText->text = std::to_string(secondPlacePrize);
+    }
+    if (GameManager::Instance().offlineMode) {
+        if (firstPrizeObject != nullptr) {
+            firstPrizeObject->SetActive(false);
+        }
+        if (SecondPrizeObject != nullptr) {
+            SecondPrizeObject->SetActive(false);
+        }
+        return;
+    }
+    if (secondPlacePrize == 0 && SecondPrizeObject != nullptr) {
+        SecondPrizeObject->SetActive(false);
+        if (firstPrizeObject != nullptr) {
+            firstPrizeObject->rect.position = SecondPrizeObject->rect.position;
+        }
+    }
+}
+
+void GameGUIController::applySkinsAndBadges() {
+    GameManager& gm = GameManager::Instance();
+    int k = 0;
+    for (int p = 0; p < 4; ++p) {
+        if (ActivePllllllll[p] == nullptr || !ActivePllllllll[p]->activeInHierarchy()) {
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(k);
+        const int pawnSkin = at < gm.opponentsPawnSpriteIndex.size() ? gm.opponentsPawnSpriteIndex[at] : 0;
+        const int diceSkin = at < gm.opponentsDiceSpriteIndex.size() ? gm.opponentsDiceSpriteIndex[at] : 0;
+        const int vip = at < gm.opponentsSubscribedStatus.size() ? gm.opponentsSubscribedStatus[at] : 0;
+        if (pawnSkin >= 0 && pawnSkin < static_cast<int>(puckOuterSprites.size())) {
+            for (engine::Image* image : PucksImages[p]) {
+                image->sprite = puckOuterSprites[static_cast<std::size_t>(pawnSkin)];
+            }
+            for (PawnLook* look : playersPawnsLooks[p]) {
+                if (look != nullptr) {
+                    look->setSkin(pawnSkin);
+                }
+            }
+        }
+        if (PlayersDices[p] != nullptr && diceSkin >= 0 && diceSkin < static_cast<int>(InitDiceSprite.size())) {
+            if (auto* dice = PlayersDices[p]->getComponent<GameDiceController>(); dice != nullptr && dice->InitDiceImage != nullptr) {
+                dice->InitDiceImage->sprite = InitDiceSprite[static_cast<std::size_t>(diceSkin)];
+            }
+        }
+        if (VIPBadgesAllPlayer[p] != nullptr) {
+            VIPBadgesAllPlayer[p]->SetActive(vip == 1);
+        }
+        countforPucks = countforDices = countforSubscriptionStatus = k;
+        ++k;
+    }
+}
+
+engine::Routine GameGUIController::waitForPlayers() {
+    GameManager& gm = GameManager::Instance();
+    do {
+        co_await engine::WaitForSeconds{kReadyPollSeconds};
+    } while (gm.readyPlayersCount < requiredToStart);
+    AllPlayersReady = true;
+    SetTurn();
+}
+
+PlayerAvatarController* GameGUIController::panelOf(const PlayerObject& seat) const {
+    return seat.AvatarObject != nullptr ? seat.AvatarObject->getComponent<PlayerAvatarController>() : nullptr;
+}
+
+UpdatePlayerTimer* GameGUIController::clockOf(const PlayerObject& seat) const {
+    return seat.timer != nullptr ? seat.timer->getComponent<UpdatePlayerTimer>() : nullptr;
+}
+
+bool GameGUIController::seatIsActive(int index) const {
+    if (index < 0 || index >= static_cast<int>(playerObjects.size())) {
+        return false;
+    }
+    const PlayerAvatarController* panel = panelOf(*playerObjects[static_cast<std::size_t>(index)]);
+    return panel != nullptr && panel->Active;
+}
+
+void GameGUIController::playSound(const std::string& clip) {
+    if (clip.empty()) {
+        return;
+    }
+    if (auto* audio = gameObject()->getComponent<engine::AudioSource>()) {
+        audio->PlayOneShot(clip);
+    }
+}
+
+void GameGUIController::playMyTurnSound() { playSound(myTurnSource); }
+
+// ---------------------------------------------------------------------------------------------
+// Turns
+
+void GameGUIController::SetTurn() {
+    if (playerObjects.empty()) {
+        return;
+    }
+    for (const auto& seat : playerObjects) {
+        if (seat->dice != nullptr) {
+            if (auto* dice = seat->dice->getComponent<GameDiceController>()) {
+                dice->EnableDiceShadow();
+            }
+        }
+    }
+    GameManager& gm = GameManager::Instance();
+    gm.currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
+    if (gm.currentPlayer->dice != nullptr) {
+        if (auto* dice = gm.currentPlayer->dice->getComponent<GameDiceController>()) {
+            dice->DisableDiceShadow();
+        }
+    }
+    match_transcript::add("turn seat " + std::to_string(currentPlayerIndex));
+    if (gm.currentPlayer->id == myId) {
+        SetMyTurn();
+    } else if (gm.currentPlayer->isBot) {
+        BotTurn();
+    } else {
+        SetOpponentTurn();
+    }
+}
+
+void GameGUIController::SetMyTurn() {
+    GameManager& gm = GameManager::Instance();
+    gm.isMyTurn = true;
+    if (gm.miniGame != nullptr) {
+        gm.miniGame->setMyTurn();
+    }
+    StartTimer();
+}
+
+void GameGUIController::SetOpponentTurn() {
+    playSound(oppoTurnSource);
+    GameManager::Instance().isMyTurn = false;
+    StartTimer();
+}
+
+void GameGUIController::BotTurn() {
+    playSound(oppoTurnSource);
+    GameManager& gm = GameManager::Instance();
+    gm.isMyTurn = false;
+    StartTimer();
+    if (gm.miniGame != nullptr) {
+        gm.miniGame->BotTurn(true);
+    }
+}
+
+void GameGUIController::setCurrentPlayerIndex(int current) {
+    const int seats = static_cast<int>(playerObjects.size());
+    if (seats == 0) {
+        return;
+    }
+    GameManager& gm = GameManager::Instance();
+    // Callers advance only while a seat is Active; the bound guards against a broken caller.
+    int v = current + 1;
+    for (int tries = 0; tries < seats; ++tries, ++v) {
+        currentPlayerIndex = ((v % seats) + seats) % seats;
+        gm.currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
+        if (seatIsActive(currentPlayerIndex)) {
+            return;
+        }
+    }
+}
+
+void GameGUIController::SendFinishTurn() {
+    if (FinishWindowActive || ActivePlayersInRoom < 2) {
+        return;
+    }
+    GameManager& gm = GameManager::Instance();
+    if (gm.currentPlayer != nullptr && gm.currentPlayer->isBot) {
+        BotDelay();
+        return;
+    }
+    room_events::send(EnumPhoton::NextPlayerTurn, std::int32_t{myIndex});
+    setCurrentPlayerIndex(myIndex);
+    SetTurn();
+    if (gm.miniGame != nullptr) {
+        gm.miniGame->setOpponentTurn();
+    }
+}
+
+void GameGUIController::BotDelay() {
+    if (FinishWindowActive) {
+        return;
+    }
+    setCurrentPlayerIndex(currentPlayerIndex);
+    SetTurn();
+}
+
+void GameGUIController::StartTimer() {
+    for (const auto& seat : playerObjects) {
+        if (seat->timer != nullptr) {
+            seat->timer->SetActive(false);
+        }
+    }
+    const auto& current = GameManager::Instance().currentPlayer;
+    if (current != nullptr && current->timer != nullptr) {
+        current->timer->SetActive(false);
+        current->timer->SetActive(true);
+    }
+}
+
+void GameGUIController::StopTimers() {
+    for (const auto& seat : playerObjects) {
+        if (seat->timer != nullptr) {
+            seat->timer->SetActive(false);
+        }
+    }
+}
+
+void GameGUIController::PauseTimers() {
+    const auto& current = GameManager::Instance().currentPlayer;
+    if (current != nullptr) {
+        if (UpdatePlayerTimer* clock = clockOf(*current)) {
+            clock->Pause();
+        }
+    }
+}
+
+void GameGUIController::restartTimer() {
+    const auto& current = GameManager::Instance().currentPlayer;
+    if (current != nullptr) {
+        if (UpdatePlayerTimer* clock = clockOf(*current)) {
+            clock->restartTimer();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Leaving and finishing
+
+void GameGUIController::onPlayerLeft(const net::Player& player) {
+    int index = -1;
+    for (std::size_t i = 0; i < playerObjects.size(); ++i) {
+        if (playerObjects[i]->id == player.nickName) {
+            index = static_cast<int>(i);
+        }
+    }
+    if (index >= 0) {
+        setPlayerDisconnected(index);
+    }
+    CheckPlayersIfShouldFinishGame();
+}
+
+void GameGUIController::setPlayerDisconnected(int i) {
+    if (i < 0 || i >= static_cast<int>(playerObjects.size())) {
+        return;
+    }
+    --requiredToStart;
+    if (FinishWindowActive) {
+        return;
+    }
+    PlayerObject& seat = *playerObjects[static_cast<std::size_t>(i)];
+    PlayerAvatarController* panel = panelOf(seat);
+    const bool placed = panel != nullptr && panel->finished;
+    if (!placed) {
+        --ActivePlayersInRoom;
+    }
+    match_transcript::add("seat " + std::to_string(i) + " left");
+    if (i == currentPlayerIndex && ActivePlayersInRoom >= 2) {
+        setCurrentPlayerIndex(i);
+        if (AllPlayersReady) {
+            SetTurn();
+        }
+    }
+    if (panel != nullptr) {
+        panel->PlayerLeftRoom();
+    }
+    if (seat.dice != nullptr) {
+        seat.dice->SetActive(false);
+    }
+    if (!placed) {
+        for (engine::GameObject* pawnObject : seat.pawns) {
+            if (pawnObject != nullptr) {
+                if (auto* pawn = pawnObject->getComponent<LudoPawnController>()) {
+                    pawn->GoToInitPosition(false);
+                }
+            }
+        }
+    }
+}
+
+void GameGUIController::CheckPlayersIfShouldFinishGame() {
+    if (FinishWindowActive) {
+        return;
+    }
+    const int n = ActivePlayersInRoom;
+    if (n == 0 || (n == 1 && !iFinished)) {
+        StopAndFinishGame();
+        return;
+    }
+    if (n == 1 && iFinished) {
+        for (std::size_t i = 0; i < playerObjects.size(); ++i) {
+            if (playerObjects[i]->isBot && seatIsActive(static_cast<int>(i))) {
+                CheckIfOtherPlayerIsBot();
+                AddBotToListOfWinners();
+                StopAndFinishGame();
+                return;
+            }
+        }
+        return;
+    }
+    if (n >= 2 && iFinished && TIPButtonObject != nullptr) {
+        TIPButtonObject->SetActive(true);
+    }
+}
+
+void GameGUIController::CheckIfOtherPlayerIsBot() {
+    for (const auto& seat : playerObjects) {
+        PlayerAvatarController* panel = panelOf(*seat);
+        if (seat->isBot && panel != nullptr && panel->Active) {
+            panel->finished = true;
+            return;
+        }
+    }
+}
+
+void GameGUIController::AddBotToListOfWinners() {
+    for (const auto& seat : playerObjects) {
+        PlayerAvatarController* panel = panelOf(*seat);
+        if (seat->isBot && panel != nullptr && panel->Active) {
+            playersFinished.push_back(seat);
+            match_transcript::add("place " + std::to_string(playersFinished.size()) + ": " + seat->id);
+        }
+    }
+}
+
+void GameGUIController::FinishedGame() {
+    const auto& current = GameManager::Instance().currentPlayer;
+    if (current != nullptr) {
+        SetFinishGame(current->id, current->id == myId);
+    }
+}
+
+int GameGUIController::GetPlayerPosition(const std::string& id) const {
+    for (std::size_t i = 0; i < playerObjects.size(); ++i) {
+        if (playerObjects[i]->id == id) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void GameGUIController::SetFinishGame(const std::string& id, bool me) {
+    if (me && iFinished) {
+        return;
+    }
+    const int index = GetPlayerPosition(id);
+    if (index < 0) {
+        return;
+    }
+    const auto& seat = playerObjects[static_cast<std::size_t>(index)];
+    if (std::find(playersFinished.begin(), playersFinished.end(), seat) != playersFinished.end()) {
+        return; // placed once only
+    }
+    GameManager& gm = GameManager::Instance();
+    --ActivePlayersInRoom;
+    playersFinished.push_back(seat);
+    const int place = static_cast<int>(playersFinished.size());
+    match_transcript::add("place " + std::to_string(place) + ": " + seat->id);
+    PlayerAvatarController* panel = panelOf(*seat);
+    if (panel != nullptr) {
+        if (panel->Name != nullptr) {
+            panel->Name->text.clear();
+        }
+        panel->Active = false;
+        panel->finished = true;
+        if (place == 1 && panel->Crown != nullptr) {
+            panel->Crown->SetActive(true);
+        }
+    }
+    if (seat->dice != nullptr) {
+        seat->dice->SetActive(false);
+    }
+    if (me) {
+        if (net::RoomsClient* client = roomsClient()) {
+            client->setBackgroundTimeout(StaticStrings::photonDisconnectTimeoutLong);
+        }
+        iFinished = true;
+        if (ActivePlayersInRoom >= 0) {
+            room_events::send(EnumPhoton::FinishedGame, myId);
+            SendFinishTurn();
+        }
+        // A practice match writes nothing to the profile.
+        if (!gm.offlineMode) {
+            MyPlayerData& data = gm.myPlayerData;
+            if (place == 1) {
+                playSound(WinSound);
+                MyPlayerData::Map change = {
+                    {std::string(MyPlayerData::CoinsKey), std::to_string(data.GetCoins() + firstPlacePrize)},
+                    {std::string(MyPlayerData::TotalEarningsKey), std::to_string(data.GetTotalEarnings() + firstPlacePrize)},
+                };
+                if (gm.type == MyGameType::TwoPlayer) {
+                    change[std::string(MyPlayerData::TwoPlayerWinsKey)] = std::to_string(data.GetTwoPlayerWins() + 1);
+                } else if (gm.type == MyGameType::FourPlayer) {
+                    change[std::string(MyPlayerData::FourPlayerWinsKey)] = std::to_string(data.GetFourPlayerWins() + 1);
+                }
+                data.UpdateUserData(change);
+            } else if (place == 2) {
+                data.UpdateUserData({
+                    {std::string(MyPlayerData::CoinsKey), std::to_string(data.GetCoins() + secondPlacePrize)},
+                    {std::string(MyPlayerData::TotalEarningsKey), std::to_string(data.GetTotalEarnings() + secondPlacePrize)},
+                });
+            }
+        } else if (place == 1) {
+            playSound(WinSound);
+        }
+    } else if (gm.currentPlayer != nullptr && gm.currentPlayer->isBot) {
+        SendFinishTurn();
+    }
+    if (panel != nullptr) {
+        panel->setPositionSprite(place);
+    }
+    CheckPlayersIfShouldFinishGame();
+}
+
+void GameGUIController::StopAndFinishGame() {
+    StopTimers();
+    SetFinishGame(myId, true);
+    ShowGameFinishWindow();
+}
+
+void GameGUIController::ShowGameFinishWindow() {
+    if (FinishWindowActive) {
+        return;
+    }
+    FinishWindowActive = true;
+    std::vector<std::shared_ptr<PlayerObject>> others;
+    for (const auto& seat : playerObjects) {
+        const PlayerAvatarController* panel = panelOf(*seat);
+        if (panel != nullptr && panel->Active && !panel->finished) {
+            others.push_back(seat);
+        }
+    }
+    match_transcript::add("result window");
+    if (GameFinishWindow != nullptr) {
+        if (auto* window = GameFinishWindow->getComponent<GameFinishWindowController>()) {
+            window->showWindow(playersFinished, others, firstPlacePrize, secondPlacePrize);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screen buttons
+
+void GameGUIController::ButtonClick(const std::string& id) {
+    CurrentPlayerID = id;
+    const int index = GetPlayerPosition(id);
+    if (index < 0 || !seatIsActive(index) || PlayerInfoWindow == nullptr) {
+        return;
+    }
+    const PlayerObject& seat = *playerObjects[static_cast<std::size_t>(index)];
+    if (auto* info = PlayerInfoWindow->getComponent<PlayerInfoController>()) {
+        info->ShowPlayerInfo(seat.avatar, seat.name, seat.data);
+    }
+}
+
+void GameGUIController::AddFriendButtonClick() {
+    // Friends arrive with the backend; until then the request ends with the confirmation window.
+    if (addedFriendWindow != nullptr) {
+        addedFriendWindow->SetActive(true);
+    }
+}
+
+void GameGUIController::TIPButton() {
+    if (TIPObject != nullptr) {
+        TIPObject->SetActive(!TIPObject->activeSelf());
+    }
+}
+
+void GameGUIController::ShowHideChatWindow() {
+    if (ChatWindow == nullptr) {
+        return;
+    }
+    ChatWindow->SetActive(!ChatWindow->activeSelf());
+    if (ChatButton != nullptr) {
+        ChatButton->sprite = ChatWindow->activeSelf() ? CloseSprite : ChatSprite;
+    }
+}
+
+void GameGUIController::ChagingScrollValue(engine::Scrollbar* scrollbar) {
+    if (isFromCode && scrollbar != nullptr) {
+        scrollbar->setValue(0);
+        isFromCode = false;
+    }
+}
+
+void GameGUIController::FacebookShare() {}
+
+void GameGUIController::ShareScreenShot() {}
+
+void GameGUIController::ShowInterstitial() {
+    engine::Settings& settings = app().settings();
+    prefs::write(settings, prefs::kCountForOnPause, prefs::read(settings, prefs::kCountForOnPause) + 1);
+}
+
+void GameGUIController::LeaveGame(bool finishWindow) {
+    if (iFinished && !finishWindow) {
+        ShowGameFinishWindow();
+        return;
+    }
+    engine::Settings& settings = app().settings();
+    prefs::write(settings, prefs::kGamesPlayed, prefs::read(settings, prefs::kGamesPlayed) + 1);
+    app().scenes().LoadScene("MenuScene");
+    if (net::RoomsClient* client = roomsClient()) {
+        client->setBackgroundTimeout(StaticStrings::photonDisconnectTimeoutLong);
+        if (client->inRoom()) {
+            client->leaveRoom();
+        }
+    }
+    GameManager& gm = GameManager::Instance();
+    gm.roomOwner = false;
+    gm.resetAllData();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+void GameGUIController::onEvent(std::uint8_t code, const net::EventContent& content) {
+    if (code == static_cast<std::uint8_t>(EnumPhoton::NextPlayerTurn)) {
+        const auto* value = std::get_if<std::int32_t>(&content);
+        if (value == nullptr) {
+            return;
+        }
+        const int i = *value;
+        if (i < 0 || i >= static_cast<int>(playerObjects.size()) || i != currentPlayerIndex || FinishWindowActive) {
+            return;
+        }
+        const PlayerAvatarController* panel = panelOf(*playerObjects[static_cast<std::size_t>(i)]);
+        if (panel == nullptr || !(panel->Active || panel->finished)) {
+            return;
+        }
+        setCurrentPlayerIndex(i);
+        SetTurn();
+        return;
+    }
+    if (code == static_cast<std::uint8_t>(EnumPhoton::FinishedGame)) {
+        if (const auto* id = std::get_if<std::string>(&content)) {
+            SetFinishGame(*id, false);
+        }
+    }
+}

@@ -1,0 +1,164 @@
+#pragma once
+// The turn manager of the match scene: builds the seats in the common seat order, seats the
+// local player at the bottom left, colours the board, waits for every seat, passes turns between
+// local, remote and computer seats, handles leaving players, placements and the result window.
+
+#include "board/i_turn_manager.h"
+#include "platform/engine/component.h"
+#include "platform/engine/math.h"
+#include "platform/engine/ui/image.h"
+#include "platform/net/rooms_client.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class PawnLook;
+class PlayerAvatarController;
+class PlayerObject;
+class UpdatePlayerTimer;
+
+namespace engine {
+class Button;
+class Scrollbar;
+class Text;
+}
+
+/// The turn manager.
+class GameGUIController : public engine::Component, public ITurnManager, public net::RoomsListener {
+public:
+    static GameGUIController* Instance();
+
+    // Scene layout, one entry per display position
+    std::array<engine::GameObject*, 4> Players{};
+    std::array<engine::GameObject*, 4> PlayersTimers{};
+    std::array<engine::GameObject*, 4> PlayersChatBubbles{};
+    std::array<engine::GameObject*, 4> PlayersChatBubblesText{};
+    std::array<engine::GameObject*, 4> PlayersChatBubblesImage{};
+    std::array<engine::Button*, 4> PlayersAvatarsButton{};
+    std::array<engine::GameObject*, 4> PlayersDices{};
+    std::array<std::array<engine::GameObject*, 4>, 4> PlayersPawns{};
+    std::array<engine::GameObject*, 4> HomeLockObjects{};
+    std::array<engine::Image*, 4> diceBackgrounds{};
+    std::array<std::array<PawnLook*, 4>, 4> playersPawnsLooks{}; // the pawns' coloured pictures
+    std::array<std::vector<engine::Image*>, 4> PucksImages{};    // pawn outlines on each panel
+    std::array<engine::GameObject*, 4> VIPBadgesAllPlayer{};
+    std::array<engine::GameObject*, 4> ActivePllllllll{};
+    std::array<engine::Color, 4> colorsss{};
+    engine::GameObject* PlayersmycontentCustomMsg = nullptr;
+    engine::GameObject* ParentForCustomMsgs = nullptr;
+    engine::GameObject* ludoBoard = nullptr;
+    std::vector<engine::Sprite> puckOuterSprites;
+    std::vector<engine::Sprite> InitDiceSprite;
+    engine::GameObject* GameFinishWindow = nullptr;
+    engine::GameObject* ScreenShotController = nullptr;
+    engine::GameObject* invitiationDialog = nullptr;
+    engine::GameObject* addedFriendWindow = nullptr;
+    engine::GameObject* PlayerInfoWindow = nullptr;
+    engine::GameObject* ChatWindow = nullptr;
+    engine::Image* ChatButton = nullptr;
+    engine::GameObject* TIPButtonObject = nullptr;
+    engine::GameObject* TIPObject = nullptr;
+    engine::GameObject* firstPrizeObject = nullptr;
+    engine::GameObject* SecondPrizeObject = nullptr;
+    engine::Text* firstPrizeText = nullptr;
+    engine::Text* secondPrizeText = nullptr;
+    engine::Sprite CloseSprite;
+    engine::Sprite ChatSprite;
+    std::string WinSound;
+    std::string oppoTurnSource;
+    std::string myTurnSource;
+    engine::Color colorRed = engine::Color::bytes(250, 12, 12);
+    engine::Color colorBlue = engine::Color::bytes(0, 86, 255);
+    engine::Color colorYellow = engine::Color::bytes(255, 163, 0);
+    engine::Color colorGreen = engine::Color::bytes(8, 174, 30);
+    bool SecondPlayerOnDiagonal = true;
+
+    // Match state
+    std::vector<std::shared_ptr<PlayerObject>> playerObjects;
+    std::vector<std::string> PlayersIDs;
+    std::string myId;
+    int myIndex = 0;
+    int currentPlayerIndex = 0;
+    int ActivePlayersInRoom = 0;
+    int requiredToStart = 0;
+    bool AllPlayersReady = false;
+    bool iFinished = false;
+    bool FinishWindowActive = false;
+    std::vector<std::shared_ptr<PlayerObject>> playersFinished;
+    int firstPlacePrize = 0;
+    int secondPlacePrize = 0;
+    std::string CurrentPlayerID;
+    std::vector<engine::Sprite> emojiSprites;
+    int countforPucks = 0;
+    int countforDices = 0;
+    int countforSubscriptionStatus = 0;
+    bool isFromCode = false;
+    /// The colour drawn at match start (0..3): position p shows base[(p - r) mod 4].
+    int colourDraw = 0;
+
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+    // Turns
+    void SetTurn();
+    void SetMyTurn();
+    void SetOpponentTurn();
+    void BotTurn();
+    void setCurrentPlayerIndex(int current);
+    void SendFinishTurn() override;
+    void BotDelay();
+    void StartTimer();
+    void StopTimers();
+    void PauseTimers() override;
+    void restartTimer() override;
+    int getCurrentPlayerIndex() const override { return currentPlayerIndex; }
+    void playMyTurnSound() override;
+
+    // Leaving and finishing
+    void setPlayerDisconnected(int i);
+    void CheckPlayersIfShouldFinishGame();
+    void CheckIfOtherPlayerIsBot();
+    void AddBotToListOfWinners();
+    void FinishedGame() override;
+    void SetFinishGame(const std::string& id, bool me);
+    int GetPlayerPosition(const std::string& id) const;
+    void StopAndFinishGame();
+    void ShowGameFinishWindow();
+
+    // Screen buttons
+    void ButtonClick(const std::string& id);
+    void AddFriendButtonClick();
+    void TIPButton();
+    void ShowHideChatWindow();
+    void ChagingScrollValue(engine::Scrollbar* scrollbar);
+    void FacebookShare();
+    void ShareScreenShot();
+    void ShowInterstitial();
+    void LeaveGame(bool finishWindow);
+
+    /// The panel of a seat.
+    PlayerAvatarController* panelOf(const PlayerObject& seat) const;
+    /// The prize pair for n seats and stake s.
+    static std::pair<int, int> prizesFor(int seats, int stake);
+
+    // Room callbacks
+    void onPlayerLeft(const net::Player& player) override;
+
+private:
+    void setUpMatch();
+    void drawColours();
+    void wireSeats(const std::vector<int>& usedPositions);
+    void showPrizes();
+    void applySkinsAndBadges();
+    engine::Routine waitForPlayers();
+    void onEvent(std::uint8_t code, const net::EventContent& content);
+    UpdatePlayerTimer* clockOf(const PlayerObject& seat) const;
+    void playSound(const std::string& clip);
+    bool seatIsActive(int index) const;
+
+    int eventHandler_ = 0;
+    net::RoomsClient* listenedClient_ = nullptr;
+};

@@ -1,0 +1,61 @@
+#include "scenes/scene_kit.h"
+
+namespace kit {
+
+engine::GameObject* node(engine::App& app, engine::GameObject* parent, std::string name, Place place) {
+    engine::GameObject* object = app.createObject(std::move(name), parent);
+    object->rect.anchorMin = place.anchor;
+    object->rect.anchorMax = place.anchor;
+    object->rect.position = place.position;
+    object->rect.size = place.size;
+    return object;
+}
+
+engine::GameObject* filler(engine::App& app, engine::GameObject* parent, std::string name) {
+    engine::GameObject* object = app.createObject(std::move(name), parent);
+    object->rect.fill();
+    return object;
+}
+
+engine::Image* picture(engine::App& app, engine::GameObject* parent, std::string name, Place place,
+                       const std::string& sprite, engine::Color color) {
+    engine::GameObject* object = node(app, parent, std::move(name), place);
+    auto* image = object->addComponent<engine::Image>(engine::Sprite{sprite}, color);
+    image->raycastTarget = false;
+    return image;
+}
+
+engine::Text* label(engine::App& app, engine::GameObject* parent, std::string name, Place place,
+                    std::string text, float fontSize, engine::Color color, bool bold) {
+    engine::GameObject* object = node(app, parent, std::move(name), place);
+    auto* label = object->addComponent<engine::Text>(std::move(text), fontSize);
+    label->color = color;
+    label->bold = bold;
+    return label;
+}
+
+engine::Button* clickable(engine::GameObject* object, std::function<void()> onClick) {
+    auto* b = object->addComponent<engine::Button>();
+    if (onClick) {
+        b->onClick.AddListener(std::move(onClick));
+    }
+    if (auto* image = object->getComponent<engine::Image>()) {
+        image->raycastTarget = true;
+    }
+    return b;
+}
+
+engine::Button* button(engine::App& app, engine::GameObject* parent, std::string name, Place place,
+                       const std::string& sprite, const std::string& caption, std::function<void()> onClick) {
+    engine::Image* background = picture(app, parent, std::move(name), place, sprite);
+    engine::GameObject* object = background->gameObject();
+    if (!caption.empty()) {
+        engine::GameObject* text = filler(app, object, "Caption");
+        auto* t = text->addComponent<engine::Text>(caption, place.size.y * 0.42f);
+        t->color = kWhite;
+        t->bold = true;
+    }
+    return clickable(object, std::move(onClick));
+}
+
+} // namespace kit

@@ -1,0 +1,153 @@
+#include "scenes/scenes.h"
+
+#include "art/sprite_keys.h"
+#include "core/game_manager.h"
+#include "match/connection_lost_controller.h"
+#include "menu/my_prefs_data.h"
+#include "online/bot_moves.h"
+#include "platform/engine/app.h"
+#include "scenes/game_scene.h"
+#include "scenes/scene_kit.h"
+
+namespace scenes {
+
+namespace {
+
+constexpr float kSplashSeconds = 1.5f;
+
+/// How the next match scene is built; set by startLocalMatch.
+struct NextMatch {
+    GameSceneOptions options;
+};
+
+/// Shows the logo, then loads the menu.
+class SplashController : public engine::Component {
+public:
+    void Start() override {
+        Invoke("LoadNext", kSplashSeconds, [this] { app().scenes().LoadScene(kMenuScene); });
+    }
+};
+
+void buildSplash(engine::App& app) {
+    GameObject* canvas = kit::filler(app, nullptr, "Canvas");
+    kit::picture(app, canvas, "Background", {{360, 640}, {720, 1280}, {0, 0}}, art::uiKey("splash"));
+    kit::picture(app, canvas, "Logo", {{360, 720}, {420, 420}, {0, 0}}, art::iconKey("logo"));
+    kit::label(app, canvas, "Title", {{360, 440}, {600, 90}, {0, 0}}, "MARBOLT", 72, kit::kWhite, true);
+    canvas->addComponent<SplashController>();
+
+    // The connection-lost dialog lives for the whole run.
+    if (app.findIncludingInactive("ConnectionLost") == nullptr) {
+        GameObject* lost = kit::filler(app, nullptr, "ConnectionLost");
+        GameObject* dialog = kit::filler(app, lost, "Dialog");
+        kit::picture(app, dialog, "Dim", {{0, 0}, {720, 1280}}, "", {0, 0, 0, 0.6f})->raycastTarget = true;
+        kit::picture(app, dialog, "Frame", {{0, 0}, {560, 360}}, art::uiKey("window"));
+        kit::label(app, dialog, "Text", {{0, 40}, {500, 120}}, "No internet connection.", 30, kit::kInk, true);
+        auto* controller = lost->addComponent<ConnectionLostController>();
+        controller->canvas = dialog;
+        kit::button(app, dialog, "Close", {{0, -100}, {220, 70}}, art::uiKey("button_red"), "CLOSE",
+                    [controller] { controller->closeApp(); });
+        dialog->SetActive(false);
+    }
+}
+
+/// The minimal menu: seats, mode and a button that starts a practice match.
+class LocalMenu : public engine::Component {
+public:
+    int seats = 4;
+    MyGameMode mode = MyGameMode::Classic;
+    std::vector<std::pair<engine::Image*, int>> seatButtons;
+    std::vector<std::pair<engine::Image*, MyGameMode>> modeButtons;
+
+    void Start() override { refresh(); }
+    void refresh() {
+        for (auto& [image, value] : seatButtons) {
+            image->sprite = {art::uiKey(value == seats ? "button_green" : "button_grey")};
+        }
+        for (auto& [image, value] : modeButtons) {
+            image->sprite = {art::uiKey(value == mode ? "button_blue" : "button_grey")};
+        }
+    }
+};
+
+void buildMenu(engine::App& app) {
+    GameObject* canvas = kit::filler(app, nullptr, "Canvas");
+    kit::picture(app, canvas, "Background", {{360, 640}, {720, 1280}, {0, 0}}, art::uiKey("menu_background"));
+    kit::node(app, canvas, "Prefs", {})->addComponent<MyPrefsData>();
+    kit::picture(app, canvas, "Logo", {{360, 1060}, {260, 260}, {0, 0}}, art::iconKey("logo"));
+    kit::label(app, canvas, "Title", {{360, 880}, {600, 80}, {0, 0}}, "MARBOLT", 64, kit::kWhite, true);
+    auto* menu = canvas->addComponent<LocalMenu>();
+
+    kit::label(app, canvas, "SeatsLabel", {{360, 760}, {600, 50}, {0, 0}}, "PLAYERS", 32, kit::kWhite, true);
+    for (int seats : {2, 4}) {
+        engine::Button* b = kit::button(app, canvas, "Seats" + std::to_string(seats),
+                                        {{seats == 2 ? 240.f : 480.f, 680}, {200, 84}, {0, 0}}, art::uiKey("button_grey"),
+                                        std::to_string(seats) + " PLAYERS", [menu, seats] {
+                                            menu->seats = seats;
+                                            menu->refresh();
+                                        });
+        menu->seatButtons.emplace_back(b->gameObject()->getComponent<engine::Image>(), seats);
+    }
+    kit::label(app, canvas, "ModeLabel", {{360, 570}, {600, 50}, {0, 0}}, "MODE", 32, kit::kWhite, true);
+    const std::pair<const char*, MyGameMode> modes[] = {
+        {"CLASSIC", MyGameMode::Classic}, {"MASTER", MyGameMode::Master}, {"QUICK", MyGameMode::Quick}};
+    float x = 140;
+    for (const auto& [caption, mode] : modes) {
+        engine::Button* b = kit::button(app, canvas, caption, {{x, 490}, {200, 84}, {0, 0}}, art::uiKey("button_grey"),
+                                        caption, [menu, mode] {
+                                            menu->mode = mode;
+                                            menu->refresh();
+                                        });
+        menu->modeButtons.emplace_back(b->gameObject()->getComponent<engine::Image>(), mode);
+        x += 220;
+    }
+    engine::App* device = &app;
+    kit::button(app, canvas, "Play", {{360, 300}, {360, 110}, {0, 0}}, art::uiKey("button_green"), "PLAY",
+                [device, menu] {
+                    startLocalMatch(*device, {menu->seats, menu->mode, false});
+                });
+    kit::label(app, canvas, "Hint", {{360, 170}, {640, 60}, {0, 0}}, "Practice against the computer", 26,
+               {1, 1, 1, 0.8f});
+}
+
+} // namespace
+
+void registerAll(engine::App& app) {
+    app.scenes().registerScene(kSplashScene, 0, buildSplash);
+    app.scenes().registerScene(kMenuScene, 2, buildMenu);
+    app.scenes().registerScene(kGameScene, 3, [](engine::App& a) {
+        buildGameScene(a, a.singleton<NextMatch>().options);
+    });
+}
+
+void startLocalMatch(engine::App& app, const LocalMatchOptions& options) {
+    engine::App::Scope scope(app);
+    GameManager& gm = GameManager::Instance();
+    gm.resetAllData();
+    const int seats = options.seats == 2 ? 2 : 4;
+    gm.offlineMode = true;
+    gm.roomOwner = true;
+    gm.mode = options.mode;
+    gm.requiredPlayers = seats;
+    gm.type = seats == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+    if (gm.nameMy.empty()) {
+        gm.nameMy = "You";
+    }
+    if (gm.avatarMy.empty()) {
+        gm.avatarMy = {art::avatarKey(art::kAvatarCount - 1)};
+    }
+    engine::Random& random = app.random();
+    // Computer opponents fill the slots as they do online; the last built-in avatar is never drawn.
+    for (int i = 0; i < seats - 1; ++i) {
+        const auto slot = static_cast<std::size_t>(i);
+        gm.opponentsIDs[slot] = "_BOT" + std::to_string(i);
+        gm.opponentsNames[slot] = "Guest" + std::to_string(random.range(100000, 999999));
+        gm.opponentsAvatars[slot] = {art::avatarKey(random.range(0, art::kAvatarCount - 1))};
+    }
+    extractBotMoves(generateBotMoves(random, gm.playerTime));
+    gm.firstPlayerInGame = random.range(0, seats);
+    app.singleton<NextMatch>().options.autoplayLocalSeat = options.autoplayLocalSeat;
+    gm.gameSceneStarted = true;
+    app.scenes().LoadScene(gm.GameScene);
+}
+
+} // namespace scenes
