@@ -52,39 +52,29 @@ void MemoryEndpoint::close() {
     auto pipe = pipe_;
     if (!pipe->open || !pipe->network) return;
     pipe->open = false;
+    // The closing end knows; only the other end hears it, after what was already sent.
+    pipe->closeHeard[side_] = true;
+    pipe->onFrame[side_] = nullptr;
+    pipe->onClose[side_] = nullptr;
     const int to = 1 - side_;
     const auto at = pipe->network->deliveryTime(*pipe, side_);
     pipe->network->queue_.emplace(std::make_pair(at, pipe->network->nextSeq_++),
                                   [pipe, to] { hearClose(*pipe, to); });
-    // Our own end is done at once: we hear our own close too, so owners can clean up.
-    const int self = side_;
-    pipe->network->queue_.emplace(std::make_pair(pipe->network->now_, pipe->network->nextSeq_++),
-                                  [pipe, self] { hearClose(*pipe, self); });
 }
 
 void MemoryEndpoint::cut() {
     auto pipe = pipe_;
     if (!pipe->network) return;
-    const bool wasOpen = pipe->open;
     pipe->open = false;
-    // Drop whatever is in flight: handlers are gone before the pending deliveries run.
-    auto onClose0 = std::move(pipe->onClose[0]);
-    auto onClose1 = std::move(pipe->onClose[1]);
-    pipe->onFrame[0] = nullptr;
-    pipe->onFrame[1] = nullptr;
-    if (!wasOpen && pipe->closeHeard[0] && pipe->closeHeard[1]) return;
+    // Whatever is in flight is lost; the other end hears the break at once.
+    pipe->closeHeard[side_] = true;
+    pipe->onFrame[side_] = nullptr;
+    pipe->onClose[side_] = nullptr;
+    const int to = 1 - side_;
+    pipe->onFrame[to] = nullptr;
+    if (pipe->closeHeard[to]) return;
     auto* network = pipe->network;
-    network->queue_.emplace(std::make_pair(network->now_, network->nextSeq_++),
-                            [pipe, c0 = std::move(onClose0), c1 = std::move(onClose1)] {
-                                if (!pipe->closeHeard[0]) {
-                                    pipe->closeHeard[0] = true;
-                                    if (c0) c0();
-                                }
-                                if (!pipe->closeHeard[1]) {
-                                    pipe->closeHeard[1] = true;
-                                    if (c1) c1();
-                                }
-                            });
+    network->queue_.emplace(std::make_pair(network->now_, network->nextSeq_++), [pipe, to] { hearClose(*pipe, to); });
 }
 
 bool MemoryEndpoint::isOpen() const { return pipe_->open; }

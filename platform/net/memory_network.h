@@ -41,9 +41,10 @@ public:
     void setHandlers(FrameHandler onFrame, CloseHandler onClose);
     /// Queues a frame for the other end; ignored once closed.
     void send(std::string frame);
-    /// Closes both directions: the other end hears it after what was already sent.
+    /// Closes both directions: the other end hears it after what was already sent; this end's
+    /// handlers are dropped at once.
     void close();
-    /// Breaks the pipe at once: nothing more arrives either way; both ends hear the close.
+    /// Breaks the pipe at once: nothing in flight arrives; the other end hears the break.
     void cut();
     bool isOpen() const;
     /// Quality of what this end sends.

@@ -60,6 +60,7 @@ struct Server::Impl {
         // Every check runs before any state is touched.
         if (!isValidUserId(hello.user))
             return refuse(session, ErrorCode::BadField, "a user id has 1 to 64 letters, digits or _-.@", "hello");
+        session.user = hello.user;  // for the log lines of a refusal; the session ends with it
         if (!isValidVersion(hello.version))
             return refuse(session, ErrorCode::VersionMismatch, "bad application version", "hello");
         const auto verdict = verifyToken(key, hello.token, hello.user, kMultiplayerPurpose, clock.unixSeconds());

@@ -33,8 +33,10 @@ class Harness {
 public:
     virtual ~Harness() = default;
     virtual std::string address() const = 0;
-    virtual std::string token(const std::string& user, std::string_view purpose = server::kMultiplayerPurpose,
-                              int64_t ttlSeconds = 3600) const = 0;
+    std::string token(const std::string& user, std::string_view purpose = server::kMultiplayerPurpose,
+                      int64_t ttlSeconds = 3600) const {
+        return sign(user, purpose, ttlSeconds);
+    }
     virtual server::Server& core() = 0;
 
     /// A device whose clients are not yet connected.
@@ -87,6 +89,7 @@ public:
     }
 
 protected:
+    virtual std::string sign(const std::string& user, std::string_view purpose, int64_t ttlSeconds) const = 0;
     virtual std::unique_ptr<net::RoomsClient> makeRooms() = 0;
     virtual std::unique_ptr<net::ChatClient> makeChat() = 0;
     virtual void step() = 0;
@@ -113,7 +116,7 @@ public:
     }
 
     std::string address() const override { return "marbolt-server"; }
-    std::string token(const std::string& user, std::string_view purpose, int64_t ttl) const override {
+    std::string sign(const std::string& user, std::string_view purpose, int64_t ttl) const override {
         return server::signToken(server_.key, user, purpose, server_.clock.unixSeconds() + ttl);
     }
     server::Server& core() override { return server_.server; }
@@ -165,7 +168,7 @@ public:
     }
 
     std::string address() const override { return "ws://127.0.0.1:" + std::to_string(transport_.port()); }
-    std::string token(const std::string& user, std::string_view purpose, int64_t ttl) const override {
+    std::string sign(const std::string& user, std::string_view purpose, int64_t ttl) const override {
         return server::signToken(key_, user, purpose, clock_.unixSeconds() + ttl);
     }
     server::Server& core() override { return core_; }
