@@ -95,7 +95,8 @@ TEST_F(Clock, FastForwardLandsOnTheDueCallAfterManyOddSteps) {
         const int before = app.frameCount();
         owner->Invoke("Odd", delay, [&] { ++ran; });
         clock.step();
-        ASSERT_EQ(ran, i + 1) << "call " << i << " after " << delay << " s missed its jump at frame " << before;
+        ASSERT_EQ(ran, i + 1) << "call " << i << " after " << delay
+                              << " s missed its jump at frame " << before;
     }
 }
 

@@ -49,9 +49,9 @@ TEST_F(Destruction, ChildrenGoWithTheirParentAndGetNoFurtherUpdate) {
     take();
 
     runFrames(app, 2);
-    EXPECT_EQ(take(), (CallLog{"killer:Update", "parent:OnDisable", "parent:OnDestroy", "child:OnDisable",
-                               "child:OnDestroy", "grandchild:OnDisable", "grandchild:OnDestroy",
-                               "killer:Update"}));
+    EXPECT_EQ(take(), (CallLog{"killer:Update", "parent:OnDisable", "parent:OnDestroy",
+                               "child:OnDisable", "child:OnDestroy", "grandchild:OnDisable",
+                               "grandchild:OnDestroy", "killer:Update"}));
     EXPECT_EQ(app.findIncludingInactive("grandchild"), nullptr);
     EXPECT_EQ(app.sceneRoot().childCount(), 1u);
 }
@@ -92,13 +92,16 @@ TEST_F(Destruction, OnDestroyMayDestroyAComponentOfAnObjectThatIsGoingToo) {
 TEST_F(Destruction, ObjectSpawnedInOnDestroyOfADyingTreeIsTornDownToo) {
     struct SpawnsChild : Component {
         CallLog* log = nullptr;
-        void OnDestroy() override { gameObject()->createChild("Spawned")->addComponent<Recorder>(*log, "spawned"); }
+        void OnDestroy() override {
+            gameObject()->createChild("Spawned")->addComponent<Recorder>(*log, "spawned");
+        }
     };
     GameObject* object = app.createObject("Dying");
     object->addComponent<SpawnsChild>()->log = &log;
     app.destroy(object);
     runFrames(app, 2);
-    EXPECT_EQ(take(), (CallLog{"spawned:Awake", "spawned:OnEnable", "spawned:OnDisable", "spawned:OnDestroy"}));
+    EXPECT_EQ(take(), (CallLog{"spawned:Awake", "spawned:OnEnable", "spawned:OnDisable",
+                               "spawned:OnDestroy"}));
     EXPECT_TRUE(app.liveComponents().empty());
 }
 
@@ -108,7 +111,8 @@ TEST_F(Destruction, SceneObjectsGoWhenTheAppCloses) {
         closing.createObject("A")->addComponent<Recorder>(log, "a");
         closing.step(0.1f);
     }
-    EXPECT_EQ(take(), (CallLog{"a:Awake", "a:OnEnable", "a:Start", "a:Update", "a:OnDisable", "a:OnDestroy"}));
+    EXPECT_EQ(take(), (CallLog{"a:Awake", "a:OnEnable", "a:Start", "a:Update", "a:OnDisable",
+                               "a:OnDestroy"}));
 }
 
 } // namespace

@@ -15,8 +15,8 @@ void expectNear(Vec2 actual, Vec2 expected) {
     EXPECT_NEAR(actual.y, expected.y, 1e-3f);
 }
 
-RectTransform rectWith(Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 position, Vec2 size = {100, 100},
-                       Vec2 scale = {1, 1}, float rotation = 0) {
+RectTransform rectWith(Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 position,
+                       Vec2 size = {100, 100}, Vec2 scale = {1, 1}, float rotation = 0) {
     RectTransform r;
     r.anchorMin = anchorMin;
     r.anchorMax = anchorMax;
@@ -30,8 +30,8 @@ RectTransform rectWith(Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 position
 
 TEST(Layout, LocalToWorld) {
     const RectTransform centred;
-    const RectTransform parentCorner =
-        rectWith({0, 0}, {0, 0}, {0, 0}, {100, 100}, {200, 100}, {1, 1}, 90); // turned a quarter left
+    const RectTransform parentCorner = rectWith({0, 0}, {0, 0}, {0, 0}, {100, 100}, {200, 100},
+                                                {1, 1}, 90); // turned a quarter left
     struct Case {
         const char* what;
         std::optional<RectTransform> parent;
@@ -42,18 +42,45 @@ TEST(Layout, LocalToWorld) {
     const Case cases[] = {
         {"centred pivot", {}, centred, {0, 0}, {360, 640}},
         {"centred corner", {}, centred, {-50, -50}, {310, 590}},
-        {"bottom-left anchor and pivot, moved", {}, rectWith({0, 0}, {0, 0}, {0, 0}, {10, 20}), {0, 0}, {10, 20}},
-        {"top-right anchor and pivot, moved in", {}, rectWith({1, 1}, {1, 1}, {1, 1}, {-10, -10}), {0, 0}, {710, 1270}},
-        {"stretched with a margin: corner", {}, rectWith({0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {-20, -20}), {-350, -630},
+        {"bottom-left anchor and pivot, moved",
+         {},
+         rectWith({0, 0}, {0, 0}, {0, 0}, {10, 20}),
+         {0, 0},
+         {10, 20}},
+        {"top-right anchor and pivot, moved in",
+         {},
+         rectWith({1, 1}, {1, 1}, {1, 1}, {-10, -10}),
+         {0, 0},
+         {710, 1270}},
+        {"stretched with a margin: corner",
+         {},
+         rectWith({0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {-20, -20}),
+         {-350, -630},
          {10, 10}},
-        {"stretched with a pivot off centre", {}, rectWith({0, 0}, {1, 0}, {0, 0}, {}, {0, 50}), {0, 0}, {0, 0}},
-        {"scaled about its pivot", {}, rectWith({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {}, {100, 100}, {2, 3}), {50, 10},
+        {"stretched with a pivot off centre",
+         {},
+         rectWith({0, 0}, {1, 0}, {0, 0}, {}, {0, 50}),
+         {0, 0},
+         {0, 0}},
+        {"scaled about its pivot",
+         {},
+         rectWith({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {}, {100, 100}, {2, 3}),
+         {50, 10},
          {460, 670}},
-        {"turned a quarter left", {}, rectWith({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {100, 100}, {1, 1}, 90),
-         {10, 0}, {360, 650}},
-        {"child at its turned parent's far corner", parentCorner, rectWith({1, 1}, {1, 1}, {0.5f, 0.5f}, {}), {0, 0},
+        {"turned a quarter left",
+         {},
+         rectWith({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {100, 100}, {1, 1}, 90),
+         {10, 0},
+         {360, 650}},
+        {"child at its turned parent's far corner",
+         parentCorner,
+         rectWith({1, 1}, {1, 1}, {0.5f, 0.5f}, {}),
+         {0, 0},
          {0, 300}},
-        {"child of a turned parent, moved", parentCorner, rectWith({0, 0}, {0, 0}, {0.5f, 0.5f}, {10, 0}), {0, 0},
+        {"child of a turned parent, moved",
+         parentCorner,
+         rectWith({0, 0}, {0, 0}, {0.5f, 0.5f}, {10, 0}),
+         {0, 0},
          {100, 110}},
     };
     for (const Case& c : cases) {

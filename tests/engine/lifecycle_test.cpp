@@ -54,8 +54,8 @@ TEST_F(Lifecycle, ObjectCreatedDuringUpdateStartsNextFrameBeforeItsUpdate) {
     take();
 
     runFrames(app, 2);
-    EXPECT_EQ(take(), (CallLog{"s:Update", "late:Awake", "late:OnEnable", // frame 1
-                               "late:Start", "s:Update", "late:Update"}));  // frame 2
+    EXPECT_EQ(take(), (CallLog{"s:Update", "late:Awake", "late:OnEnable",  // frame 1
+                               "late:Start", "s:Update", "late:Update"})); // frame 2
 }
 
 TEST_F(Lifecycle, ObjectActivatedDuringUpdateStartsNextFrame) {
@@ -73,8 +73,8 @@ TEST_F(Lifecycle, ObjectActivatedDuringUpdateStartsNextFrame) {
         hidden->SetActive(true);
     };
     runFrames(app, 2);
-    EXPECT_EQ(take(), (CallLog{"o:Update", "h:Awake", "h:OnEnable", // frame 1
-                               "h:Start", "h:Update", "o:Update"}));  // frame 2, in creation order
+    EXPECT_EQ(take(), (CallLog{"o:Update", "h:Awake", "h:OnEnable",  // frame 1
+                               "h:Start", "h:Update", "o:Update"})); // frame 2, in creation order
 }
 
 TEST_F(Lifecycle, ComponentsUnderAnInactiveParentWakeWhenTheParentIsActivated) {
@@ -136,8 +136,8 @@ TEST_F(Lifecycle, BuildBatchWakesTheSceneOnlyAfterTheWholeTreeExists) {
     EXPECT_EQ(sawSibling, std::vector<bool>{true});
 
     runFrames(app, 1);
-    EXPECT_EQ(take(), (CallLog{"root:Start", "child:Start", "last:Start", "root:Update", "child:Update",
-                               "last:Update"}));
+    EXPECT_EQ(take(), (CallLog{"root:Start", "child:Start", "last:Start", "root:Update",
+                               "child:Update", "last:Update"}));
 }
 
 TEST_F(Lifecycle, PauseReachesAwakeComponentsOnly) {

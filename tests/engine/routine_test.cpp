@@ -14,7 +14,9 @@ public:
     Component* owner = app.createObject("Owner")->addComponent<Component>();
 
     // "<what>@<frame>"
-    void note(const std::string& what) { log.push_back(what + "@" + std::to_string(app.frameCount())); }
+    void note(const std::string& what) {
+        log.push_back(what + "@" + std::to_string(app.frameCount()));
+    }
 };
 
 TEST_F(Routines, WaitsResumeInTheFrameTheyAreDue) {
@@ -60,7 +62,8 @@ TEST_F(Routines, NestedRoutinesRunToTheirEndInsideTheOuterOne) {
         t.note("outer end");
     }(*this, inner));
     runFrames(app, 5, 0.1f);
-    EXPECT_EQ(log, (CallLog{"one begin@0", "one end@1", "two begin@1", "two end@2", "outer end@2"}));
+    EXPECT_EQ(log,
+              (CallLog{"one begin@0", "one end@1", "two begin@1", "two end@2", "outer end@2"}));
 }
 
 TEST_F(Routines, StopAllCoroutinesStopsEveryRoutineOfTheComponentOnly) {

@@ -37,10 +37,12 @@ TEST_F(Scenes, SurvivorsOutliveTwoLoadsByNameAndByIndex) {
     app.scenes().LoadScene("Login");
     app.step(0.1f);
 
-    EXPECT_EQ(take(), (CallLog{"Login:OnDisable", "Login:OnDestroy", "MenuScene:Awake", "MenuScene:OnEnable",
-                               "manager:Start", "MenuScene:Start", "manager:Update", "MenuScene:Update", // first load
-                               "MenuScene:OnDisable", "MenuScene:OnDestroy", "Login:Awake", "Login:OnEnable",
-                               "Login:Start", "manager:Update", "Login:Update"})); // second load
+    EXPECT_EQ(take(), (CallLog{"Login:OnDisable", "Login:OnDestroy", "MenuScene:Awake",
+                               "MenuScene:OnEnable", "manager:Start", "MenuScene:Start",
+                               "manager:Update", "MenuScene:Update", // first load
+                               "MenuScene:OnDisable", "MenuScene:OnDestroy", "Login:Awake",
+                               "Login:OnEnable", "Login:Start", "manager:Update",
+                               "Login:Update"})); // second load
     EXPECT_EQ(app.find("Manager"), manager);
     EXPECT_EQ(app.find("Child"), managed);
     EXPECT_NE(app.find("LoginRoot"), nullptr);
@@ -108,7 +110,8 @@ TEST(TwoApps, KeepSeparateSingletonsInstancesAndSettings) {
     }
     second.step(0.1f);
 
-    EXPECT_EQ(seen, (std::vector<std::string>{"first", "second", "first", "second", "first", "second", "second"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "second", "first", "second", "first",
+                                              "second", "second"}));
     EXPECT_EQ(first.singleton<Counter>().frames, 3);
     EXPECT_EQ(second.singleton<Counter>().frames, 4);
     EXPECT_EQ(first.instance<CountsFrames>(), a);

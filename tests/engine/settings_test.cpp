@@ -37,7 +37,9 @@ protected:
         config.profile = std::move(name);
         return config;
     }
-    fs::path fileOf(const std::string& profileName) const { return home / "marbolt" / profileName / "settings.json"; }
+    fs::path fileOf(const std::string& profileName) const {
+        return home / "marbolt" / profileName / "settings.json";
+    }
 
 private:
     std::string previousHome_;
@@ -111,7 +113,8 @@ TEST_F(StoredSettings, SaveReplacesTheFileWholeAndLeavesNoTemporary) {
     for (const auto& entry : fs::directory_iterator(file.parent_path())) {
         EXPECT_EQ(entry.path().filename(), "settings.json") << "no temporary file is left";
     }
-    EXPECT_EQ(fs::status(file).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none)
+    EXPECT_EQ(fs::status(file).permissions() & (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none)
         << "only the user reads the device's settings";
 }
 
@@ -145,7 +148,8 @@ TEST_F(StoredSettings, ValuesSurviveARealProcessRestart) {
 }
 
 TEST_F(StoredSettings, DamagedFileIsLoggedAndTreatedAsEmpty) {
-    const std::string contents[] = {"{\"Coins\": 12", "[1, 2, 3]", std::string("\0\xff\xfe garbage", 12), ""};
+    const std::string contents[] = {"{\"Coins\": 12", "[1, 2, 3]",
+                                    std::string("\0\xff\xfe garbage", 12), ""};
     for (const std::string& content : contents) {
         SCOPED_TRACE(content);
         fs::create_directories(fileOf("damaged").parent_path());
@@ -161,7 +165,8 @@ TEST_F(StoredSettings, DamagedFileIsLoggedAndTreatedAsEmpty) {
 
 TEST_F(StoredSettings, ValuesOfTheWrongKindAreDroppedOneByOne) {
     fs::create_directories(fileOf("mixed").parent_path());
-    std::ofstream(fileOf("mixed")) << R"({"Coins": 12, "Ratio": 0.5, "Huge": 99999999999, "Name": "Bo", "List": [1]})";
+    std::ofstream(fileOf("mixed"))
+        << R"({"Coins": 12, "Ratio": 0.5, "Huge": 99999999999, "Name": "Bo", "List": [1]})";
     App app(profile("mixed"));
     EXPECT_EQ(app.settings().values().size(), 2u);
     EXPECT_EQ(app.settings().getInt("Coins"), 12);

@@ -12,7 +12,8 @@ namespace {
 class TemporaryDataHome : public ::testing::Environment {
 public:
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() / ("marbolt-engine-tests-" + std::to_string(::getpid()));
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("marbolt-engine-tests-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder_);
         ::setenv("XDG_DATA_HOME", folder_.c_str(), 1);
     }

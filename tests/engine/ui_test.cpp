@@ -19,8 +19,7 @@ protected:
     CallLog log; // outlives the App, whose components write to it
     App app{memoryConfig()};
 
-    template <class T>
-    T* make(const std::string& name = "Element") {
+    template <class T> T* make(const std::string& name = "Element") {
         return app.createObject(name)->addComponent<T>();
     }
 };
@@ -102,11 +101,28 @@ TEST_F(Ui, InputFieldLimitsWhatCanBeEntered) {
     const Case cases[] = {
         {"limit counts code points", ContentType::Standard, 4, {"Zoë", "ëé"}, 0, "Zoëë", "Zoëë"},
         {"backspace removes a whole code point", ContentType::Standard, 0, {"añ"}, 1, "a", "a"},
-        {"password shows one star per code point", ContentType::Password, 0, {"pä55"}, 0, "pä55", "****"},
-        {"integer keeps digits and a leading minus", ContentType::IntegerNumber, 0, {"-1a2-", "3.5"}, 0, "-1235",
+        {"password shows one star per code point",
+         ContentType::Password,
+         0,
+         {"pä55"},
+         0,
+         "pä55",
+         "****"},
+        {"integer keeps digits and a leading minus",
+         ContentType::IntegerNumber,
+         0,
+         {"-1a2-", "3.5"},
+         0,
+         "-1235",
          "-1235"},
         {"integer minus only first", ContentType::IntegerNumber, 0, {"4", "-2"}, 0, "42", "42"},
-        {"integer with a limit", ContentType::IntegerNumber, 8, {"12345678", "9"}, 0, "12345678", "12345678"},
+        {"integer with a limit",
+         ContentType::IntegerNumber,
+         8,
+         {"12345678", "9"},
+         0,
+         "12345678",
+         "12345678"},
         {"no line breaks in one line", ContentType::Standard, 0, {"a\nb\r"}, 0, "ab", "ab"},
         {"limit of one emoji", ContentType::Standard, 1, {"😀😀"}, 0, "😀", "😀"},
     };
@@ -143,7 +159,8 @@ TEST_F(Ui, InputFieldTellsChangesAndEndOfEditing) {
 TEST_F(Ui, AnimatorEndsOnceOrLoopsWithAnEventEachLap) {
     auto* animator = make<Animator>("Wheel");
     std::vector<float> poses;
-    animator->addClip({"Spin", 0.3f, false, [&](float t) { poses.push_back(t); }, [&] { log.push_back("spun"); }});
+    animator->addClip({"Spin", 0.3f, false, [&](float t) { poses.push_back(t); },
+                       [&] { log.push_back("spun"); }});
     animator->addClip({"Idle", 0.2f, true, {}, [&] { log.push_back("lap"); }});
     app.step(0.1f); // started
 
@@ -171,7 +188,8 @@ TEST_F(Ui, AnimatorEndsOnceOrLoopsWithAnEventEachLap) {
 
     app.destroy(animator->gameObject());
     app.step(0.1f);
-    EXPECT_EQ(app.secondsUntilNextWork(), App::kNothingScheduled) << "a destroyed animator holds no frames";
+    EXPECT_EQ(app.secondsUntilNextWork(), App::kNothingScheduled)
+        << "a destroyed animator holds no frames";
 }
 
 TEST_F(Ui, AnimatorHoldsFramesOnlyWhileItAdvances) {
@@ -209,9 +227,11 @@ TEST_F(Ui, AnimatorEndEventMayPlayTheNextState) {
 TEST_F(Ui, TweenUpdatesThenCompletesAndDiesWithItsOwner) {
     auto* owner = make<Component>("Pawn");
     std::vector<float> values;
-    app.tweens().start(owner, 10, 20, 0.4f, [&](float v) { values.push_back(v); }, [&] { log.push_back("done"); });
-    const TweenRunner::Id doomed =
-        app.tweens().start(owner, 0, 1, 10, [&](float) { log.push_back("doomed update"); }, [&] { log.push_back("never"); });
+    app.tweens().start(
+        owner, 10, 20, 0.4f, [&](float v) { values.push_back(v); }, [&] { log.push_back("done"); });
+    const TweenRunner::Id doomed = app.tweens().start(
+        owner, 0, 1, 10, [&](float) { log.push_back("doomed update"); },
+        [&] { log.push_back("never"); });
     app.tweens().kill(doomed);
     runFrames(app, 6, 0.1f);
     ASSERT_EQ(values.size(), 4u);
@@ -222,13 +242,14 @@ TEST_F(Ui, TweenUpdatesThenCompletesAndDiesWithItsOwner) {
     EXPECT_EQ(log, (CallLog{"done"}));
 
     log.clear();
-    const TweenRunner::Id walk = app.tweens().start(owner, 0, 1, 1, [&](float) { log.push_back("walk"); },
-                                                    [&] { log.push_back("walk done"); });
+    const TweenRunner::Id walk = app.tweens().start(
+        owner, 0, 1, 1, [&](float) { log.push_back("walk"); }, [&] { log.push_back("walk done"); });
     app.step(0.1f);
     app.destroy(owner->gameObject());
     app.step(0.1f);
     runFrames(app, 20, 0.1f);
-    EXPECT_EQ(log, (CallLog{"walk", "walk"})) << "the tween stops when its owner goes at the end of the frame";
+    EXPECT_EQ(log, (CallLog{"walk", "walk"}))
+        << "the tween stops when its owner goes at the end of the frame";
     EXPECT_FALSE(app.tweens().isRunning(walk));
 }
 
