@@ -98,21 +98,31 @@ TEST_P(BoardPicture, YardsStartsAndHomeColumnsHaveTheirPlayersColour) {
     }
 }
 
+// Share of the middle of a cell whose colour stands out from the cell's own corner.
+double markedShare(const art::Bitmap& board, board::GridCell cell) {
+    const Colour ground = colourAt(board, cell.column + 0.12, cell.row + 0.12);
+    int marked = 0;
+    int total = 0;
+    for (double dx = 0.25; dx <= 0.75; dx += 0.05) {
+        for (double dy = 0.25; dy <= 0.75; dy += 0.05) {
+            ++total;
+            if (distance(colourAt(board, cell.column + dx, cell.row + dy), ground) > 100) {
+                ++marked;
+            }
+        }
+    }
+    return static_cast<double>(marked) / total;
+}
+
 TEST_P(BoardPicture, StarSquaresAreMarkedAndPlainSquaresAreNot) {
     const art::Bitmap board = art::renderSprite(art::boardKey(GetParam()), kSize, kSize);
     for (int p = 0; p < 4; ++p) {
-        const int start = board::kStartRingIndex[p];
-        const int starIndex = (start + board::kStarOffset) % board::kRingLength;
+        const int starIndex = (board::kStartRingIndex[p] + board::kStarOffset) % board::kRingLength;
+        const int plainIndex = (starIndex + 2) % board::kRingLength;
         ASSERT_TRUE(board::isProtectedRingIndex(starIndex));
-        const board::GridCell star = board::kRing[starIndex];
-        const board::GridCell plain = board::kRing[(starIndex + 2) % board::kRingLength];
-        ASSERT_FALSE(board::isProtectedRingIndex((starIndex + 2) % board::kRingLength));
-        const Colour starCentre = colourAt(board, star.column + 0.5, star.row + 0.5);
-        const Colour starCorner = colourAt(board, star.column + 0.2, star.row + 0.2);
-        const Colour plainCentre = colourAt(board, plain.column + 0.5, plain.row + 0.5);
-        // The mark stands out from its own square and from an ordinary square.
-        EXPECT_GT(distance(starCentre, starCorner), 60) << "star at ring " << starIndex;
-        EXPECT_GT(distance(starCentre, plainCentre), 60) << "star at ring " << starIndex;
+        ASSERT_FALSE(board::isProtectedRingIndex(plainIndex));
+        EXPECT_GT(markedShare(board, board::kRing[starIndex]), 0.3) << "star at ring " << starIndex;
+        EXPECT_LT(markedShare(board, board::kRing[plainIndex]), 0.05) << "ring " << plainIndex;
     }
 }
 
