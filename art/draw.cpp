@@ -210,6 +210,16 @@ void softShadow(cairo_t* cr, const PathFn& shape, double blurPx, double dx, doub
     cairo_surface_destroy(mask);
 }
 
+void fillAndOutline(cairo_t* cr, Rgb top, Rgb bottom, double y0, double y1, Rgb line,
+                    double width) {
+    setVerticalGradient(cr, y0, y1, top, bottom);
+    cairo_fill_preserve(cr);
+    setColour(cr, line);
+    cairo_set_line_width(cr, width);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+}
+
 void glossOver(cairo_t* cr, double yTop, double yBottom, double alpha) {
     cairo_pattern_t* p = cairo_pattern_create_linear(0, yTop, 0, yBottom);
     cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, alpha);

@@ -49,10 +49,9 @@ using PathFn = std::function<void(cairo_t*)>;
 /// Paints a blurred copy of a shape (offset by dx, dy in device pixels) as a soft shadow.
 void softShadow(cairo_t* cr, const PathFn& shape, double blurPx, double dx, double dy, Rgb colour,
                 double alpha);
-/// Paints a blurred glow of a shape in the given colour.
-inline void glow(cairo_t* cr, const PathFn& shape, double blurPx, Rgb colour, double alpha) {
-    softShadow(cr, shape, blurPx, 0, 0, colour, alpha);
-}
+/// Fills the current path with a vertical gradient between y0 and y1, then strokes it.
+void fillAndOutline(cairo_t* cr, Rgb top, Rgb bottom, double y0, double y1, Rgb line,
+                    double width = 3);
 
 /// Fills the current path with a glossy top highlight: a white gradient over its upper part.
 void glossOver(cairo_t* cr, double yTop, double yBottom, double alpha);

@@ -206,8 +206,8 @@ void cheeks(cairo_t* cr, Rgb colour, double alpha) {
 // The twelve expressions, the same on every head.
 void drawExpression(cairo_t* cr, int e, Rgb ink, bool robot) {
     const double ey = robot ? 48 : 46;
-    const double my = robot ? 64 : 64;
-    const Rgb mouthInk = robot ? ink : ink;
+    const double my = 64;
+    const Rgb mouthInk = ink;
     if (!robot) {
         cheeks(cr, rgb(255, 90, 110), e == 9 || e == 0 ? 0.45 : 0.25);
     }

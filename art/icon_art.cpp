@@ -15,22 +15,13 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-void outlined(cairo_t* cr, Rgb top, Rgb bottom, double y0, double y1, Rgb line, double width = 3) {
-    setVerticalGradient(cr, y0, y1, top, bottom);
-    cairo_fill_preserve(cr);
-    setColour(cr, line);
-    cairo_set_line_width(cr, width);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_stroke(cr);
-}
-
 // A glossy round button face in the colour.
 void disc(cairo_t* cr, Rgb c) {
     circlePath(cr, 50, 52, 44);
     setColour(cr, darker(c, 0.45));
     cairo_fill(cr);
     circlePath(cr, 50, 50, 44);
-    outlined(cr, lighter(c, 0.3), darker(c, 0.1), 6, 94, darker(c, 0.5), 2.5);
+    fillAndOutline(cr, lighter(c, 0.3), darker(c, 0.1), 6, 94, darker(c, 0.5), 2.5);
     ellipsePath(cr, 50, 28, 30, 14);
     glossOver(cr, 14, 42, 0.45);
 }
@@ -73,7 +64,7 @@ void lock(cairo_t* cr) {
     cairo_set_line_width(cr, 5);
     cairo_stroke(cr);
     roundedRectPath(cr, 18, 46, 64, 46, 10);
-    outlined(cr, rgb(255, 220, 90), rgb(230, 150, 20), 46, 92, rgb(160, 96, 10));
+    fillAndOutline(cr, rgb(255, 220, 90), rgb(230, 150, 20), 46, 92, rgb(160, 96, 10));
     circlePath(cr, 50, 64, 6);
     cairo_move_to(cr, 47, 66);
     cairo_line_to(cr, 45, 80);
@@ -92,7 +83,7 @@ void vip(cairo_t* cr) {
     cairo_curve_to(cr, 24, 80, 10, 54, 12, 14);
     cairo_curve_to(cr, 22, 16, 36, 16, 50, 8);
     cairo_close_path(cr);
-    outlined(cr, rgb(190, 90, 255), rgb(110, 30, 190), 8, 94, rgb(255, 200, 60), 5);
+    fillAndOutline(cr, rgb(190, 90, 255), rgb(110, 30, 190), 8, 94, rgb(255, 200, 60), 5);
     strokedText(cr, "VIP", 50, 48, 30,
                 {rgb(255, 246, 170), rgb(255, 180, 20), rgb(120, 60, 0), 0.2, 2});
 }
@@ -111,15 +102,15 @@ void place(cairo_t* cr, int place) {
         cairo_line_to(cr, 50 + s * 20, 88);
         cairo_line_to(cr, 50 + s * 12, 96);
         cairo_close_path(cr);
-        outlined(cr, lighter(ribbon[place - 1], 0.2), darker(ribbon[place - 1], 0.2), 60, 96,
-                 darker(ribbon[place - 1], 0.5), 2);
+        fillAndOutline(cr, lighter(ribbon[place - 1], 0.2), darker(ribbon[place - 1], 0.2), 60, 96,
+                       darker(ribbon[place - 1], 0.5), 2);
     }
     const Rgb top = metals[place - 1][0];
     const Rgb bottom = metals[place - 1][1];
     circlePath(cr, 50, 44, 38);
-    outlined(cr, top, bottom, 6, 82, darker(bottom, 0.4), 3);
+    fillAndOutline(cr, top, bottom, 6, 82, darker(bottom, 0.4), 3);
     circlePath(cr, 50, 44, 29);
-    outlined(cr, bottom, top, 15, 73, darker(bottom, 0.2), 1.5);
+    fillAndOutline(cr, bottom, top, 15, 73, darker(bottom, 0.2), 1.5);
     const char digit[2] = {static_cast<char>('0' + place), 0};
     strokedText(cr, digit, 50, 44, 32, {{1, 1, 1}, {1, 1, 1}, darker(bottom, 0.45), 0.2, 2});
 }
@@ -130,7 +121,7 @@ void chat(cairo_t* cr) {
     cairo_line_to(cr, 20, 92);
     cairo_line_to(cr, 46, 72);
     cairo_close_path(cr);
-    outlined(cr, {1, 1, 1}, rgb(214, 228, 246), 12, 92, rgb(40, 110, 220), 4);
+    fillAndOutline(cr, {1, 1, 1}, rgb(214, 228, 246), 12, 92, rgb(40, 110, 220), 4);
     for (int i = 0; i < 3; ++i) {
         circlePath(cr, 30 + i * 20, 43, 6);
     }
@@ -194,7 +185,7 @@ void arrow(cairo_t* cr) {
     cairo_line_to(cr, 14, 48);
     cairo_line_to(cr, 36, 48);
     cairo_close_path(cr);
-    outlined(cr, rgb(255, 240, 110), rgb(255, 140, 0), 6, 94, rgb(170, 80, 0), 4);
+    fillAndOutline(cr, rgb(255, 240, 110), rgb(255, 140, 0), 6, 94, rgb(170, 80, 0), 4);
     cairo_move_to(cr, 42, 12);
     cairo_line_to(cr, 50, 12);
     cairo_line_to(cr, 50, 52);
@@ -250,9 +241,9 @@ void tip(cairo_t* cr) {
     cairo_line_to(cr, 38, 72);
     cairo_curve_to(cr, 36, 62, 30, 58, 29, 55);
     cairo_close_path(cr);
-    outlined(cr, rgb(255, 252, 200), rgb(255, 200, 40), 14, 72, rgb(190, 120, 0));
+    fillAndOutline(cr, rgb(255, 252, 200), rgb(255, 200, 40), 14, 72, rgb(190, 120, 0));
     roundedRectPath(cr, 37, 72, 26, 18, 5);
-    outlined(cr, rgb(210, 216, 230), rgb(130, 136, 156), 72, 90, rgb(80, 86, 106), 2);
+    fillAndOutline(cr, rgb(210, 216, 230), rgb(130, 136, 156), 72, 90, rgb(80, 86, 106), 2);
     ellipsePath(cr, 42, 32, 6, 9);
     setColour(cr, {1, 1, 1}, 0.8);
     cairo_fill(cr);
@@ -268,7 +259,7 @@ void back(cairo_t* cr) {
 
 void mic(cairo_t* cr) {
     roundedRectPath(cr, 34, 6, 32, 56, 16);
-    outlined(cr, rgb(120, 200, 255), rgb(30, 110, 220), 6, 62, rgb(20, 60, 140));
+    fillAndOutline(cr, rgb(120, 200, 255), rgb(30, 110, 220), 6, 62, rgb(20, 60, 140));
     for (int i = 0; i < 3; ++i) {
         cairo_move_to(cr, 40, 22 + i * 10);
         cairo_line_to(cr, 60, 22 + i * 10);
@@ -290,7 +281,7 @@ void mic(cairo_t* cr) {
 
 void speaker(cairo_t* cr) {
     speakerPath(cr, 36, 50, 1.5);
-    outlined(cr, rgb(255, 200, 80), rgb(255, 120, 20), 16, 84, rgb(170, 70, 0), 3);
+    fillAndOutline(cr, rgb(255, 200, 80), rgb(255, 120, 20), 16, 84, rgb(170, 70, 0), 3);
     waves(cr, 50, 50, 1.5, 3);
     setColour(cr, rgb(255, 140, 20));
     cairo_set_line_width(cr, 6);
@@ -300,14 +291,14 @@ void speaker(cairo_t* cr) {
 
 void friendIcon(cairo_t* cr) {
     circlePath(cr, 42, 32, 18);
-    outlined(cr, rgb(120, 210, 255), rgb(30, 130, 230), 14, 50, rgb(20, 70, 150));
+    fillAndOutline(cr, rgb(120, 210, 255), rgb(30, 130, 230), 14, 50, rgb(20, 70, 150));
     cairo_move_to(cr, 8, 90);
     cairo_curve_to(cr, 8, 60, 24, 54, 42, 54);
     cairo_curve_to(cr, 60, 54, 76, 60, 76, 90);
     cairo_close_path(cr);
-    outlined(cr, rgb(120, 210, 255), rgb(30, 130, 230), 54, 90, rgb(20, 70, 150));
+    fillAndOutline(cr, rgb(120, 210, 255), rgb(30, 130, 230), 54, 90, rgb(20, 70, 150));
     circlePath(cr, 76, 70, 17);
-    outlined(cr, rgb(120, 240, 120), rgb(30, 170, 60), 53, 87, rgb(20, 100, 30), 2.5);
+    fillAndOutline(cr, rgb(120, 240, 120), rgb(30, 170, 60), 53, 87, rgb(20, 100, 30), 2.5);
     cairo_move_to(cr, 76, 61);
     cairo_line_to(cr, 76, 79);
     cairo_move_to(cr, 67, 70);
@@ -326,14 +317,14 @@ void settings(cairo_t* cr) {
     cairo_close_path(cr);
     circlePath(cr, 50, 50, 14);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    outlined(cr, rgb(220, 226, 240), rgb(130, 140, 166), 6, 94, rgb(70, 78, 100));
+    fillAndOutline(cr, rgb(220, 226, 240), rgb(130, 140, 166), 6, 94, rgb(70, 78, 100));
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
 }
 
 void logo(cairo_t* cr) {
     // The game's mark: a tilted dice and a pawn on a round badge, with the name beneath.
     circlePath(cr, 50, 42, 38);
-    outlined(cr, rgb(120, 90, 255), rgb(60, 30, 180), 4, 80, rgb(255, 200, 50), 4);
+    fillAndOutline(cr, rgb(120, 90, 255), rgb(60, 30, 180), 4, 80, rgb(255, 200, 50), 4);
     cairo_save(cr);
     cairo_translate(cr, 24, 18);
     cairo_scale(cr, 0.42, 0.42);
@@ -346,7 +337,7 @@ void logo(cairo_t* cr) {
     cairo_line_to(cr, 68, 36);
     cairo_curve_to(cr, 69, 48, 75, 54, 76, 66);
     cairo_close_path(cr);
-    outlined(cr, rgb(255, 110, 100), rgb(210, 20, 20), 17, 66, rgb(110, 0, 0), 2);
+    fillAndOutline(cr, rgb(255, 110, 100), rgb(210, 20, 20), 17, 66, rgb(110, 0, 0), 2);
     strokedText(cr, "MARBOLT", 50, 89, 13,
                 {rgb(255, 246, 170), rgb(255, 170, 20), rgb(90, 40, 0), 0.22, 1.6});
 }
