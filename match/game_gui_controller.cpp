@@ -373,6 +373,7 @@ void GameGUIController::SetTurn() {
             dice->DisableDiceShadow();
         }
     }
+    ++turnsStarted;
     match_transcript::add("turn seat " + std::to_string(currentPlayerIndex));
     if (gm.currentPlayer->id == myId) {
         SetMyTurn();

@@ -97,6 +97,8 @@ public:
     bool isFromCode = false;
     /// The colour drawn at match start (0..3): position p shows base[(p - r) mod 4].
     int colourDraw = 0;
+    /// Turns started in this match (the simulator's and the tests' measure of length).
+    int turnsStarted = 0;
 
     void Awake() override;
     void Start() override;

@@ -23,7 +23,12 @@ public:
                      ErrorCallback onError) override {
         requests.push_back({playFabId, std::move(onSuccess), std::move(onError)});
     }
+    void updateUserData(const net::UserData& changes, std::function<void()> /*onSuccess*/,
+                        ErrorCallback /*onError*/) override {
+        writes.push_back(changes);
+    }
     std::vector<Request> requests;
+    std::vector<net::UserData> writes;
 };
 
 struct Device {
