@@ -157,8 +157,8 @@ protected:
 /// Server on a loopback WebSocket port with two I/O threads.
 class WebSocketHarness : public Harness {
 public:
-    explicit WebSocketHarness(server::Config config = {})
-        : key_(server::randomKey()), core_(config, clock_, key_), transport_(core_, options()) {
+    explicit WebSocketHarness(server::Config config = {}, int threads = 2)
+        : key_(server::randomKey()), core_(config, clock_, key_), transport_(core_, options(threads)) {
         server::log::setLevel(server::log::Level::Off);
         transport_.start();
     }
@@ -183,10 +183,10 @@ public:
     }
 
 protected:
-    static server::WebSocketOptions options() {
+    static server::WebSocketOptions options(int threads) {
         server::WebSocketOptions o;
         o.port = 0;
-        o.threads = 2;
+        o.threads = threads;
         return o;
     }
     std::unique_ptr<net::RoomsClient> makeRooms() override { return net::makeWebSocketRoomsClient(); }
