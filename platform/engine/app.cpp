@@ -3,6 +3,7 @@
 #include "platform/engine/headless/headless_device.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <limits>
 
@@ -47,6 +48,11 @@ App::~App() {
     while (!singletonOrder_.empty()) {
         singletonOrder_.pop_back();
     }
+}
+
+std::size_t App::nextTypeSlot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
 }
 
 App& App::current() {
@@ -145,13 +151,17 @@ void App::runUpdates() {
     const std::size_t count = components_.size();
     for (std::size_t i = 0; i < count; ++i) {
         Component* c = components_[i];
-        if (c != nullptr && c->started_ && c->isActiveAndEnabled()) {
+        if (c != nullptr && !c->updateIsEmpty_ && c->started_ && c->isActiveAndEnabled()) {
             c->Update();
         }
     }
 }
 
 void App::compactComponents() {
+    if (!componentsRemoved_) {
+        return;
+    }
+    componentsRemoved_ = false;
     components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
 }
 
@@ -395,10 +405,9 @@ void App::tearDown(Component* c) {
     unscaled_.cancel(c, {});
     tweens_.kill(c);
     stopRoutines(c);
-    for (auto it = instances_.begin(); it != instances_.end();) {
-        it = it->second == c ? instances_.erase(it) : std::next(it);
-    }
+    std::replace(instances_.begin(), instances_.end(), c, static_cast<Component*>(nullptr));
     std::replace(components_.begin(), components_.end(), c, static_cast<Component*>(nullptr));
+    componentsRemoved_ = true;
     pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), c), pendingStart_.end());
     // A request made before (or during) this teardown must not outlive the component.
     destroyComponents_.erase(std::remove(destroyComponents_.begin(), destroyComponents_.end(), c),

@@ -20,7 +20,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -143,37 +142,32 @@ public:
     /// The one T of this device, created on first use, destroyed with the App.
     template <class T>
     T& singleton() {
-        auto it = singletons_.find(typeid(T));
-        if (it == singletons_.end()) {
-            auto object = std::make_shared<T>();
-            singletonOrder_.push_back(object);
-            it = singletons_.emplace(typeid(T), object).first;
+        std::shared_ptr<void>& slot = slotFor<T>(singletons_);
+        if (!slot) {
+            slot = std::make_shared<T>();
+            singletonOrder_.push_back(slot);
         }
-        return *static_cast<T*>(it->second.get());
+        return *static_cast<T*>(slot.get());
     }
     /// The component registered as the instance of T, or null. Cleared when it is destroyed.
     template <class T>
     T* instance() const {
-        auto it = instances_.find(typeid(T));
-        return it == instances_.end() ? nullptr : static_cast<T*>(it->second);
+        const std::size_t slot = typeSlot<T>();
+        return slot < instances_.size() ? static_cast<T*>(instances_[slot]) : nullptr;
     }
     template <class T>
     void setInstance(T* component) {
-        if (component == nullptr) {
-            instances_.erase(typeid(T));
-        } else {
-            instances_[typeid(T)] = component;
-        }
+        slotFor<T>(instances_) = component;
     }
     /// A platform service registered under its interface type T, or null.
     template <class T>
     T* service() const {
-        auto it = services_.find(typeid(T));
-        return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+        const std::size_t slot = typeSlot<T>();
+        return slot < services_.size() ? static_cast<T*>(services_[slot].get()) : nullptr;
     }
     template <class T>
     void setService(std::shared_ptr<T> service) {
-        services_[typeid(T)] = std::move(service);
+        slotFor<T>(services_) = std::move(service);
     }
 
     // Used by components and routines
@@ -194,6 +188,21 @@ public:
     std::vector<Component*> liveComponents() const;
 
 private:
+    static std::size_t nextTypeSlot();
+    template <class T>
+    static std::size_t typeSlot() {
+        static const std::size_t slot = nextTypeSlot();
+        return slot;
+    }
+    template <class T, class Slot>
+    static Slot& slotFor(std::vector<Slot>& slots) {
+        const std::size_t slot = typeSlot<T>();
+        if (slot >= slots.size()) {
+            slots.resize(slot + 1);
+        }
+        return slots[slot];
+    }
+
     void activate(Component* component);
     void deactivate(Component* component);
     void runStarts();
@@ -254,10 +263,12 @@ private:
     std::vector<std::pair<int, std::function<void()>>> frameServices_;
     int nextFrameServiceId_ = 1;
 
-    std::unordered_map<std::type_index, std::shared_ptr<void>> singletons_;
+    // Per-type slots, indexed by typeSlot<T>(): a lookup costs an index, not a hash.
+    std::vector<std::shared_ptr<void>> singletons_;
     std::vector<std::shared_ptr<void>> singletonOrder_;
-    std::unordered_map<std::type_index, Component*> instances_;
-    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+    std::vector<Component*> instances_;
+    std::vector<std::shared_ptr<void>> services_;
+    bool componentsRemoved_ = false;
 
     double time_ = 0;
     double unscaledTime_ = 0;

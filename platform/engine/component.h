@@ -25,7 +25,8 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
+    /// Called every frame. A component that does not override it is skipped after its first frame.
+    virtual void Update() { updateIsEmpty_ = true; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
@@ -62,6 +63,7 @@ private:
     bool started_ = false;
     bool onEnableCalled_ = false; // OnEnable ran and OnDisable has not yet
     bool destroyRequested_ = false; // goes at the end of the frame
+    bool updateIsEmpty_ = false;    // the base Update ran: no per-frame work
     bool destroyed_ = false;
 };
 
