@@ -1,0 +1,135 @@
+// marbolt: opens the game window on one device and runs the game until it is closed.
+
+#include "platform/engine/app.h"
+#include "platform/engine/sdl/window.h"
+#include "platform/engine/ui/button.h"
+#include "platform/engine/ui/image.h"
+#include "platform/engine/ui/text.h"
+
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#if MARBOLT_HAVE_SCENES
+#include "scenes/scenes.h"
+#endif
+
+namespace {
+
+const auto kProcessStart = std::chrono::steady_clock::now();
+
+/// True when the local seat's dice is ready to be rolled: the match has become playable.
+bool localDiceReady(engine::App& app) {
+    engine::GameObject* dice = app.findIncludingInactive("Canvas") != nullptr
+                                   ? app.sceneRoot().findChild("Canvas/Player0/Main/Dice")
+                                   : nullptr;
+    if (dice == nullptr || !dice->activeInHierarchy()) {
+        return false;
+    }
+    const auto* button = dice->getComponent<engine::Button>();
+    return button != nullptr && button->interactable && button->isActiveAndEnabled();
+}
+
+#if !MARBOLT_HAVE_SCENES
+/// Until the game's scenes are built in: a board and a button, so the window shows something.
+void buildPlaceholderScene(engine::App& app) {
+    engine::GameObject* canvas = app.createObject("Canvas");
+    canvas->rect.fill();
+    engine::GameObject* board = canvas->createChild("Board");
+    board->rect.size = {660, 660};
+    board->addComponent<engine::Image>(engine::Sprite{"board/0"});
+    engine::GameObject* label = canvas->createChild("Label");
+    label->rect.position = {0, -450};
+    label->rect.size = {600, 80};
+    label->addComponent<engine::Text>("MARBOLT", 56)->color = engine::Color::white();
+}
+#endif
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Marbolt, the game window"};
+    std::string profile = "default";
+    std::string window = "540x960";
+    bool autoplay = false;
+    int seats = 4;
+    std::string mode = "classic";
+    std::string screenshot;
+    double after = 3;
+    std::uint64_t seed = 0;
+    float timeScale = 1;
+    bool traceStartup = false;
+    bool traceFrames = false;
+    cli.add_option("--profile", profile, "Device data folder under $XDG_DATA_HOME/marbolt/")
+        ->check([](const std::string& name) {
+            const bool plain = !name.empty() && name.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                                                        "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") ==
+                                                    std::string::npos;
+            return plain ? std::string() : std::string("letters, digits, '-' and '_' only");
+        });
+    cli.add_option("--window", window, "Window size in points, WxH");
+    cli.add_flag("--autoplay", autoplay, "Start a local match at once and let the local seat play itself");
+    cli.add_option("--seats", seats, "Seats of the autoplay match")->check(CLI::IsMember({2, 4}));
+    cli.add_option("--mode", mode, "Rules of the autoplay match")->check(CLI::IsMember({"classic", "master", "quick"}));
+    auto* shot = cli.add_option("--screenshot", screenshot, "Save the window content to this PNG file, then exit");
+    cli.add_option("--after", after, "Seconds after start for --screenshot")->needs(shot)->check(CLI::NonNegativeNumber);
+    auto* seedOption = cli.add_option("--seed", seed, "Seed of the random generator");
+    cli.add_option("--time-scale", timeScale, "Game speed (demos and tests)")->check(CLI::Range(0.1f, 100.f));
+    cli.add_flag("--trace-startup", traceStartup, "Print when the first frames reach the screen");
+    cli.add_flag("--trace-frames", traceFrames, "Print the work time of every drawn frame");
+    CLI11_PARSE(cli, argc, argv);
+
+    engine::sdl::WindowOptions options;
+    if (std::sscanf(window.c_str(), "%dx%d", &options.width, &options.height) != 2 || options.width < 90 ||
+        options.height < 160) {
+        std::fprintf(stderr, "marbolt: --window wants WxH, at least 90x160\n");
+        return 2;
+    }
+    options.screenshotPath = screenshot;
+    options.screenshotAfter = after;
+    options.traceStartup = traceStartup;
+    options.traceFrames = traceFrames;
+    options.processStart = kProcessStart;
+
+    engine::AppConfig config;
+    config.deviceName = "marbolt";
+    config.profile = profile;
+    if (seedOption->count() > 0) {
+        config.seed = seed;
+    } else {
+        config.seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    }
+
+    try {
+        engine::App app(config);
+        engine::sdl::GameWindow gameWindow(app, options);
+        app.timeScale = timeScale;
+        gameWindow.addMilestone({"first frame of the match", [](engine::App& a) {
+                                     return a.scenes().activeSceneName() == "GameScene";
+                                 }});
+        gameWindow.addMilestone({"first interactive frame of the match (local dice ready)", localDiceReady});
+#if MARBOLT_HAVE_SCENES
+        scenes::registerAll(app);
+        if (autoplay) {
+            scenes::LocalMatchOptions match;
+            match.seats = seats;
+            match.mode = mode == "master" ? MyGameMode::Master : mode == "quick" ? MyGameMode::Quick : MyGameMode::Classic;
+            match.autoplayLocalSeat = true;
+            scenes::startLocalMatch(app, match);
+        } else {
+            app.scenes().LoadScene(0);
+        }
+#else
+        (void)autoplay;
+        app.scenes().registerScene("Placeholder", 0, buildPlaceholderScene);
+        app.scenes().LoadScene(0);
+#endif
+        return gameWindow.run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "marbolt: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,342 @@
+#include "platform/engine/sdl/window.h"
+
+#include "platform/engine/headless/headless_device.h"
+#include "platform/engine/sdl/mixer_audio.h"
+#include "platform/engine/sdl/png_file.h"
+#include "platform/engine/ui/input_field.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <stdexcept>
+
+namespace engine::sdl {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kFrameSeconds = 1.0 / 60.0;
+constexpr float kMaxStepSeconds = 0.25f; // a stalled frame does not jump the game further
+constexpr double kShakeSeconds = 0.35;
+constexpr float kShakeCanvasUnits = 12;
+constexpr float kWheelCanvasUnits = 60;
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+/// Device calls carried out by the window.
+class WindowDevice : public Device {
+public:
+    explicit WindowDevice(GameWindow& window) : window_(window) {}
+    void vibrate() override { window_.shake(); }
+    NetworkReachability reachability() const override { return NetworkReachability::ReachableViaLocalAreaNetwork; }
+    void openURL(const std::string& url) override {
+        if (SDL_OpenURL(url.c_str()) != 0) {
+            logWarning(std::string("window: cannot open ") + url + ": " + SDL_GetError());
+        }
+    }
+    void quit() override { window_.requestQuit(); }
+    void captureScreenshot(const std::string& path) override { window_.requestScreenshot(path); }
+
+private:
+    GameWindow& window_;
+};
+
+} // namespace
+
+GameWindow::GameWindow(App& app, WindowOptions options)
+    : app_(app), options_(std::move(options)), pointer_(app), opened_(Clock::now()) {
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
+    }
+    if (TTF_Init() != 0) {
+        throw std::runtime_error(std::string("cannot start the text renderer: ") + TTF_GetError());
+    }
+    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
+                               options_.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ == nullptr) {
+        throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer_ == nullptr) {
+        logInfo(std::string("window: no accelerated renderer (") + SDL_GetError() + "), drawing in software");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer_ == nullptr) {
+        throw std::runtime_error(std::string("cannot create a renderer: ") + SDL_GetError());
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    rendererName_ = info.name != nullptr ? info.name : "?";
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    painter_ = std::make_unique<Painter>(renderer_);
+    updateLayout();
+
+    app_.setDevice(std::make_unique<WindowDevice>(*this));
+    auto audio = std::make_unique<MixerAudio>();
+    audio_ = audio.get();
+    app_.setAudio(std::move(audio));
+    SDL_StopTextInput();
+    trace("window open, renderer " + rendererName_ + (vsync_ ? " with vsync" : ""));
+}
+
+GameWindow::~GameWindow() {
+    // The App outlives the window: leave it backends that need no SDL.
+    app_.setDevice(std::make_unique<HeadlessDevice>());
+    app_.setAudio(std::make_unique<HeadlessAudio>());
+    painter_.reset();
+    if (renderer_ != nullptr) {
+        SDL_DestroyRenderer(renderer_);
+    }
+    if (window_ != nullptr) {
+        SDL_DestroyWindow(window_);
+    }
+    TTF_Quit();
+    SDL_Quit();
+}
+
+double GameWindow::secondsSinceStart() const { return seconds(Clock::now() - options_.processStart); }
+
+void GameWindow::trace(const std::string& what) {
+    if (options_.traceStartup) {
+        std::fprintf(stderr, "startup: %8.1f ms  %s\n", secondsSinceStart() * 1000, what.c_str());
+    }
+}
+
+void GameWindow::updateLayout() {
+    int w = 0;
+    int h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    layout_ = CanvasLayout::fit(app_.canvasSize(), w, h);
+    redraw_ = true;
+}
+
+Vec2 GameWindow::canvasPoint(int windowX, int windowY) const {
+    int windowW = 1;
+    int windowH = 1;
+    int pixelsW = 1;
+    int pixelsH = 1;
+    SDL_GetWindowSize(window_, &windowW, &windowH);
+    SDL_GetRendererOutputSize(renderer_, &pixelsW, &pixelsH);
+    const float px = static_cast<float>(windowX) * static_cast<float>(pixelsW) / static_cast<float>(std::max(1, windowW));
+    const float py = static_cast<float>(windowY) * static_cast<float>(pixelsH) / static_cast<float>(std::max(1, windowH));
+    return layout_.toCanvas(px, py);
+}
+
+void GameWindow::shake() {
+    shakeStart_ = Clock::now();
+    shaking_ = true;
+}
+
+SDL_FPoint GameWindow::shakeOffset() const {
+    if (!shaking_) {
+        return {0, 0};
+    }
+    const double t = seconds(Clock::now() - shakeStart_);
+    const double fade = std::max(0.0, 1 - t / kShakeSeconds);
+    const float amplitude = kShakeCanvasUnits * layout_.scale * static_cast<float>(fade);
+    return {amplitude * static_cast<float>(std::sin(t * 2 * std::numbers::pi * 23)),
+            amplitude * 0.5f * static_cast<float>(std::cos(t * 2 * std::numbers::pi * 17))};
+}
+
+void GameWindow::updateTextInput() {
+    const bool wanted = pointer_.focused() != nullptr;
+    if (wanted != (SDL_IsTextInputActive() == SDL_TRUE)) {
+        wanted ? SDL_StartTextInput() : SDL_StopTextInput();
+    }
+}
+
+void GameWindow::handle(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        quit_ = true;
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            updateLayout();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            redraw_ = true;
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            app_.setPaused(true);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            if (app_.paused()) {
+                app_.setPaused(false);
+            }
+            redraw_ = true;
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_APP_WILLENTERBACKGROUND:
+        app_.setPaused(true);
+        break;
+    case SDL_APP_DIDENTERFOREGROUND:
+        app_.setPaused(false);
+        redraw_ = true;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT) {
+            pointer_.press(canvasPoint(event.button.x, event.button.y));
+        }
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT) {
+            pointer_.release(canvasPoint(event.button.x, event.button.y));
+            updateTextInput();
+        }
+        break;
+    case SDL_MOUSEWHEEL: {
+        int x = 0;
+        int y = 0;
+        SDL_GetMouseState(&x, &y);
+        const float turns = event.wheel.preciseY * (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f);
+        pointer_.scroll(canvasPoint(x, y), -turns * kWheelCanvasUnits);
+        break;
+    }
+    case SDL_TEXTINPUT:
+        pointer_.typeText(event.text.text);
+        break;
+    case SDL_KEYDOWN:
+        switch (event.key.keysym.sym) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            app_.input().pressBack();
+            break;
+        case SDLK_BACKSPACE:
+            pointer_.backspace();
+            break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            pointer_.enter();
+            updateTextInput();
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool GameWindow::saveScreenshot(const std::string& path) {
+    const SDL_Rect area = layout_.viewport();
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(area.w) * static_cast<std::size_t>(area.h));
+    if (SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_ARGB8888, pixels.data(), area.w * 4) != 0) {
+        logError(std::string("window: cannot read the frame: ") + SDL_GetError());
+        return false;
+    }
+    if (!writePng(path, area.w, area.h, std::move(pixels))) {
+        logError("window: cannot write " + path);
+        return false;
+    }
+    logInfo("window: screenshot saved to " + path);
+    return true;
+}
+
+bool GameWindow::drawFrame(bool force) {
+    items_ = buildDrawList(app_);
+    const std::uint64_t sig = signature(items_);
+    if (!force && lastSignature_ == sig) {
+        return false;
+    }
+    const auto started = Clock::now();
+    painter_->draw(items_, layout_, shakeOffset());
+    const auto drawn = Clock::now();
+    if (!screenshotPath_.empty()) {
+        const std::string path = std::move(screenshotPath_);
+        screenshotPath_.clear();
+        const bool saved = saveScreenshot(path);
+        if (quitAfterScreenshot_) {
+            exitCode_ = saved ? 0 : 1;
+            quit_ = true;
+        }
+    }
+    SDL_RenderPresent(renderer_);
+    lastSignature_ = sig;
+    if (options_.traceFrames) {
+        std::fprintf(stderr, "frame: items %zu draw %.2f ms present %.2f ms sprites %d (%.1f ms)\n", items_.size(),
+                     seconds(drawn - started) * 1000, seconds(Clock::now() - drawn) * 1000,
+                     painter_->stats().spritesRendered, painter_->stats().spriteMilliseconds);
+    }
+    if (!firstFrameTraced_) {
+        firstFrameTraced_ = true;
+        trace("first frame on screen (" + std::to_string(items_.size()) + " items)");
+    }
+    for (auto it = milestones_.begin(); it != milestones_.end();) {
+        if (it->reached(app_)) {
+            trace(it->name);
+            it = milestones_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return true;
+}
+
+int GameWindow::run() {
+    auto lastStep = Clock::now();
+    while (!quit_) {
+        const auto frameStart = Clock::now();
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0) {
+            handle(event);
+        }
+        if (quit_) {
+            break;
+        }
+        if (!options_.screenshotPath.empty() && !timedScreenshotTaken_ &&
+            secondsSinceStart() >= options_.screenshotAfter) {
+            timedScreenshotTaken_ = true;
+            quitAfterScreenshot_ = true;
+            screenshotPath_ = options_.screenshotPath;
+        }
+
+        const float delta = static_cast<float>(std::min<double>(seconds(frameStart - lastStep), kMaxStepSeconds));
+        lastStep = frameStart;
+        if (!app_.paused()) {
+            app_.step(delta);
+        }
+        audio_->followMasterVolume(app_.masterVolume);
+        if (shaking_ && seconds(Clock::now() - shakeStart_) > kShakeSeconds) {
+            shaking_ = false;
+            redraw_ = true;
+        }
+        const bool presented = drawFrame(redraw_ || shaking_ || !screenshotPath_.empty());
+        redraw_ = false;
+        if (quit_) {
+            break;
+        }
+
+        // Pacing: the display rate while something animates, otherwise sleep in the event queue.
+        const double untilWork = app_.paused() ? App::kNothingScheduled : app_.secondsUntilNextWork();
+        double wait = 0;
+        if (untilWork <= 0 || shaking_ || !screenshotPath_.empty()) {
+            wait = presented && vsync_ ? 0 : kFrameSeconds - seconds(Clock::now() - frameStart);
+        } else {
+            if (audio_->prepareNextClip()) {
+                continue; // warm one sound per idle frame, then look again
+            }
+            wait = app_.paused() ? untilWork : std::min(untilWork, kIdleStepSeconds);
+        }
+        if (!options_.screenshotPath.empty() && !timedScreenshotTaken_) {
+            wait = std::min(wait, options_.screenshotAfter - secondsSinceStart());
+        }
+        if (wait > 0.0005) {
+            SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(wait * 1000)));
+        }
+    }
+    return exitCode_;
+}
+
+} // namespace engine::sdl

@@ -1,0 +1,108 @@
+#pragma once
+// The game window: one App drawn on a portrait canvas scaled to the window, fed with mouse,
+// touch and keys, its sounds played and its device calls carried out. Frames run at the display
+// rate while something animates; otherwise the window sleeps in the event queue until the next
+// due call, a short idle step, or an event.
+
+#include "platform/engine/app.h"
+#include "platform/engine/sdl/draw_list.h"
+#include "platform/engine/sdl/painter.h"
+#include "platform/engine/ui/pointer.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine::sdl {
+
+class MixerAudio;
+
+/// How the window opens and what it reports.
+struct WindowOptions {
+    int width = 540;
+    int height = 960;
+    std::string title = "Marbolt";
+    /// Saves the canvas to this PNG file after `screenshotAfter` seconds, then closes.
+    std::string screenshotPath;
+    double screenshotAfter = 0;
+    /// Prints when startup milestones reach the screen (stderr).
+    bool traceStartup = false;
+    /// Prints the work time of every drawn frame (stderr).
+    bool traceFrames = false;
+    /// When the process started, for the startup trace.
+    std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
+};
+
+/// A startup moment worth timing: reported once, with the first drawn frame where it holds.
+struct Milestone {
+    std::string name;
+    std::function<bool(App&)> reached;
+};
+
+/// Longest wait between two frames while nothing is due: Update-driven things (a turn clock's
+/// fill, an autoplayer's thinking time) move at this rate when no animation holds frames.
+inline constexpr double kIdleStepSeconds = 0.1;
+
+/// Owns SDL, the window, its renderer and the App's device and audio backends.
+class GameWindow {
+public:
+    /// Opens the window; throws std::runtime_error when no window can be made.
+    GameWindow(App& app, WindowOptions options);
+    ~GameWindow();
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    void addMilestone(Milestone milestone) { milestones_.push_back(std::move(milestone)); }
+    /// Runs frames until the window is closed or the game quits; returns the exit code.
+    int run();
+
+    // Device calls
+    void requestQuit() { quit_ = true; }
+    void shake();
+    void requestScreenshot(std::string path) { screenshotPath_ = std::move(path); }
+    const std::string& rendererName() const { return rendererName_; }
+
+private:
+    void handle(const SDL_Event& event);
+    Vec2 canvasPoint(int windowX, int windowY) const;
+    void updateLayout();
+    void updateTextInput();
+    bool drawFrame(bool force);
+    bool saveScreenshot(const std::string& path);
+    void trace(const std::string& what);
+    double secondsSinceStart() const;
+    SDL_FPoint shakeOffset() const;
+
+    App& app_;
+    WindowOptions options_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<Painter> painter_;
+    MixerAudio* audio_ = nullptr; // owned by the App
+    PointerInput pointer_;
+    CanvasLayout layout_;
+    std::string rendererName_;
+    bool vsync_ = false;
+
+    std::vector<DrawItem> items_;
+    std::optional<std::uint64_t> lastSignature_;
+    bool redraw_ = true;
+    bool quit_ = false;
+    int exitCode_ = 0;
+    std::string screenshotPath_;
+    bool quitAfterScreenshot_ = false;
+    bool timedScreenshotTaken_ = false;
+    std::chrono::steady_clock::time_point shakeStart_{};
+    bool shaking_ = false;
+    std::vector<Milestone> milestones_;
+    bool firstFrameTraced_ = false;
+    std::chrono::steady_clock::time_point opened_;
+};
+
+} // namespace engine::sdl
