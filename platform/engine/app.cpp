@@ -143,17 +143,31 @@ void App::runStarts() {
             continue; // OnEnable queues it again
         }
         c->started_ = true;
+        // Updates run in creation order, whenever each component started.
+        updatables_.insert(std::upper_bound(updatables_.begin(), updatables_.end(), c,
+                                            [](const Component* a, const Component* b) {
+                                                return a->creationOrder_ < b->creationOrder_;
+                                            }),
+                           c);
         c->Start();
     }
 }
 
 void App::runUpdates() {
-    const std::size_t count = components_.size();
+    const std::size_t count = updatables_.size();
+    bool drop = false;
     for (std::size_t i = 0; i < count; ++i) {
-        Component* c = components_[i];
-        if (c != nullptr && !c->updateIsEmpty_ && c->started_ && c->isActiveAndEnabled()) {
+        Component* c = updatables_[i];
+        if (c != nullptr && c->isActiveAndEnabled()) {
             c->Update();
         }
+        drop = drop || c == nullptr || c->updateIsEmpty_;
+    }
+    // Components without per-frame work leave the list; the order of the rest stays.
+    if (drop) {
+        updatables_.erase(std::remove_if(updatables_.begin(), updatables_.end(),
+                                         [](Component* c) { return c == nullptr || c->updateIsEmpty_; }),
+                          updatables_.end());
     }
 }
 
@@ -163,6 +177,7 @@ void App::compactComponents() {
     }
     componentsRemoved_ = false;
     components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
+    updatables_.erase(std::remove(updatables_.begin(), updatables_.end(), nullptr), updatables_.end());
 }
 
 std::vector<Component*> App::liveComponents() const {
@@ -224,6 +239,7 @@ void App::DontDestroyOnLoad(GameObject* object) {
 }
 
 void App::componentAttached(Component* component) {
+    component->creationOrder_ = nextCreationOrder_++;
     components_.push_back(component);
     activate(component);
 }
@@ -407,6 +423,7 @@ void App::tearDown(Component* c) {
     stopRoutines(c);
     std::replace(instances_.begin(), instances_.end(), c, static_cast<Component*>(nullptr));
     std::replace(components_.begin(), components_.end(), c, static_cast<Component*>(nullptr));
+    std::replace(updatables_.begin(), updatables_.end(), c, static_cast<Component*>(nullptr));
     componentsRemoved_ = true;
     pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), c), pendingStart_.end());
     // A request made before (or during) this teardown must not outlive the component.

@@ -247,6 +247,8 @@ private:
     std::unique_ptr<GameObject> sceneRoot_;
     std::unique_ptr<GameObject> persistentRoot_;
     std::vector<Component*> components_;
+    std::vector<Component*> updatables_; // started components whose Update may do work, in creation order
+    std::uint64_t nextCreationOrder_ = 0;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> deferredActivation_;
     int buildDepth_ = 0;

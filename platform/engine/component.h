@@ -5,6 +5,7 @@
 
 #include "platform/engine/routine.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,7 @@ private:
     bool onEnableCalled_ = false; // OnEnable ran and OnDisable has not yet
     bool destroyRequested_ = false; // goes at the end of the frame
     bool updateIsEmpty_ = false;    // the base Update ran: no per-frame work
+    std::uint64_t creationOrder_ = 0;
     bool destroyed_ = false;
 };
 
