@@ -100,7 +100,7 @@ SeatCorner buildPanel(engine::App& app, GameObject* canvas, int q, GameObject* g
     avatarPanel->Avatar = avatar;
     corner.avatarButton = kit::clickable(avatar->gameObject(), nullptr);
 
-    avatarPanel->Name = kit::label(app, main, "Name", {{-side * 85, -70}, {180, 30}}, "", 22, kit::kInk, true);
+    avatarPanel->Name = kit::label(app, main, "Name", {{-side * 85, -66}, {160, 28}}, "", 18, kit::kInk, true);
     engine::Image* crown = kit::picture(app, main, "Crown", {avatarAt + Vec2{0, 66}, {56, 44}}, art::iconKey("crown"));
     crown->gameObject()->SetActive(false);
     avatarPanel->Crown = crown->gameObject();

@@ -4,6 +4,7 @@
 #include "core/game_manager.h"
 #include "match/connection_lost_controller.h"
 #include "menu/my_prefs_data.h"
+#include "menu/prefs_keys.h"
 #include "online/bot_moves.h"
 #include "platform/engine/app.h"
 #include "scenes/game_scene.h"
@@ -134,6 +135,15 @@ void startLocalMatch(engine::App& app, const LocalMatchOptions& options) {
     }
     if (gm.avatarMy.empty()) {
         gm.avatarMy = {art::avatarKey(art::kAvatarCount - 1)};
+    }
+    if (!gm.myPlayerData.hasData()) {
+        // Without an account the practice seat wears the skins chosen on this device.
+        const engine::Settings& settings = app.settings();
+        gm.myPlayerData = MyPlayerData(MyPlayerData::Map{
+            {std::string(MyPlayerData::PuckIndexKey), std::to_string(prefs::read(settings, prefs::kPuckIndex))},
+            {std::string(MyPlayerData::DiceIndexKey), std::to_string(prefs::read(settings, prefs::kDiceIndex))},
+            {std::string(MyPlayerData::SubscriptionStatusKey), "0"},
+        });
     }
     engine::Random& random = app.random();
     // Computer opponents fill the slots as they do online; the last built-in avatar is never drawn.
