@@ -140,9 +140,12 @@ SeatCorner buildPanel(engine::App& app, GameObject* canvas, int q, GameObject* g
         engine::AnimationClip clip;
         clip.name = "RollDiceAnimation(" + std::to_string(skin) + ")";
         clip.length = kDiceRollSeconds;
-        clip.sample = [anim, skin](float t) {
+        clip.sample = [anim, skin, shown = -1](float t) mutable {
             const int frame = static_cast<int>(t * art::kDiceRollFrames * 2) % art::kDiceRollFrames;
-            anim->sprite = {art::diceRollFrameKey(skin, frame)};
+            if (frame != shown) { // a new key only when the picture changes
+                shown = frame;
+                anim->sprite = {art::diceRollFrameKey(skin, frame)};
+            }
         };
         clip.endEvent = [animEnd] { animEnd->FinishAnim(); };
         animator->addClip(std::move(clip));
