@@ -320,8 +320,10 @@ void LudoPawnController::MoveFinished() {
     GameManager& gm = GameManager::Instance();
     LudoPathObjectController* square = path[static_cast<std::size_t>(currentPosition)];
     square->AddPawn(this);
-    if (pawnInJoint != nullptr && !mainInJoint) {
-        return; // the leading member completes the move for both
+    // The leading member completes the move for both, except at home: there the pair falls
+    // apart and each member counts itself, whichever arrives first.
+    if (pawnInJoint != nullptr && !mainInJoint && !isHome()) {
+        return;
     }
     bool completed = true;
     // Pawns at home are out of play: a pair arriving there falls apart like on a protected
