@@ -51,7 +51,7 @@ engine::Button* button(engine::App& app, engine::GameObject* parent, std::string
     engine::GameObject* object = background->gameObject();
     if (!caption.empty()) {
         engine::GameObject* text = filler(app, object, "Caption");
-        auto* t = text->addComponent<engine::Text>(caption, place.size.y * 0.42f);
+        auto* t = text->addComponent<engine::Text>(caption, place.size.y * 0.36f);
         t->color = kWhite;
         t->bold = true;
     }
