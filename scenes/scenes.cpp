@@ -74,14 +74,13 @@ void buildMenu(engine::App& app) {
     GameObject* canvas = kit::filler(app, nullptr, "Canvas");
     kit::picture(app, canvas, "Background", {{360, 640}, {720, 1280}, {0, 0}}, art::uiKey("menu_background"));
     kit::node(app, canvas, "Prefs", {})->addComponent<MyPrefsData>();
-    kit::picture(app, canvas, "Logo", {{360, 1060}, {260, 260}, {0, 0}}, art::iconKey("logo"));
-    kit::label(app, canvas, "Title", {{360, 880}, {600, 80}, {0, 0}}, "MARBOLT", 64, kit::kWhite, true);
+    kit::picture(app, canvas, "Logo", {{360, 1010}, {320, 320}, {0, 0}}, art::iconKey("logo"));
     auto* menu = canvas->addComponent<LocalMenu>();
 
     kit::label(app, canvas, "SeatsLabel", {{360, 760}, {600, 50}, {0, 0}}, "PLAYERS", 32, kit::kWhite, true);
     for (int seats : {2, 4}) {
         engine::Button* b = kit::button(app, canvas, "Seats" + std::to_string(seats),
-                                        {{seats == 2 ? 240.f : 480.f, 680}, {200, 84}, {0, 0}}, art::uiKey("button_grey"),
+                                        {{seats == 2 ? 215.f : 505.f, 680}, {260, 84}, {0, 0}}, art::uiKey("button_grey"),
                                         std::to_string(seats) + " PLAYERS", [menu, seats] {
                                             menu->seats = seats;
                                             menu->refresh();
