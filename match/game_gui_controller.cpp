@@ -1,6 +1,7 @@
 #include "match/game_gui_controller.h"
 
 #include "board/game_dice_controller.h"
+#include "board/ludo_path_object_controller.h"
 #include "board/ludo_pawn_controller.h"
 #include "board/match_transcript.h"
 #include "board/pawn_look.h"
@@ -534,12 +535,24 @@ void GameGUIController::setPlayerDisconnected(int i) {
         seat.dice->SetActive(false);
     }
     if (!placed) {
+        std::vector<LudoPawnController*> pawns;
         for (engine::GameObject* pawnObject : seat.pawns) {
-            if (pawnObject != nullptr) {
-                if (auto* pawn = pawnObject->getComponent<LudoPawnController>()) {
-                    pawn->GoToInitPosition(false);
-                }
+            if (auto* pawn = pawnObject != nullptr ? pawnObject->getComponent<LudoPawnController>() : nullptr) {
+                pawns.push_back(pawn);
             }
+        }
+        // Off their squares first, as captured pawns are, so no square keeps a pawn of the yard
+        // (sending one member of a pair home moves its partner too).
+        for (LudoPawnController* pawn : pawns) {
+            const int at = pawn->currentPosition;
+            if (at >= 0 && at < static_cast<int>(pawn->path.size())) {
+                LudoPathObjectController* square = pawn->path[static_cast<std::size_t>(at)];
+                square->RemovePawn(pawn);
+                pawn->RepositionPawns(static_cast<int>(square->pawns.size()), at);
+            }
+        }
+        for (LudoPawnController* pawn : pawns) {
+            pawn->GoToInitPosition(false);
         }
     }
 }
