@@ -1,0 +1,153 @@
+// Placements, prizes, the result window and the tip button, for 2, 3 and 4 seats.
+
+#include "match/game_finish_window_controller.h"
+#include "platform/engine/ui/text.h"
+#include "table_fixture.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int kStake = 1000;
+constexpr int kCoins = 50000;
+constexpr int kMe = -1; // the local player in a placement order
+
+TEST(Placements, PrizesBySeatCount) {
+    struct Row {
+        int seats, first, second;
+    };
+    for (const Row r : {Row{1, kStake, 0}, Row{2, 2 * kStake, 0}, Row{3, 2 * kStake, kStake}, Row{4, 3 * kStake, kStake},
+                        Row{5, kStake, 0}}) {
+        EXPECT_EQ(GameGUIController::prizesFor(r.seats, kStake), std::make_pair(r.first, r.second)) << r.seats;
+    }
+}
+
+MyPlayerData::Map profile() {
+    return {{"Coins", std::to_string(kCoins)}, {"GamesPlayed", "3"}, {"TotalEarnings", "100"},
+            {"TwoPlayerWins", "1"}, {"FourPlayerWins", "2"}};
+}
+
+/// An online-mode match on a device without a room: profile writes happen, events go nowhere.
+BeforeLoad onlineMode(int seats) {
+    return [seats](GameManager& gm) {
+        gm.offlineMode = false;
+        gm.payoutCoins = kStake;
+        gm.myPlayerData = MyPlayerData(profile());
+        if (seats == 3) {
+            gm.opponentsIDs[2].clear();
+            gm.requiredPlayers = 3;
+        }
+    };
+}
+
+struct PlacementCase {
+    const char* name;
+    int seats;
+    std::vector<int> order; // display positions placed in turn, kMe for the local player
+    int coinsWon;           // beyond the charged stake
+    std::string_view winsKey; // win counter that grows, or empty
+    bool windowOpens;
+    bool tipShown;
+    std::vector<int> rows;  // display positions of the window's rows (when it opens)
+    int rowsWithoutPlace;   // trailing rows whose place indicator is hidden
+    bool secondPrizeShown;
+};
+
+const std::vector<PlacementCase> kPlacements = {
+    {"2 seats, local player first", 2, {kMe}, 2 * kStake, "TwoPlayerWins", true, false, {0, 2}, 0, false},
+    {"2 seats, computer first", 2, {2}, 0, "", true, false, {2, 0}, 0, false},
+    {"3 seats, local player first", 3, {kMe}, 2 * kStake, "FourPlayerWins", false, true, {0, 1, 2}, 2, false},
+    {"3 seats, local player second", 3, {1, kMe}, kStake, "", true, false, {1, 0, 2}, 0, true},
+    {"4 seats, local player first", 4, {kMe}, 3 * kStake, "FourPlayerWins", false, true, {0, 1, 2, 3}, 3, false},
+    {"4 seats, local player second", 4, {3, kMe}, kStake, "", false, true, {3, 0, 1, 2}, 2, true},
+    {"4 seats, local player third", 4, {2, 1, kMe}, 0, "", true, false, {2, 1, 0, 3}, 0, true},
+};
+
+TEST(Placements, OrderPrizesAndResultWindow) {
+    for (const PlacementCase& c : kPlacements) {
+        SCOPED_TRACE(c.name);
+        Table t(c.seats, MyGameMode::Classic, onlineMode(c.seats));
+        GameGUIController& gui = t.gui();
+        const MyPlayerData& data = t.gm().myPlayerData;
+        ASSERT_EQ(static_cast<int>(gui.playerObjects.size()), c.seats);
+        EXPECT_EQ(data.GetCoins(), kCoins - kStake) << "the stake is charged at the start";
+        EXPECT_EQ(data.GetPlayedGamesCount(), 4);
+        EXPECT_EQ(gui.firstPrizeText->text, std::to_string(GameGUIController::prizesFor(c.seats, kStake).first));
+        EXPECT_EQ(gui.SecondPrizeObject->activeSelf(), c.seats > 2);
+
+        for (int q : c.order) {
+            if (q == kMe) {
+                gui.FinishedGame(); // the local player brought the pawns home on its turn
+            } else {
+                gui.SetFinishGame(t.seatAt(q).id, false);
+            }
+        }
+        // Placement badges and the crown on the panels of the seats placed in turn.
+        for (std::size_t p = 0; p < c.order.size(); ++p) {
+            PlayerAvatarController& panel = t.panelAt(c.order[p] == kMe ? 0 : c.order[p]);
+            EXPECT_TRUE(panel.finished);
+            EXPECT_FALSE(panel.Active);
+            EXPECT_EQ(panel.Crown->activeSelf(), p == 0);
+            EXPECT_TRUE(panel.Position->gameObject()->activeSelf());
+            EXPECT_EQ(panel.Position->sprite.key, panel.PositionSprites[p].key);
+        }
+        EXPECT_TRUE(gui.iFinished);
+        EXPECT_EQ(data.GetCoins(), kCoins - kStake + c.coinsWon);
+        EXPECT_EQ(data.GetTotalEarnings(), 100 + c.coinsWon);
+        EXPECT_EQ(data.GetTwoPlayerWins(), 1 + (c.winsKey == "TwoPlayerWins" ? 1 : 0));
+        EXPECT_EQ(data.GetFourPlayerWins(), 2 + (c.winsKey == "FourPlayerWins" ? 1 : 0));
+        EXPECT_EQ(gui.FinishWindowActive, c.windowOpens);
+        EXPECT_EQ(gui.TIPButtonObject->activeSelf(), c.tipShown);
+
+        if (c.tipShown) {
+            auto* tip = gui.TIPButtonObject->getComponent<engine::Button>();
+            ASSERT_TRUE(tip->click());
+            EXPECT_TRUE(gui.TIPObject->activeSelf());
+            ASSERT_TRUE(tip->click());
+            EXPECT_FALSE(gui.TIPObject->activeSelf());
+            EXPECT_FALSE(gui.GameFinishWindow->activeSelf());
+            gui.LeaveGame(false); // a placed player's leave button opens the result window
+            EXPECT_TRUE(gui.FinishWindowActive);
+        }
+        auto& window = *gui.GameFinishWindow->getComponent<GameFinishWindowController>();
+        ASSERT_TRUE(window.Window->activeSelf());
+        for (std::size_t row = 0; row < 4; ++row) {
+            SCOPED_TRACE(row);
+            const bool used = row < c.rows.size();
+            EXPECT_EQ(window.AvatarsMain[row]->activeSelf(), used);
+            if (!used) {
+                continue;
+            }
+            const PlayerObject& seat = t.seatAt(c.rows[row]);
+            EXPECT_EQ(window.Names[row]->text, seat.name);
+            EXPECT_EQ(window.AvatarsImage[row]->sprite.key, seat.avatar.key);
+            EXPECT_EQ(window.Backgrounds[row]->activeSelf(), c.rows[row] == 0) << "the local player's row stands out";
+            const bool placeShown = row + static_cast<std::size_t>(c.rowsWithoutPlace) < c.rows.size();
+            EXPECT_EQ(window.placeIndicators[row]->activeSelf(), placeShown);
+        }
+        EXPECT_EQ(window.PrizeMainObjects[1]->activeSelf(), c.secondPrizeShown);
+        const auto [first, second] = GameGUIController::prizesFor(c.seats, kStake);
+        EXPECT_EQ(window.prizeText[0]->text, std::to_string(first));
+        EXPECT_EQ(window.prizeText[1]->text, std::to_string(second));
+    }
+}
+
+TEST(Placements, PracticeMatchWritesNothingAndShowsNoPrize) {
+    for (int seats : {2, 4}) {
+        SCOPED_TRACE(seats);
+        Device device(31 + static_cast<std::uint64_t>(seats));
+        device.gm().myPlayerData = MyPlayerData(profile());
+        scenes::startLocalMatch(device.app, {seats, MyGameMode::Quick, true});
+        EXPECT_EQ(device.gm().payoutCoins, 15000000) << "the stake of a table is left as it is";
+        ASSERT_TRUE(device.runUntil([&] { return GameGUIController::Instance() != nullptr && device.gui().FinishWindowActive; }, 20000));
+        EXPECT_EQ(device.gm().myPlayerData.data, profile()) << "a practice match writes nothing to the profile";
+        auto& window = *device.gui().GameFinishWindow->getComponent<GameFinishWindowController>();
+        EXPECT_FALSE(window.PrizeMainObjects[0]->activeSelf());
+        EXPECT_FALSE(window.PrizeMainObjects[1]->activeSelf());
+        EXPECT_EQ(device.gui().firstPrizeText->text, "0");
+    }
+}
+
+} // namespace
