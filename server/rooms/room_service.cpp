@@ -119,6 +119,8 @@ void RoomService::changed(Room& room) {
 }
 
 void RoomService::tick(Time now) {
+    // A realm with no rooms and nobody in its lobby is only a name: forget it.
+    std::erase_if(realms_, [](const auto& entry) { return entry.second.rooms.empty() && entry.second.lobby.empty(); });
     for (auto& [version, realm] : realms_) {
         if (!realm.lobbyDirty || now - realm.lastLobbyPush < config_.lobbyUpdateInterval) continue;
         realm.lobbyDirty = false;
