@@ -77,7 +77,15 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
                     return;
                 }
                 self->queue_.push_back(std::move(frame));
-                if (!self->writing_) self->write();
+                // Flush after the handlers already queued: under load they add to this batch,
+                // idle there are none and the write goes at once.
+                if (!self->writing_ && !self->flushPending_) {
+                    self->flushPending_ = true;
+                    asio::post(self->strand_, [self] {
+                        self->flushPending_ = false;
+                        if (!self->writing_ && !self->queue_.empty() && !self->gone_) self->write();
+                    });
+                }
             });
         }
 
@@ -166,6 +174,7 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         std::size_t queuedBytes_ = 0;
         ConnectionId id_ = 0;
         bool writing_ = false;
+        bool flushPending_ = false;
         bool closing_ = false;
         bool gone_ = false;
     };
