@@ -12,15 +12,20 @@
 
 namespace {
 
-/// Checks the squares against the pawns; returns the first broken rule, or "" when all hold.
-std::string boardFault(Table& t) {
-    std::map<const LudoPawnController*, int> listed; // pawn -> entries over all squares
+/// Every square of the board.
+std::set<const LudoPathObjectController*> allSquares(Table& t) {
     std::set<const LudoPathObjectController*> squares;
     for (const auto& group : t.ludo().pawnsByPosition) {
         for (const LudoPawnController* p : group) {
             squares.insert(p->path.begin(), p->path.end());
         }
     }
+    return squares;
+}
+
+/// Checks the squares against the pawns; returns the first broken rule, or "" when all hold.
+std::string boardFault(Table& t, const std::set<const LudoPathObjectController*>& squares) {
+    std::map<const LudoPawnController*, int> listed; // pawn -> entries over all squares
     for (const LudoPathObjectController* s : squares) {
         for (const LudoPawnController* p : s->pawns) {
             ++listed[p];
@@ -76,13 +81,14 @@ TEST(WholeMatch, PlayedThroughTheScreenKeepsTheBoardConsistent) {
         for (MyGameMode mode : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick}) {
             SCOPED_TRACE(std::to_string(seats) + " seats, mode " + std::to_string(static_cast<int>(mode)));
             Table t(seats, mode, {}, 100 + static_cast<std::uint64_t>(seats) * 10 + static_cast<std::uint64_t>(mode));
+            const auto squares = allSquares(t);
             int choice = 0;
             int taps = 0;
             std::string fault;
             while (!t.gui().FinishWindowActive && t.clock.now() < 20000 && fault.empty()) {
                 taps += tap(t, choice) ? 1 : 0;
                 t.clock.step();
-                fault = boardFault(t);
+                fault = boardFault(t, squares);
             }
             EXPECT_EQ(fault, "") << "at " << t.clock.now() << " s";
             ASSERT_TRUE(t.gui().FinishWindowActive);
