@@ -111,6 +111,10 @@ int main(int argc, char** argv) {
                                      return a.scenes().activeSceneName() == "GameScene";
                                  }});
         gameWindow.addMilestone({"first interactive frame of the match (local dice ready)", localDiceReady});
+        gameWindow.addMilestone({"result window on screen", [](engine::App& a) {
+                                     const engine::GameObject* results = a.findIncludingInactive("GameFinishWindow");
+                                     return results != nullptr && results->activeInHierarchy();
+                                 }});
 #if MARBOLT_HAVE_SCENES
         scenes::registerAll(app);
         if (autoplay) {

@@ -15,7 +15,10 @@ namespace {
 constexpr int kFirstChannels = 16;
 }
 
-MixerAudio::MixerAudio() {
+void MixerAudio::open() {
+    if (open_) {
+        return;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         logInfo(std::string("sound: no audio device (") + SDL_GetError() + "), sound is off");
         return;

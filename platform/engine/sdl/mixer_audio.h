@@ -15,8 +15,8 @@ namespace engine::sdl {
 /// Plays the game's synthesised clips.
 class MixerAudio : public AudioOutput {
 public:
-    /// Opens the audio device; on failure logs one line and plays nothing.
-    MixerAudio();
+    /// Silent until open().
+    MixerAudio() = default;
     ~MixerAudio() override;
     MixerAudio(const MixerAudio&) = delete;
     MixerAudio& operator=(const MixerAudio&) = delete;
@@ -26,6 +26,8 @@ public:
     bool isPlaying(int voice) const override;
     void setVolume(int voice, float volume) override;
 
+    /// Opens the audio device; on failure logs one line and stays silent.
+    void open();
     bool enabled() const { return open_; }
     /// Scales the voices already playing when the App's master volume changes.
     void followMasterVolume(float masterVolume);

@@ -54,6 +54,7 @@ GameWindow::GameWindow(App& app, WindowOptions options)
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
     }
+    trace("video system started");
     if (TTF_Init() != 0) {
         throw std::runtime_error(std::string("cannot start the text renderer: ") + TTF_GetError());
     }
@@ -62,6 +63,7 @@ GameWindow::GameWindow(App& app, WindowOptions options)
     if (window_ == nullptr) {
         throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     }
+    trace("window created");
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (renderer_ == nullptr) {
         logInfo(std::string("window: no accelerated renderer (") + SDL_GetError() + "), drawing in software");
@@ -78,6 +80,7 @@ GameWindow::GameWindow(App& app, WindowOptions options)
     updateLayout();
 
     app_.setDevice(std::make_unique<WindowDevice>(*this));
+    trace("renderer created");
     auto audio = std::make_unique<MixerAudio>();
     audio_ = audio.get();
     app_.setAudio(std::move(audio));
@@ -272,6 +275,9 @@ bool GameWindow::drawFrame(bool force) {
     if (!firstFrameTraced_) {
         firstFrameTraced_ = true;
         trace("first frame on screen (" + std::to_string(items_.size()) + " items)");
+        // The sound device opens after the first picture is up; nothing plays before it.
+        audio_->open();
+        trace("sound device opened");
     }
     for (auto it = milestones_.begin(); it != milestones_.end();) {
         if (it->reached(app_)) {
