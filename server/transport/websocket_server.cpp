@@ -83,7 +83,9 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
                     self->flushPending_ = true;
                     asio::post(self->strand_, [self] {
                         self->flushPending_ = false;
-                        if (!self->writing_ && !self->queue_.empty() && !self->gone_) self->write();
+                        if (self->writing_ || self->gone_) return;
+                        if (!self->queue_.empty()) self->write();
+                        else if (self->closing_) self->sendClose();
                     });
                 }
             });
@@ -93,7 +95,8 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
             asio::post(strand_, [self = shared_from_this()] {
                 if (self->closing_ || self->gone_) return;
                 self->closing_ = true;
-                if (!self->writing_) self->sendClose();
+                // What was queued before the close goes out first.
+                if (!self->writing_ && !self->flushPending_) self->sendClose();
             });
         }
 
@@ -145,8 +148,8 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
                                                                                   beast::error_code ec, std::size_t) {
                                 self->writing_ = false;
                                 if (ec) return self->drop();
-                                if (self->closing_) return self->sendClose();
-                                if (!self->queue_.empty()) self->write();
+                                if (!self->queue_.empty()) return self->write();
+                                if (self->closing_) self->sendClose();
                             }));
         }
 
