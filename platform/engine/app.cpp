@@ -26,9 +26,6 @@ App::App(AppConfig config)
     sceneRoot_->rect.fill();
     persistentRoot_ = std::make_unique<GameObject>(*this, "DontDestroyOnLoad");
     persistentRoot_->rect.fill();
-    if (currentApp == nullptr || currentApp == this) {
-        // The scope restores the previous (none); the first App stays current for convenience.
-    }
 }
 
 App::~App() {
