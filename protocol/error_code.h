@@ -10,15 +10,15 @@ namespace protocol {
 enum class ErrorCode : int {
     None = 0,
     // frames
-    MalformedFrame = 1,   ///< not a JSON object
+    MalformedFrame = 1, ///< not a JSON object
     UnknownOperation = 2,
-    BadField = 3,         ///< a field is missing, of the wrong type or out of range
+    BadField = 3, ///< a field is missing, of the wrong type or out of range
     FrameTooLarge = 4,
     RateLimited = 5,
     // identity
-    NotAuthenticated = 10,  ///< an operation before "hello"
+    NotAuthenticated = 10, ///< an operation before "hello"
     TokenMissing = 11,
-    TokenInvalid = 12,      ///< not signed by this server, or damaged
+    TokenInvalid = 12, ///< not signed by this server, or damaged
     TokenExpired = 13,
     TokenWrongUser = 14,
     TokenWrongPurpose = 15,
@@ -26,7 +26,7 @@ enum class ErrorCode : int {
     TooManyConnections = 17,
     AlreadyAuthenticated = 18,
     // rooms
-    NoMatch = 20,          ///< random join found no open room with a free place
+    NoMatch = 20, ///< random join found no open room with a free place
     RoomMissing = 21,
     RoomFull = 22,
     RoomClosed = 23,
@@ -43,4 +43,4 @@ enum class ErrorCode : int {
 /// Stable lower-case name of a code, for logs and messages.
 std::string_view errorName(ErrorCode code);
 
-}  // namespace protocol
+} // namespace protocol

@@ -11,12 +11,8 @@ namespace {
 using nlohmann::json;
 using namespace detail;
 
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
+template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 json object(const char* op) {
     json out = json::object();
@@ -32,87 +28,90 @@ std::string dump(const json& value) {
 // ---- client messages -------------------------------------------------------------------------
 
 json toJson(const ClientMessage& message) {
-    return std::visit(
-        Overloaded{
-            [](const Hello& m) {
-                auto o = object("hello");
-                o["service"] = m.service == Service::Chat ? "chat" : "rooms";
-                o["user"] = m.user;
-                o["token"] = m.token;
-                o["version"] = m.version;
-                return o;
-            },
-            [](const Ping&) { return object("ping"); },
-            [](const JoinLobby&) { return object("join_lobby"); },
-            [](const LeaveLobby&) { return object("leave_lobby"); },
-            [](const JoinRandom& m) {
-                auto o = object("join_random");
-                o["expected"] = detail::toJson(m.expected);
-                return o;
-            },
-            [](const CreateRoom& m) {
-                auto o = object("create_room");
-                if (m.name) o["name"] = *m.name;
-                o["max_players"] = m.maxPlayers;
-                o["open"] = m.open;
-                o["visible"] = m.visible;
-                o["props"] = detail::toJson(m.props);
-                o["lobby_keys"] = m.lobbyKeys;
-                return o;
-            },
-            [](const JoinRoom& m) {
-                auto o = object("join_room");
-                o["name"] = m.name;
-                return o;
-            },
-            [](const LeaveRoom&) { return object("leave_room"); },
-            [](const SetRoomFlags& m) {
-                auto o = object("set_room_flags");
-                if (m.open) o["open"] = *m.open;
-                if (m.visible) o["visible"] = *m.visible;
-                return o;
-            },
-            [](const SetProperties& m) {
-                auto o = object("set_props");
-                o["props"] = detail::toJson(m.props);
-                return o;
-            },
-            [](const RaiseEvent& m) {
-                auto o = object("raise_event");
-                o["code"] = m.code;
-                putContent(o, m.content);
-                o["to"] = m.toAll ? "all" : "others";
-                return o;
-            },
-            [](const Subscribe& m) {
-                auto o = object("subscribe");
-                o["channels"] = m.channels;
-                return o;
-            },
-            [](const SetStatus& m) {
-                auto o = object("set_status");
-                o["status"] = m.status;
-                if (!m.message.empty()) o["message"] = m.message;
-                return o;
-            },
-            [](const AddFriends& m) {
-                auto o = object("add_friends");
-                o["users"] = m.users;
-                return o;
-            },
-            [](const RemoveFriends& m) {
-                auto o = object("remove_friends");
-                o["users"] = m.users;
-                return o;
-            },
-            [](const SendPrivateMessage& m) {
-                auto o = object("private_message");
-                o["to"] = m.to;
-                o["message"] = m.message;
-                return o;
-            },
-        },
-        message);
+    return std::visit(Overloaded{
+                          [](const Hello& m) {
+                              auto o = object("hello");
+                              o["service"] = m.service == Service::Chat ? "chat" : "rooms";
+                              o["user"] = m.user;
+                              o["token"] = m.token;
+                              o["version"] = m.version;
+                              return o;
+                          },
+                          [](const Ping&) { return object("ping"); },
+                          [](const JoinLobby&) { return object("join_lobby"); },
+                          [](const LeaveLobby&) { return object("leave_lobby"); },
+                          [](const JoinRandom& m) {
+                              auto o = object("join_random");
+                              o["expected"] = detail::toJson(m.expected);
+                              return o;
+                          },
+                          [](const CreateRoom& m) {
+                              auto o = object("create_room");
+                              if (m.name)
+                                  o["name"] = *m.name;
+                              o["max_players"] = m.maxPlayers;
+                              o["open"] = m.open;
+                              o["visible"] = m.visible;
+                              o["props"] = detail::toJson(m.props);
+                              o["lobby_keys"] = m.lobbyKeys;
+                              return o;
+                          },
+                          [](const JoinRoom& m) {
+                              auto o = object("join_room");
+                              o["name"] = m.name;
+                              return o;
+                          },
+                          [](const LeaveRoom&) { return object("leave_room"); },
+                          [](const SetRoomFlags& m) {
+                              auto o = object("set_room_flags");
+                              if (m.open)
+                                  o["open"] = *m.open;
+                              if (m.visible)
+                                  o["visible"] = *m.visible;
+                              return o;
+                          },
+                          [](const SetProperties& m) {
+                              auto o = object("set_props");
+                              o["props"] = detail::toJson(m.props);
+                              return o;
+                          },
+                          [](const RaiseEvent& m) {
+                              auto o = object("raise_event");
+                              o["code"] = m.code;
+                              putContent(o, m.content);
+                              o["to"] = m.toAll ? "all" : "others";
+                              return o;
+                          },
+                          [](const Subscribe& m) {
+                              auto o = object("subscribe");
+                              o["channels"] = m.channels;
+                              return o;
+                          },
+                          [](const SetStatus& m) {
+                              auto o = object("set_status");
+                              o["status"] = m.status;
+                              if (!m.message.empty())
+                                  o["message"] = m.message;
+                              return o;
+                          },
+                          [](const AddFriends& m) {
+                              auto o = object("add_friends");
+                              o["users"] = m.users;
+                              return o;
+                          },
+                          [](const RemoveFriends& m) {
+                              auto o = object("remove_friends");
+                              o["users"] = m.users;
+                              return o;
+                          },
+                          [](const SendPrivateMessage& m) {
+                              auto o = object("private_message");
+                              o["to"] = m.to;
+                              o["message"] = m.message;
+                              return o;
+                          },
+                      },
+                      message);
 }
 
 using ClientDecoder = std::function<ClientMessage(const json&)>;
@@ -123,9 +122,12 @@ const std::unordered_map<std::string, ClientDecoder>& clientDecoders() {
          [](const json& o) -> ClientMessage {
              Hello m;
              const auto service = requireString(o, "service");
-             if (service == "rooms") m.service = Service::Rooms;
-             else if (service == "chat") m.service = Service::Chat;
-             else throw FieldError{"field 'service' must be \"rooms\" or \"chat\""};
+             if (service == "rooms")
+                 m.service = Service::Rooms;
+             else if (service == "chat")
+                 m.service = Service::Chat;
+             else
+                 throw FieldError{"field 'service' must be \"rooms\" or \"chat\""};
              m.user = requireString(o, "user");
              m.token = requireString(o, "token");
              m.version = requireString(o, "version");
@@ -135,7 +137,9 @@ const std::unordered_map<std::string, ClientDecoder>& clientDecoders() {
         {"join_lobby", [](const json&) -> ClientMessage { return JoinLobby{}; }},
         {"leave_lobby", [](const json&) -> ClientMessage { return LeaveLobby{}; }},
         {"join_random",
-         [](const json& o) -> ClientMessage { return JoinRandom{requireProperties(o, "expected")}; }},
+         [](const json& o) -> ClientMessage {
+             return JoinRandom{requireProperties(o, "expected")};
+         }},
         {"create_room",
          [](const json& o) -> ClientMessage {
              CreateRoom m;
@@ -147,24 +151,29 @@ const std::unordered_map<std::string, ClientDecoder>& clientDecoders() {
              m.lobbyKeys = requireStrings(o, "lobby_keys");
              return m;
          }},
-        {"join_room", [](const json& o) -> ClientMessage { return JoinRoom{requireString(o, "name")}; }},
+        {"join_room",
+         [](const json& o) -> ClientMessage { return JoinRoom{requireString(o, "name")}; }},
         {"leave_room", [](const json&) -> ClientMessage { return LeaveRoom{}; }},
         {"set_room_flags",
          [](const json& o) -> ClientMessage {
              return SetRoomFlags{optionalBool(o, "open"), optionalBool(o, "visible")};
          }},
-        {"set_props", [](const json& o) -> ClientMessage { return SetProperties{requireChanges(o, "props")}; }},
+        {"set_props",
+         [](const json& o) -> ClientMessage { return SetProperties{requireChanges(o, "props")}; }},
         {"raise_event",
          [](const json& o) -> ClientMessage {
              RaiseEvent m;
              m.code = static_cast<uint8_t>(requireInteger(o, "code", 0, 255));
              m.content = optionalContent(o, "content");
              const auto to = requireString(o, "to");
-             if (to == "all") m.toAll = true;
-             else if (to != "others") throw FieldError{"field 'to' must be \"others\" or \"all\""};
+             if (to == "all")
+                 m.toAll = true;
+             else if (to != "others")
+                 throw FieldError{"field 'to' must be \"others\" or \"all\""};
              return m;
          }},
-        {"subscribe", [](const json& o) -> ClientMessage { return Subscribe{requireStrings(o, "channels")}; }},
+        {"subscribe",
+         [](const json& o) -> ClientMessage { return Subscribe{requireStrings(o, "channels")}; }},
         {"set_status",
          [](const json& o) -> ClientMessage {
              SetStatus m;
@@ -172,7 +181,8 @@ const std::unordered_map<std::string, ClientDecoder>& clientDecoders() {
              m.message = optionalString(o, "message").value_or("");
              return m;
          }},
-        {"add_friends", [](const json& o) -> ClientMessage { return AddFriends{requireStrings(o, "users")}; }},
+        {"add_friends",
+         [](const json& o) -> ClientMessage { return AddFriends{requireStrings(o, "users")}; }},
         {"remove_friends",
          [](const json& o) -> ClientMessage { return RemoveFriends{requireStrings(o, "users")}; }},
         {"private_message",
@@ -193,126 +203,129 @@ json memberJson(const Member& m) {
 }
 
 Member memberFrom(const json& o) {
-    if (!o.is_object()) throw FieldError{"a member must be an object"};
-    return Member{static_cast<int>(requireInteger(o, "actor", 1, INT32_MAX)), requireString(o, "user")};
+    if (!o.is_object())
+        throw FieldError{"a member must be an object"};
+    return Member{static_cast<int>(requireInteger(o, "actor", 1, INT32_MAX)),
+                  requireString(o, "user")};
 }
 
 json toJson(const ServerMessage& message) {
-    return std::visit(
-        Overloaded{
-            [](const Welcome& m) {
-                auto o = object("welcome");
-                o["user"] = m.user;
-                return o;
-            },
-            [](const Pong&) { return object("pong"); },
-            [](const Error& m) {
-                auto o = object("error");
-                o["code"] = static_cast<int>(m.code);
-                o["message"] = m.message;
-                o["request"] = m.op;
-                o["fatal"] = m.fatal;
-                return o;
-            },
-            [](const LobbyJoined&) { return object("lobby_joined"); },
-            [](const LobbyLeft&) { return object("lobby_left"); },
-            [](const RoomList& m) {
-                auto o = object("room_list");
-                auto rooms = json::array();
-                for (const auto& r : m.rooms) {
-                    json e = json::object();
-                    e["name"] = r.name;
-                    e["players"] = r.players;
-                    e["max_players"] = r.maxPlayers;
-                    e["open"] = r.open;
-                    e["props"] = detail::toJson(r.props);
-                    rooms.push_back(std::move(e));
-                }
-                o["rooms"] = std::move(rooms);
-                return o;
-            },
-            [](const RoomCreated& m) {
-                auto o = object("room_created");
-                o["name"] = m.name;
-                return o;
-            },
-            [](const RoomJoined& m) {
-                auto o = object("room_joined");
-                o["name"] = m.name;
-                o["actor"] = m.actor;
-                o["master"] = m.master;
-                o["max_players"] = m.maxPlayers;
-                o["open"] = m.open;
-                o["visible"] = m.visible;
-                o["props"] = detail::toJson(m.props);
-                auto players = json::array();
-                for (const auto& p : m.players) players.push_back(memberJson(p));
-                o["players"] = std::move(players);
-                return o;
-            },
-            [](const RoomLeft&) { return object("room_left"); },
-            [](const PlayerEntered& m) {
-                auto o = object("player_entered");
-                o["actor"] = m.player.actor;
-                o["user"] = m.player.user;
-                return o;
-            },
-            [](const PlayerLeft& m) {
-                auto o = object("player_left");
-                o["actor"] = m.actor;
-                return o;
-            },
-            [](const MasterSwitched& m) {
-                auto o = object("master_switched");
-                o["actor"] = m.actor;
-                return o;
-            },
-            [](const PropertiesChanged& m) {
-                auto o = object("props_changed");
-                o["props"] = detail::toJson(m.props);
-                return o;
-            },
-            [](const RoomFlags& m) {
-                auto o = object("room_flags");
-                o["open"] = m.open;
-                o["visible"] = m.visible;
-                return o;
-            },
-            [](const Event& m) {
-                auto o = object("event");
-                o["code"] = m.code;
-                o["sender"] = m.sender;
-                putContent(o, m.content);
-                return o;
-            },
-            [](const Subscribed& m) {
-                auto o = object("subscribed");
-                o["channels"] = m.channels;
-                return o;
-            },
-            [](const StatusUpdate& m) {
-                auto o = object("status");
-                o["user"] = m.user;
-                o["status"] = m.status;
-                o["message"] = m.message;
-                return o;
-            },
-            [](const PrivateMessage& m) {
-                auto o = object("private_message");
-                o["sender"] = m.sender;
-                o["channel"] = m.channel;
-                o["message"] = m.message;
-                return o;
-            },
-        },
-        message);
+    return std::visit(Overloaded{
+                          [](const Welcome& m) {
+                              auto o = object("welcome");
+                              o["user"] = m.user;
+                              return o;
+                          },
+                          [](const Pong&) { return object("pong"); },
+                          [](const Error& m) {
+                              auto o = object("error");
+                              o["code"] = static_cast<int>(m.code);
+                              o["message"] = m.message;
+                              o["request"] = m.op;
+                              o["fatal"] = m.fatal;
+                              return o;
+                          },
+                          [](const LobbyJoined&) { return object("lobby_joined"); },
+                          [](const LobbyLeft&) { return object("lobby_left"); },
+                          [](const RoomList& m) {
+                              auto o = object("room_list");
+                              auto rooms = json::array();
+                              for (const auto& r : m.rooms) {
+                                  json e = json::object();
+                                  e["name"] = r.name;
+                                  e["players"] = r.players;
+                                  e["max_players"] = r.maxPlayers;
+                                  e["open"] = r.open;
+                                  e["props"] = detail::toJson(r.props);
+                                  rooms.push_back(std::move(e));
+                              }
+                              o["rooms"] = std::move(rooms);
+                              return o;
+                          },
+                          [](const RoomCreated& m) {
+                              auto o = object("room_created");
+                              o["name"] = m.name;
+                              return o;
+                          },
+                          [](const RoomJoined& m) {
+                              auto o = object("room_joined");
+                              o["name"] = m.name;
+                              o["actor"] = m.actor;
+                              o["master"] = m.master;
+                              o["max_players"] = m.maxPlayers;
+                              o["open"] = m.open;
+                              o["visible"] = m.visible;
+                              o["props"] = detail::toJson(m.props);
+                              auto players = json::array();
+                              for (const auto& p : m.players)
+                                  players.push_back(memberJson(p));
+                              o["players"] = std::move(players);
+                              return o;
+                          },
+                          [](const RoomLeft&) { return object("room_left"); },
+                          [](const PlayerEntered& m) {
+                              auto o = object("player_entered");
+                              o["actor"] = m.player.actor;
+                              o["user"] = m.player.user;
+                              return o;
+                          },
+                          [](const PlayerLeft& m) {
+                              auto o = object("player_left");
+                              o["actor"] = m.actor;
+                              return o;
+                          },
+                          [](const MasterSwitched& m) {
+                              auto o = object("master_switched");
+                              o["actor"] = m.actor;
+                              return o;
+                          },
+                          [](const PropertiesChanged& m) {
+                              auto o = object("props_changed");
+                              o["props"] = detail::toJson(m.props);
+                              return o;
+                          },
+                          [](const RoomFlags& m) {
+                              auto o = object("room_flags");
+                              o["open"] = m.open;
+                              o["visible"] = m.visible;
+                              return o;
+                          },
+                          [](const Event& m) {
+                              auto o = object("event");
+                              o["code"] = m.code;
+                              o["sender"] = m.sender;
+                              putContent(o, m.content);
+                              return o;
+                          },
+                          [](const Subscribed& m) {
+                              auto o = object("subscribed");
+                              o["channels"] = m.channels;
+                              return o;
+                          },
+                          [](const StatusUpdate& m) {
+                              auto o = object("status");
+                              o["user"] = m.user;
+                              o["status"] = m.status;
+                              o["message"] = m.message;
+                              return o;
+                          },
+                          [](const PrivateMessage& m) {
+                              auto o = object("private_message");
+                              o["sender"] = m.sender;
+                              o["channel"] = m.channel;
+                              o["message"] = m.message;
+                              return o;
+                          },
+                      },
+                      message);
 }
 
 using ServerDecoder = std::function<ServerMessage(const json&)>;
 
 const std::unordered_map<std::string, ServerDecoder>& serverDecoders() {
     static const std::unordered_map<std::string, ServerDecoder> decoders = {
-        {"welcome", [](const json& o) -> ServerMessage { return Welcome{requireString(o, "user")}; }},
+        {"welcome",
+         [](const json& o) -> ServerMessage { return Welcome{requireString(o, "user")}; }},
         {"pong", [](const json&) -> ServerMessage { return Pong{}; }},
         {"error",
          [](const json& o) -> ServerMessage {
@@ -329,9 +342,11 @@ const std::unordered_map<std::string, ServerDecoder>& serverDecoders() {
          [](const json& o) -> ServerMessage {
              RoomList m;
              const auto* rooms = find(o, "rooms");
-             if (!rooms || !rooms->is_array()) throw FieldError{"field 'rooms' must be a list"};
+             if (!rooms || !rooms->is_array())
+                 throw FieldError{"field 'rooms' must be a list"};
              for (const auto& r : *rooms) {
-                 if (!r.is_object()) throw FieldError{"a room must be an object"};
+                 if (!r.is_object())
+                     throw FieldError{"a room must be an object"};
                  RoomListEntry e;
                  e.name = requireString(r, "name");
                  e.players = static_cast<int>(requireInteger(r, "players", 0, INT32_MAX));
@@ -342,7 +357,8 @@ const std::unordered_map<std::string, ServerDecoder>& serverDecoders() {
              }
              return m;
          }},
-        {"room_created", [](const json& o) -> ServerMessage { return RoomCreated{requireString(o, "name")}; }},
+        {"room_created",
+         [](const json& o) -> ServerMessage { return RoomCreated{requireString(o, "name")}; }},
         {"room_joined",
          [](const json& o) -> ServerMessage {
              RoomJoined m;
@@ -354,12 +370,15 @@ const std::unordered_map<std::string, ServerDecoder>& serverDecoders() {
              m.visible = requireBool(o, "visible");
              m.props = requireProperties(o, "props");
              const auto* players = find(o, "players");
-             if (!players || !players->is_array()) throw FieldError{"field 'players' must be a list"};
-             for (const auto& p : *players) m.players.push_back(memberFrom(p));
+             if (!players || !players->is_array())
+                 throw FieldError{"field 'players' must be a list"};
+             for (const auto& p : *players)
+                 m.players.push_back(memberFrom(p));
              return m;
          }},
         {"room_left", [](const json&) -> ServerMessage { return RoomLeft{}; }},
-        {"player_entered", [](const json& o) -> ServerMessage { return PlayerEntered{memberFrom(o)}; }},
+        {"player_entered",
+         [](const json& o) -> ServerMessage { return PlayerEntered{memberFrom(o)}; }},
         {"player_left",
          [](const json& o) -> ServerMessage {
              return PlayerLeft{static_cast<int>(requireInteger(o, "actor", 1, INT32_MAX))};
@@ -369,9 +388,13 @@ const std::unordered_map<std::string, ServerDecoder>& serverDecoders() {
              return MasterSwitched{static_cast<int>(requireInteger(o, "actor", 1, INT32_MAX))};
          }},
         {"props_changed",
-         [](const json& o) -> ServerMessage { return PropertiesChanged{requireChanges(o, "props")}; }},
+         [](const json& o) -> ServerMessage {
+             return PropertiesChanged{requireChanges(o, "props")};
+         }},
         {"room_flags",
-         [](const json& o) -> ServerMessage { return RoomFlags{requireBool(o, "open"), requireBool(o, "visible")}; }},
+         [](const json& o) -> ServerMessage {
+             return RoomFlags{requireBool(o, "open"), requireBool(o, "visible")};
+         }},
         {"event",
          [](const json& o) -> ServerMessage {
              Event m;
@@ -380,7 +403,8 @@ const std::unordered_map<std::string, ServerDecoder>& serverDecoders() {
              m.content = optionalContent(o, "content");
              return m;
          }},
-        {"subscribed", [](const json& o) -> ServerMessage { return Subscribed{requireStrings(o, "channels")}; }},
+        {"subscribed",
+         [](const json& o) -> ServerMessage { return Subscribed{requireStrings(o, "channels")}; }},
         {"status",
          [](const json& o) -> ServerMessage {
              return StatusUpdate{requireString(o, "user"),
@@ -415,10 +439,14 @@ Decoded<Message> decodeWith(std::string_view text, const Decoders& decoders) {
     }
 }
 
-}  // namespace
+} // namespace
 
-std::string encode(const ClientMessage& message) { return dump(toJson(message)); }
-std::string encode(const ServerMessage& message) { return dump(toJson(message)); }
+std::string encode(const ClientMessage& message) {
+    return dump(toJson(message));
+}
+std::string encode(const ServerMessage& message) {
+    return dump(toJson(message));
+}
 
 Decoded<ClientMessage> decodeClientMessage(std::string_view text) {
     return decodeWith<ClientMessage>(text, clientDecoders());
@@ -430,11 +458,12 @@ Decoded<ServerMessage> decodeServerMessage(std::string_view text) {
 
 std::string_view opName(const ClientMessage& message) {
     static constexpr std::string_view names[] = {
-        "hello",      "ping",           "join_lobby", "leave_lobby", "join_random", "create_room",
-        "join_room",  "leave_room",     "set_room_flags", "set_props", "raise_event", "subscribe",
-        "set_status", "add_friends",    "remove_friends", "private_message"};
+        "hello",          "ping",        "join_lobby",     "leave_lobby",
+        "join_random",    "create_room", "join_room",      "leave_room",
+        "set_room_flags", "set_props",   "raise_event",    "subscribe",
+        "set_status",     "add_friends", "remove_friends", "private_message"};
     static_assert(std::size(names) == std::variant_size_v<ClientMessage>);
     return names[message.index()];
 }
 
-}  // namespace protocol
+} // namespace protocol

@@ -116,10 +116,10 @@ struct SendPrivateMessage {
 };
 
 /// Any message a client sends.
-using ClientMessage = std::variant<Hello, Ping, JoinLobby, LeaveLobby, JoinRandom, CreateRoom,
-                                   JoinRoom, LeaveRoom, SetRoomFlags, SetProperties, RaiseEvent,
-                                   Subscribe, SetStatus, AddFriends, RemoveFriends,
-                                   SendPrivateMessage>;
+using ClientMessage =
+    std::variant<Hello, Ping, JoinLobby, LeaveLobby, JoinRandom, CreateRoom, JoinRoom, LeaveRoom,
+                 SetRoomFlags, SetProperties, RaiseEvent, Subscribe, SetStatus, AddFriends,
+                 RemoveFriends, SendPrivateMessage>;
 
 // ---- server to client ------------------------------------------------------------------------
 
@@ -223,10 +223,10 @@ struct PrivateMessage {
 };
 
 /// Any message the server sends.
-using ServerMessage = std::variant<Welcome, Pong, Error, LobbyJoined, LobbyLeft, RoomList,
-                                   RoomCreated, RoomJoined, RoomLeft, PlayerEntered, PlayerLeft,
-                                   MasterSwitched, PropertiesChanged, RoomFlags, Event, Subscribed,
-                                   StatusUpdate, PrivateMessage>;
+using ServerMessage =
+    std::variant<Welcome, Pong, Error, LobbyJoined, LobbyLeft, RoomList, RoomCreated, RoomJoined,
+                 RoomLeft, PlayerEntered, PlayerLeft, MasterSwitched, PropertiesChanged, RoomFlags,
+                 Event, Subscribed, StatusUpdate, PrivateMessage>;
 
 // ---- coding ----------------------------------------------------------------------------------
 
@@ -237,8 +237,7 @@ struct DecodeError {
     std::string op;
 };
 
-template <typename Message>
-using Decoded = std::variant<Message, DecodeError>;
+template <typename Message> using Decoded = std::variant<Message, DecodeError>;
 
 /// One JSON object, no trailing newline.
 std::string encode(const ClientMessage& message);
@@ -249,13 +248,14 @@ Decoded<ClientMessage> decodeClientMessage(std::string_view text);
 Decoded<ServerMessage> decodeServerMessage(std::string_view text);
 
 /// Calls fn for every non-empty line of a frame.
-template <typename Fn>
-void forEachLine(std::string_view frame, Fn&& fn) {
+template <typename Fn> void forEachLine(std::string_view frame, Fn&& fn) {
     while (!frame.empty()) {
         const auto end = frame.find('\n');
         const auto line = frame.substr(0, end);
-        if (!line.empty()) fn(line);
-        if (end == std::string_view::npos) break;
+        if (!line.empty())
+            fn(line);
+        if (end == std::string_view::npos)
+            break;
         frame.remove_prefix(end + 1);
     }
 }
@@ -263,4 +263,4 @@ void forEachLine(std::string_view frame, Fn&& fn) {
 /// The op name of a message, as on the wire.
 std::string_view opName(const ClientMessage& message);
 
-}  // namespace protocol
+} // namespace protocol

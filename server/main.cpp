@@ -16,20 +16,26 @@
 namespace {
 
 std::string defaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/marbolt-server";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/marbolt-server";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::string(xdg) + "/marbolt-server";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/marbolt-server";
     return "marbolt-server-data";
 }
 
 server::log::Level levelNamed(const std::string& name) {
-    if (name == "debug") return server::log::Level::Debug;
-    if (name == "warn") return server::log::Level::Warn;
-    if (name == "error") return server::log::Level::Error;
-    if (name == "off") return server::log::Level::Off;
+    if (name == "debug")
+        return server::log::Level::Debug;
+    if (name == "warn")
+        return server::log::Level::Warn;
+    if (name == "error")
+        return server::log::Level::Error;
+    if (name == "off")
+        return server::log::Level::Off;
     return server::log::Level::Info;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"marbolt-server: rooms, lobby, chat and presence"};
@@ -41,8 +47,10 @@ int main(int argc, char** argv) {
     app.add_option("--bind", options.bind, "address to listen on")->capture_default_str();
     app.add_option("--data", dataDir, "data folder (holds the token key)")->capture_default_str();
     app.add_option("--threads", options.threads, "I/O threads")->capture_default_str();
-    app.add_option("--log-level", logLevel, "debug, info, warn, error or off")->capture_default_str();
-    app.add_option("--max-rate", config.limits.messagesPerSecond, "messages per second per connection")
+    app.add_option("--log-level", logLevel, "debug, info, warn, error or off")
+        ->capture_default_str();
+    app.add_option("--max-rate", config.limits.messagesPerSecond,
+                   "messages per second per connection")
         ->capture_default_str();
     app.add_option("--max-burst", config.limits.messageBurst, "burst of messages per connection")
         ->capture_default_str();
@@ -63,7 +71,8 @@ int main(int argc, char** argv) {
         const auto key = server::loadOrCreateKey(dataDir);
         if (*token) {
             const server::SystemClock clock;
-            std::cout << server::signToken(key, tokenUser, server::kMultiplayerPurpose, clock.unixSeconds() + ttl)
+            std::cout << server::signToken(key, tokenUser, server::kMultiplayerPurpose,
+                                           clock.unixSeconds() + ttl)
                       << '\n';
             return 0;
         }

@@ -11,22 +11,22 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
-#include <sstream>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include <CLI/CLI.hpp>
 #include <boost/asio/connect.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/write.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -44,7 +44,8 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
 int64_t nowNanos() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -73,7 +74,8 @@ struct Samples {
 };
 
 double percentileMicros(std::vector<uint32_t>& v, double p) {
-    if (v.empty()) return 0;
+    if (v.empty())
+        return 0;
     const auto k = static_cast<std::size_t>(std::min<double>(v.size() - 1, p / 100.0 * v.size()));
     std::nth_element(v.begin(), v.begin() + k, v.end());
     return v[k] / 10.0;
@@ -98,30 +100,37 @@ struct Run {
 /// One load client: connects, says hello, enters its room, raises events on a timer.
 class Client : public std::enable_shared_from_this<Client> {
 public:
-    Client(asio::io_context& io, Run& run, int index, tcp::endpoint target, asio::ip::address source)
-        : ws_(asio::make_strand(io)), timer_(ws_.get_executor()), run_(run), index_(index), target_(target),
-          source_(source) {}
+    Client(asio::io_context& io, Run& run, int index, tcp::endpoint target,
+           asio::ip::address source)
+        : ws_(asio::make_strand(io)), timer_(ws_.get_executor()), run_(run), index_(index),
+          target_(target), source_(source) {}
 
     void start() {
         auto& socket = beast::get_lowest_layer(ws_).socket();
         beast::error_code ec;
         socket.open(tcp::v4(), ec);
-        if (!ec) socket.bind(tcp::endpoint(source_, 0), ec);
-        if (ec) return fail("bind");
-        beast::get_lowest_layer(ws_).async_connect(target_, [self = shared_from_this()](beast::error_code ec) {
-            if (ec) return self->fail("connect");
-            beast::get_lowest_layer(self->ws_).socket().set_option(tcp::no_delay(true));
-            self->ws_.async_handshake(self->run_.settings.host + ":" + self->run_.settings.port, "/",
-                                      [self](beast::error_code ec) {
-                                          if (ec) return self->fail("handshake");
-                                          self->hello();
-                                      });
-        });
+        if (!ec)
+            socket.bind(tcp::endpoint(source_, 0), ec);
+        if (ec)
+            return fail("bind");
+        beast::get_lowest_layer(ws_).async_connect(
+            target_, [self = shared_from_this()](beast::error_code ec) {
+                if (ec)
+                    return self->fail("connect");
+                beast::get_lowest_layer(self->ws_).socket().set_option(tcp::no_delay(true));
+                self->ws_.async_handshake(self->run_.settings.host + ":" + self->run_.settings.port,
+                                          "/", [self](beast::error_code ec) {
+                                              if (ec)
+                                                  return self->fail("handshake");
+                                              self->hello();
+                                          });
+            });
     }
 
     /// Hands this client's samples over, on its own strand.
     void flushSamples() {
-        asio::post(ws_.get_executor(), [self = shared_from_this()] { self->run_.relay.add(self->local_); });
+        asio::post(ws_.get_executor(),
+                   [self = shared_from_this()] { self->run_.relay.add(self->local_); });
     }
     void stop() {
         asio::post(ws_.get_executor(), [self = shared_from_this()] {
@@ -140,9 +149,11 @@ private:
 
     void hello() {
         const server::SystemClock clock;
-        send(protocol::encode(protocol::ClientMessage{protocol::Hello{
-            protocol::Service::Rooms, user(),
-            server::signToken(run_.key, user(), server::kMultiplayerPurpose, clock.unixSeconds() + 3600), "1.4"}}));
+        send(protocol::encode(protocol::ClientMessage{
+            protocol::Hello{protocol::Service::Rooms, user(),
+                            server::signToken(run_.key, user(), server::kMultiplayerPurpose,
+                                              clock.unixSeconds() + 3600),
+                            "1.4"}}));
         read();
     }
 
@@ -159,7 +170,8 @@ private:
 
     void read() {
         ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            if (ec) return self->fail("read");
+            if (ec)
+                return self->fail("read");
             const auto now = nowNanos();
             const auto data = beast::buffers_to_string(self->buffer_.data());
             self->buffer_.consume(self->buffer_.size());
@@ -175,16 +187,19 @@ private:
             const auto sent = std::strtoll(line.data() + eventPrefix.size(), nullptr, 10);
             if (run_.measuring.load(std::memory_order_relaxed)) {
                 run_.deliveries.fetch_add(1, std::memory_order_relaxed);
-                local_.push_back(static_cast<uint32_t>(std::min<int64_t>((now - sent) / 100, UINT32_MAX)));
+                local_.push_back(
+                    static_cast<uint32_t>(std::min<int64_t>((now - sent) / 100, UINT32_MAX)));
             }
             return;
         }
         auto decoded = protocol::decodeServerMessage(line);
         auto* message = std::get_if<protocol::ServerMessage>(&decoded);
-        if (!message) return;
+        if (!message)
+            return;
         if (std::holds_alternative<protocol::Welcome>(*message)) {
             run_.welcomed.fetch_add(1);
-            if (!run_.settings.idle) enterRoom();
+            if (!run_.settings.idle)
+                enterRoom();
         } else if (std::holds_alternative<protocol::RoomJoined>(*message)) {
             run_.inRoom.fetch_add(1);
             schedule();
@@ -193,7 +208,8 @@ private:
                 // The creator is not there yet: ask again shortly.
                 timer_.expires_after(std::chrono::milliseconds(20));
                 timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
-                    if (!ec) self->enterRoom();
+                    if (!ec)
+                        self->enterRoom();
                 });
                 return;
             }
@@ -202,7 +218,8 @@ private:
     }
 
     void schedule() {
-        const auto interval = std::chrono::nanoseconds(static_cast<int64_t>(1e9 / run_.settings.rate));
+        const auto interval =
+            std::chrono::nanoseconds(static_cast<int64_t>(1e9 / run_.settings.rate));
         if (next_ == std::chrono::steady_clock::time_point{}) {
             // Spread the first sends so clients do not fire in lockstep.
             next_ = std::chrono::steady_clock::now() + interval * (index_ % 97) / 97;
@@ -210,43 +227,51 @@ private:
         next_ += interval;
         timer_.expires_at(next_);
         timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
-            if (ec || self->run_.stopping) return;
+            if (ec || self->run_.stopping)
+                return;
             if (self->run_.sending.load(std::memory_order_relaxed))
-                self->send(R"({"op":"raise_event","code":1,"content":")" + std::to_string(nowNanos()) +
-                           R"(","to":"others"})");
+                self->send(R"({"op":"raise_event","code":1,"content":")" +
+                           std::to_string(nowNanos()) + R"(","to":"others"})");
             self->schedule();
         });
     }
 
     void send(std::string frame) {
         queue_.push_back(std::move(frame));
-        if (!writing_) write();
+        if (!writing_)
+            write();
     }
 
     void write() {
         writing_ = true;
         batch_.clear();
         for (const auto& f : queue_) {
-            if (!batch_.empty()) batch_.push_back('\n');
+            if (!batch_.empty())
+                batch_.push_back('\n');
             batch_ += f;
         }
         queue_.clear();
         ws_.text(true);
-        ws_.async_write(asio::buffer(batch_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            self->writing_ = false;
-            if (ec) return self->fail("write");
-            if (!self->queue_.empty()) self->write();
-        });
+        ws_.async_write(asio::buffer(batch_),
+                        [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                            self->writing_ = false;
+                            if (ec)
+                                return self->fail("write");
+                            if (!self->queue_.empty())
+                                self->write();
+                        });
     }
 
     void fail(const char* what) {
-        if (run_.stopping) return;
+        if (run_.stopping)
+            return;
         if (!failedOnce_) {
             failedOnce_ = true;
             run_.failed.fetch_add(1);
             run_.errors.fetch_add(1);
             static std::atomic<int> reported{0};
-            if (reported.fetch_add(1) < 5) std::cerr << "client " << index_ << ": " << what << " failed\n";
+            if (reported.fetch_add(1) < 5)
+                std::cerr << "client " << index_ << ": " << what << " failed\n";
         }
     }
 
@@ -287,11 +312,14 @@ ServerStats fetchStats(const Settings& s) {
     std::string name;
     double value = 0;
     for (std::string line; std::getline(lines, line);) {
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || line[0] == '#')
+            continue;
         std::istringstream fields(line);
         fields >> name >> value;
-        if (name == "process_cpu_seconds_total") stats.cpuSeconds = value;
-        if (name == "process_resident_memory_bytes") stats.residentBytes = value;
+        if (name == "process_cpu_seconds_total")
+            stats.cpuSeconds = value;
+        if (name == "process_resident_memory_bytes")
+            stats.residentBytes = value;
     }
     return stats;
 }
@@ -300,9 +328,11 @@ ServerStats fetchStats(const Settings& s) {
 double socketMemoryBytes() {
     std::ifstream in("/proc/net/sockstat");
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("TCP:", 0) != 0) continue;
+        if (line.rfind("TCP:", 0) != 0)
+            continue;
         const auto at = line.find(" mem ");
-        if (at != std::string::npos) return std::stod(line.substr(at + 5)) * ::sysconf(_SC_PAGESIZE);
+        if (at != std::string::npos)
+            return std::stod(line.substr(at + 5)) * ::sysconf(_SC_PAGESIZE);
     }
     return 0;
 }
@@ -335,7 +365,8 @@ public:
                     const auto start = nowNanos();
                     asio::write(socket, asio::buffer(buf));
                     asio::read(socket, asio::buffer(buf));
-                    if (measuring_) samples_.push_back(static_cast<uint32_t>((nowNanos() - start) / 100));
+                    if (measuring_)
+                        samples_.push_back(static_cast<uint32_t>((nowNanos() - start) / 100));
                     std::this_thread::sleep_for(std::chrono::microseconds(500));
                 }
             } catch (const std::exception&) {
@@ -348,7 +379,7 @@ public:
         beast::error_code ignored;
         acceptor_.close(ignored);
         io_.stop();
-        echo_.detach();  // blocked in read; ends with the process
+        echo_.detach(); // blocked in read; ends with the process
     }
     void measure(bool on) { measuring_ = on; }
     std::vector<uint32_t> take() {
@@ -379,20 +410,23 @@ void raiseFileLimit() {
 bool waitFor(const std::function<bool()>& pred, double seconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!pred()) {
-        if (std::chrono::steady_clock::now() > until) return false;
+        if (std::chrono::steady_clock::now() > until)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"marbolt-loadgen: relay latency, throughput and memory per connection"};
     Settings s;
     std::string url = "ws://127.0.0.1:7350";
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) s.dataDir = std::string(xdg) + "/marbolt-server";
-    else if (const char* home = std::getenv("HOME")) s.dataDir = std::string(home) + "/.local/share/marbolt-server";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        s.dataDir = std::string(xdg) + "/marbolt-server";
+    else if (const char* home = std::getenv("HOME"))
+        s.dataDir = std::string(home) + "/.local/share/marbolt-server";
     app.add_option("--url", url, "server address ws://HOST:PORT")->required();
     app.add_option("--clients", s.clients, "connections")->capture_default_str();
     app.add_option("--room-size", s.roomSize, "clients per room")->capture_default_str();
@@ -400,7 +434,8 @@ int main(int argc, char** argv) {
     app.add_option("--seconds", s.seconds, "measured seconds")->capture_default_str();
     app.add_option("--warmup", s.warmup, "seconds before measuring")->capture_default_str();
     app.add_option("--threads", s.threads, "load generator threads")->capture_default_str();
-    app.add_option("--data", s.dataDir, "the server's data folder (for its token key)")->capture_default_str();
+    app.add_option("--data", s.dataDir, "the server's data folder (for its token key)")
+        ->capture_default_str();
     app.add_flag("--idle", s.idle, "open idle connections and report memory per connection");
     CLI11_PARSE(app, argc, argv);
 
@@ -413,7 +448,8 @@ int main(int argc, char** argv) {
     const auto colon = hostPort.rfind(':');
     s.host = hostPort.substr(0, colon);
     s.port = hostPort.substr(colon + 1);
-    while (!s.port.empty() && s.port.back() == '/') s.port.pop_back();
+    while (!s.port.empty() && s.port.back() == '/')
+        s.port.pop_back();
     raiseFileLimit();
 
     Run run;
@@ -429,13 +465,17 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<asio::io_context>> ios;
     std::vector<std::thread> threads;
     std::vector<std::shared_ptr<Client>> clients;
-    for (int t = 0; t < s.threads; ++t) ios.push_back(std::make_unique<asio::io_context>(1));
+    for (int t = 0; t < s.threads; ++t)
+        ios.push_back(std::make_unique<asio::io_context>(1));
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
-    for (auto& io : ios) guards.push_back(asio::make_work_guard(*io));
-    for (auto& io : ios) threads.emplace_back([&io] { io->run(); });
+    for (auto& io : ios)
+        guards.push_back(asio::make_work_guard(*io));
+    for (auto& io : ios)
+        threads.emplace_back([&io] { io->run(); });
     for (int i = 0; i < s.clients; ++i) {
         // Spread over source addresses: one address has fewer free ports than we may need.
-        const auto source = asio::ip::make_address_v4(0x7f000001u + 1u + static_cast<unsigned>(i / 20000));
+        const auto source =
+            asio::ip::make_address_v4(0x7f000001u + 1u + static_cast<unsigned>(i / 20000));
         auto client = std::make_shared<Client>(*ios[i % ios.size()], run, i, target, source);
         clients.push_back(client);
         asio::post(*ios[i % ios.size()], [client] { client->start(); });
@@ -444,7 +484,8 @@ int main(int argc, char** argv) {
         const int settled = run.failed.load() + (s.idle ? run.welcomed.load() : run.inRoom.load());
         return settled >= s.clients;
     };
-    if (!waitFor(setupDone, 60)) std::cerr << "setup incomplete after 60 s\n";
+    if (!waitFor(setupDone, 60))
+        std::cerr << "setup incomplete after 60 s\n";
 
     int rc = 0;
     if (s.idle) {
@@ -456,8 +497,8 @@ int main(int argc, char** argv) {
         const double sock = socketsAfter - socketsBefore;
         const double perConnection = open > 0 ? (rss + sock) / open : 0;
         std::printf("idle connections: %d (failed %d)\n", open, run.failed.load());
-        std::printf("server rss: %.1f MB -> %.1f MB (+%.1f MB)\n", before.residentBytes / 1e6, after.residentBytes / 1e6,
-                    rss / 1e6);
+        std::printf("server rss: %.1f MB -> %.1f MB (+%.1f MB)\n", before.residentBytes / 1e6,
+                    after.residentBytes / 1e6, rss / 1e6);
         std::printf("kernel tcp buffer memory: +%.1f MB (both ends of loopback)\n", sock / 1e6);
         std::printf("bytes_per_connection: %.0f connections_per_gb: %.0f\n", perConnection,
                     perConnection > 0 ? 1e9 / perConnection : 0);
@@ -472,12 +513,14 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::duration<double>(s.seconds));
         run.measuring = false;
         floor.measure(false);
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         const auto end = fetchStats(s);
         run.sending = false;
         auto floorSamples = floor.take();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        for (auto& c : clients) c->flushSamples();
+        for (auto& c : clients)
+            c->flushSamples();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         // Samples are flushed on each client's own strand; give them a moment, then merge.
         auto& relay = run.relay.values;
@@ -487,27 +530,35 @@ int main(int argc, char** argv) {
         const double cores = cpu / elapsed;
         const double r50 = percentileMicros(relay, 50), r99 = percentileMicros(relay, 99),
                      r999 = percentileMicros(relay, 99.9);
-        const double f50 = percentileMicros(floorSamples, 50), f99 = percentileMicros(floorSamples, 99),
+        const double f50 = percentileMicros(floorSamples, 50),
+                     f99 = percentileMicros(floorSamples, 99),
                      f999 = percentileMicros(floorSamples, 99.9);
-        std::printf("clients: %d in rooms: %d room size: %d rate: %.1f/s each measured: %.2f s\n", s.clients,
-                    run.inRoom.load(), s.roomSize, s.rate, elapsed);
-        std::printf("deliveries: %llu (%.0f/s)\n", static_cast<unsigned long long>(run.deliveries.load()),
-                    deliveriesPerSecond);
-        std::printf("relay latency us: p50 %.1f p99 %.1f p99.9 %.1f (%zu samples)\n", r50, r99, r999, relay.size());
-        std::printf("tcp ping-pong us: p50 %.1f p99 %.1f p99.9 %.1f (%zu samples)\n", f50, f99, f999,
-                    floorSamples.size());
+        std::printf("clients: %d in rooms: %d room size: %d rate: %.1f/s each measured: %.2f s\n",
+                    s.clients, run.inRoom.load(), s.roomSize, s.rate, elapsed);
+        std::printf("deliveries: %llu (%.0f/s)\n",
+                    static_cast<unsigned long long>(run.deliveries.load()), deliveriesPerSecond);
+        std::printf("relay latency us: p50 %.1f p99 %.1f p99.9 %.1f (%zu samples)\n", r50, r99,
+                    r999, relay.size());
+        std::printf("tcp ping-pong us: p50 %.1f p99 %.1f p99.9 %.1f (%zu samples)\n", f50, f99,
+                    f999, floorSamples.size());
         std::printf("errors: %llu\n", static_cast<unsigned long long>(run.errors.load()));
-        std::printf("server cpu seconds: %.2f (%.2f cores) rss: %.1f MB\n", cpu, cores, end.residentBytes / 1e6);
-        std::printf("deliveries per server core-second: %.0f\n", cores > 0 ? deliveriesPerSecond / cores : 0);
-        std::printf("p50_ratio: %.2f p99_ratio: %.2f deliveries_per_s: %.0f\n", f50 > 0 ? r50 / f50 : 0,
-                    f99 > 0 ? r99 / f99 : 0, deliveriesPerSecond);
-        if (run.deliveries.load() == 0) rc = 1;
+        std::printf("server cpu seconds: %.2f (%.2f cores) rss: %.1f MB\n", cpu, cores,
+                    end.residentBytes / 1e6);
+        std::printf("deliveries per server core-second: %.0f\n",
+                    cores > 0 ? deliveriesPerSecond / cores : 0);
+        std::printf("p50_ratio: %.2f p99_ratio: %.2f deliveries_per_s: %.0f\n",
+                    f50 > 0 ? r50 / f50 : 0, f99 > 0 ? r99 / f99 : 0, deliveriesPerSecond);
+        if (run.deliveries.load() == 0)
+            rc = 1;
     }
     run.stopping = true;
-    for (auto& c : clients) c->stop();
+    for (auto& c : clients)
+        c->stop();
     guards.clear();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    for (auto& io : ios) io->stop();
-    for (auto& t : threads) t.join();
+    for (auto& io : ios)
+        io->stop();
+    for (auto& t : threads)
+        t.join();
     return rc;
 }

@@ -24,4 +24,4 @@ std::unique_ptr<ChatClient> makeMemoryChatClient(MemoryNetwork& network, LinkQua
     return std::make_unique<ProtocolChatClient>(makeMemoryLink(network, toServer, toClient));
 }
 
-}  // namespace net
+} // namespace net

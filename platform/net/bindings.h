@@ -14,10 +14,10 @@ std::unique_ptr<RoomsClient> makeWebSocketRoomsClient();
 /// Chat client over WebSocket; one I/O thread per client.
 std::unique_ptr<ChatClient> makeWebSocketChatClient();
 /// Rooms client over the in-memory network; address is the listener's name.
-std::unique_ptr<RoomsClient> makeMemoryRoomsClient(MemoryNetwork& network, LinkQuality toServer = {},
-                                                   LinkQuality toClient = {});
+std::unique_ptr<RoomsClient>
+makeMemoryRoomsClient(MemoryNetwork& network, LinkQuality toServer = {}, LinkQuality toClient = {});
 /// Chat client over the in-memory network.
 std::unique_ptr<ChatClient> makeMemoryChatClient(MemoryNetwork& network, LinkQuality toServer = {},
                                                  LinkQuality toClient = {});
 
-}  // namespace net
+} // namespace net

@@ -13,13 +13,13 @@ namespace net {
 /// Presence status codes.
 namespace ChatUserStatus {
 inline constexpr int Offline = 0;
-inline constexpr int Invisible = 1;  ///< seen by friends as Offline
+inline constexpr int Invisible = 1; ///< seen by friends as Offline
 inline constexpr int Online = 2;
 inline constexpr int Away = 3;
 inline constexpr int DND = 4;
 inline constexpr int LFG = 5;
 inline constexpr int Playing = 6;
-}  // namespace ChatUserStatus
+} // namespace ChatUserStatus
 
 /// Receives the chat client's callbacks; every method has an empty default.
 class ChatListener {
@@ -64,4 +64,4 @@ public:
     virtual void removeListener(ChatListener& listener) = 0;
 };
 
-}  // namespace net
+} // namespace net

@@ -18,7 +18,7 @@ struct LinkEvent {
     enum class Kind { Frame, Closed };
     Kind kind = Kind::Frame;
     std::string frame;
-    DisconnectCause cause = DisconnectCause::None;  ///< for Closed
+    DisconnectCause cause = DisconnectCause::None; ///< for Closed
 };
 
 /// Keep-alive settings of a link.
@@ -54,17 +54,21 @@ public:
     enum class Action { Nothing, Ping, Expire };
     using Clock = std::chrono::steady_clock;
 
-    void start(std::chrono::nanoseconds now, std::chrono::milliseconds interval, double timeoutSeconds) {
+    void start(std::chrono::nanoseconds now, std::chrono::milliseconds interval,
+               double timeoutSeconds) {
         lastServiced_ = lastPing_ = now;
         interval_ = interval;
-        timeout_ = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(timeoutSeconds));
+        timeout_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::duration<double>(timeoutSeconds));
     }
     void serviced(std::chrono::nanoseconds now) { lastServiced_ = now; }
     void setTimeout(double seconds) {
-        timeout_ = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
+        timeout_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::duration<double>(seconds));
     }
     Action check(std::chrono::nanoseconds now) {
-        if (now - lastServiced_ > timeout_) return Action::Expire;
+        if (now - lastServiced_ > timeout_)
+            return Action::Expire;
         if (now - lastPing_ >= interval_) {
             lastPing_ = now;
             return Action::Ping;
@@ -85,4 +89,4 @@ DisconnectCause causeOf(protocol::ErrorCode refusal, DisconnectCause linkCause);
 /// How often a link looks at its keep-alive clock.
 inline constexpr std::chrono::milliseconds kKeepAliveCheck{50};
 
-}  // namespace net
+} // namespace net

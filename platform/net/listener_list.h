@@ -8,23 +8,23 @@
 namespace net {
 
 /// Ordered, re-entrancy-safe list of listener pointers.
-template <typename Listener>
-class ListenerList {
+template <typename Listener> class ListenerList {
 public:
     void add(Listener& listener) {
-        if (std::find(items_.begin(), items_.end(), &listener) == items_.end()) items_.push_back(&listener);
+        if (std::find(items_.begin(), items_.end(), &listener) == items_.end())
+            items_.push_back(&listener);
     }
     void remove(Listener& listener) { std::erase(items_, &listener); }
 
-    template <typename Fn>
-    void each(Fn&& fn) {
+    template <typename Fn> void each(Fn&& fn) {
         const auto snapshot = items_;
         for (auto* listener : snapshot)
-            if (std::find(items_.begin(), items_.end(), listener) != items_.end()) fn(*listener);
+            if (std::find(items_.begin(), items_.end(), listener) != items_.end())
+                fn(*listener);
     }
 
 private:
     std::vector<Listener*> items_;
 };
 
-}  // namespace net
+} // namespace net

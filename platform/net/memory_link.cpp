@@ -18,7 +18,8 @@ public:
     }
 
     ~MemoryLink() override {
-        if (state_->endpoint) state_->endpoint->close();
+        if (state_->endpoint)
+            state_->endpoint->close();
         state_->network.cancel(state_->timer);
         state_->endpoint.reset();
     }
@@ -30,10 +31,12 @@ public:
         std::weak_ptr<State> weak = state_;
         s.endpoint->setHandlers(
             [weak](std::string frame) {
-                if (auto self = weak.lock()) self->inbox.push_back({LinkEvent::Kind::Frame, std::move(frame), {}});
+                if (auto self = weak.lock())
+                    self->inbox.push_back({LinkEvent::Kind::Frame, std::move(frame), {}});
             },
             [weak] {
-                if (auto self = weak.lock()) self->lost(DisconnectCause::ConnectionLost);
+                if (auto self = weak.lock())
+                    self->lost(DisconnectCause::ConnectionLost);
             });
         s.keepAlive = keepAlive;
         s.clock.start(s.network.now(), keepAlive.pingInterval, keepAlive.backgroundTimeoutSeconds);
@@ -41,14 +44,16 @@ public:
     }
 
     void send(std::string frame) override {
-        if (state_->endpoint) state_->endpoint->send(std::move(frame));
+        if (state_->endpoint)
+            state_->endpoint->send(std::move(frame));
     }
 
     void close() override { state_->lost(DisconnectCause::ClientDisconnect); }
 
     void poll(std::vector<LinkEvent>& out) override {
         auto& inbox = state_->inbox;
-        for (auto& event : inbox) out.push_back(std::move(event));
+        for (auto& event : inbox)
+            out.push_back(std::move(event));
         inbox.clear();
     }
 
@@ -76,11 +81,17 @@ private:
             std::weak_ptr<State> weak = self;
             self->timer = self->network.schedule(kKeepAliveCheck, [weak] {
                 auto me = weak.lock();
-                if (!me || !me->endpoint) return;
+                if (!me || !me->endpoint)
+                    return;
                 switch (me->clock.check(me->network.now())) {
-                case KeepAliveClock::Action::Expire: me->lost(DisconnectCause::BackgroundTimeout); return;
-                case KeepAliveClock::Action::Ping: me->endpoint->send(me->keepAlive.pingFrame); break;
-                case KeepAliveClock::Action::Nothing: break;
+                case KeepAliveClock::Action::Expire:
+                    me->lost(DisconnectCause::BackgroundTimeout);
+                    return;
+                case KeepAliveClock::Action::Ping:
+                    me->endpoint->send(me->keepAlive.pingFrame);
+                    break;
+                case KeepAliveClock::Action::Nothing:
+                    break;
                 }
                 scheduleCheck(me);
             });
@@ -100,11 +111,11 @@ private:
     std::shared_ptr<State> state_;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Link> makeMemoryLink(MemoryNetwork& network, const LinkQuality& toServer,
                                      const LinkQuality& toClient) {
     return std::make_unique<MemoryLink>(network, toServer, toClient);
 }
 
-}  // namespace net
+} // namespace net

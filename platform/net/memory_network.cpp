@@ -11,7 +11,7 @@ struct MemoryEndpoint::Pipe {
     std::string address;
     bool open = true;
     bool accepted = false;
-    LinkQuality quality[2];                     // what side i sends
+    LinkQuality quality[2]; // what side i sends
     SimDuration lastDelivery[2] = {SimDuration{0}, SimDuration{0}};
     FrameHandler onFrame[2];
     CloseHandler onClose[2];
@@ -22,14 +22,16 @@ struct MemoryEndpoint::Pipe {
 namespace {
 
 void hearClose(MemoryEndpoint::Pipe& pipe, int side) {
-    if (pipe.closeHeard[side]) return;
+    if (pipe.closeHeard[side])
+        return;
     pipe.closeHeard[side] = true;
     auto handler = std::move(pipe.onClose[side]);
     pipe.onFrame[side] = nullptr;
-    if (handler) handler();
+    if (handler)
+        handler();
 }
 
-}  // namespace
+} // namespace
 
 void MemoryEndpoint::setHandlers(FrameHandler onFrame, CloseHandler onClose) {
     pipe_->onFrame[side_] = std::move(onFrame);
@@ -38,19 +40,23 @@ void MemoryEndpoint::setHandlers(FrameHandler onFrame, CloseHandler onClose) {
 
 void MemoryEndpoint::send(std::string frame) {
     auto pipe = pipe_;
-    if (!pipe->open || !pipe->network) return;
+    if (!pipe->open || !pipe->network)
+        return;
     const int to = 1 - side_;
     const auto at = pipe->network->deliveryTime(*pipe, side_);
     pipe->network->queue_.emplace(std::make_pair(at, pipe->network->nextSeq_++),
                                   [pipe, to, frame = std::move(frame)]() mutable {
-                                      if (!pipe->open && pipe->closeHeard[to]) return;
-                                      if (pipe->onFrame[to]) pipe->onFrame[to](std::move(frame));
+                                      if (!pipe->open && pipe->closeHeard[to])
+                                          return;
+                                      if (pipe->onFrame[to])
+                                          pipe->onFrame[to](std::move(frame));
                                   });
 }
 
 void MemoryEndpoint::close() {
     auto pipe = pipe_;
-    if (!pipe->open || !pipe->network) return;
+    if (!pipe->open || !pipe->network)
+        return;
     pipe->open = false;
     // The closing end knows; only the other end hears it, after what was already sent.
     pipe->closeHeard[side_] = true;
@@ -64,7 +70,8 @@ void MemoryEndpoint::close() {
 
 void MemoryEndpoint::cut() {
     auto pipe = pipe_;
-    if (!pipe->network) return;
+    if (!pipe->network)
+        return;
     pipe->open = false;
     // Whatever is in flight is lost; the other end hears the break at once.
     pipe->closeHeard[side_] = true;
@@ -72,14 +79,20 @@ void MemoryEndpoint::cut() {
     pipe->onClose[side_] = nullptr;
     const int to = 1 - side_;
     pipe->onFrame[to] = nullptr;
-    if (pipe->closeHeard[to]) return;
+    if (pipe->closeHeard[to])
+        return;
     auto* network = pipe->network;
-    network->queue_.emplace(std::make_pair(network->now_, network->nextSeq_++), [pipe, to] { hearClose(*pipe, to); });
+    network->queue_.emplace(std::make_pair(network->now_, network->nextSeq_++),
+                            [pipe, to] { hearClose(*pipe, to); });
 }
 
-bool MemoryEndpoint::isOpen() const { return pipe_->open; }
+bool MemoryEndpoint::isOpen() const {
+    return pipe_->open;
+}
 
-void MemoryEndpoint::setSendQuality(const LinkQuality& quality) { pipe_->quality[side_] = quality; }
+void MemoryEndpoint::setSendQuality(const LinkQuality& quality) {
+    pipe_->quality[side_] = quality;
+}
 
 MemoryNetwork::MemoryNetwork(uint64_t seed) : random_(seed) {}
 
@@ -106,7 +119,8 @@ SimDuration MemoryNetwork::deliveryTime(MemoryEndpoint::Pipe& pipe, int fromSide
     }
     if (q.loss > 0) {
         std::bernoulli_distribution lost(std::min(q.loss, 1.0));
-        while (lost(random_)) delay += q.retransmitDelay;  // each retry may be lost again
+        while (lost(random_))
+            delay += q.retransmitDelay; // each retry may be lost again
     }
     const auto at = std::max(now_ + delay, pipe.lastDelivery[fromSide]);
     pipe.lastDelivery[fromSide] = at;
@@ -138,7 +152,8 @@ MemoryNetwork::TimerId MemoryNetwork::schedule(SimDuration delay, std::function<
 
 void MemoryNetwork::cancel(TimerId id) {
     const auto it = timerTimes_.find(id);
-    if (it == timerTimes_.end()) return;
+    if (it == timerTimes_.end())
+        return;
     queue_.erase(std::make_pair(it->second, id));
     timerTimes_.erase(it);
 }
@@ -147,7 +162,9 @@ void MemoryNetwork::listen(const std::string& address, Acceptor acceptor) {
     listeners_[address] = std::move(acceptor);
 }
 
-void MemoryNetwork::unlisten(const std::string& address) { listeners_.erase(address); }
+void MemoryNetwork::unlisten(const std::string& address) {
+    listeners_.erase(address);
+}
 
 std::shared_ptr<MemoryEndpoint> MemoryNetwork::connect(const std::string& address,
                                                        const LinkQuality& toServer,
@@ -166,7 +183,8 @@ std::shared_ptr<MemoryEndpoint> MemoryNetwork::connect(const std::string& addres
     // The opening travels like a frame, so frames sent right after it queue behind it.
     const auto at = deliveryTime(*pipe, 0);
     queue_.emplace(std::make_pair(at, nextSeq_++), [this, pipe] {
-        if (!pipe->open) return;
+        if (!pipe->open)
+            return;
         const auto listener = listeners_.find(pipe->address);
         if (listener == listeners_.end()) {
             pipe->open = false;
@@ -184,4 +202,4 @@ std::shared_ptr<MemoryEndpoint> MemoryNetwork::connect(const std::string& addres
     return client;
 }
 
-}  // namespace net
+} // namespace net

@@ -24,8 +24,8 @@ using SimDuration = std::chrono::nanoseconds;
 /// Quality of one direction of a pipe.
 struct LinkQuality {
     SimDuration latency{0};
-    SimDuration jitter{0};  ///< extra delay drawn uniformly from [0, jitter]
-    double loss = 0.0;      ///< chance that a message needs one retransmission
+    SimDuration jitter{0}; ///< extra delay drawn uniformly from [0, jitter]
+    double loss = 0.0;     ///< chance that a message needs one retransmission
     SimDuration retransmitDelay = std::chrono::milliseconds(200);
 };
 
@@ -100,9 +100,9 @@ private:
     std::map<std::pair<SimDuration, uint64_t>, std::function<void()>> queue_;
     std::map<TimerId, SimDuration> timerTimes_;
     std::map<std::string, Acceptor> listeners_;
-    std::vector<std::weak_ptr<MemoryEndpoint::Pipe>> pipes_;  // to detach them when we go
+    std::vector<std::weak_ptr<MemoryEndpoint::Pipe>> pipes_; // to detach them when we go
     std::mt19937_64 random_;
     LinkQuality defaultQuality_;
 };
 
-}  // namespace net
+} // namespace net

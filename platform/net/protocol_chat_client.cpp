@@ -5,23 +5,21 @@
 namespace net {
 namespace {
 
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
+template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
-}  // namespace
+} // namespace
 
 ProtocolChatClient::ProtocolChatClient(std::unique_ptr<Link> link) : link_(std::move(link)) {}
 
 ProtocolChatClient::~ProtocolChatClient() {
-    if (state_ != State::Disconnected) link_->close();
+    if (state_ != State::Disconnected)
+        link_->close();
 }
 
 void ProtocolChatClient::connect(const ConnectSettings& settings) {
-    if (state_ != State::Disconnected) return;
+    if (state_ != State::Disconnected)
+        return;
     settings_ = settings;
     state_ = State::Connecting;
     refusal_ = protocol::ErrorCode::None;
@@ -30,18 +28,20 @@ void ProtocolChatClient::connect(const ConnectSettings& settings) {
     keepAlive.pingFrame = protocol::encode(protocol::ClientMessage{protocol::Ping{}});
     keepAlive.backgroundTimeoutSeconds = backgroundTimeout_;
     link_->open(settings.address, keepAlive);
-    link_->send(protocol::encode(protocol::ClientMessage{
-        protocol::Hello{protocol::Service::Chat, settings.userId, settings.token, settings.appVersion}}));
+    link_->send(protocol::encode(protocol::ClientMessage{protocol::Hello{
+        protocol::Service::Chat, settings.userId, settings.token, settings.appVersion}}));
 }
 
 void ProtocolChatClient::disconnect() {
-    if (state_ == State::Disconnected) return;
+    if (state_ == State::Disconnected)
+        return;
     flush();
     link_->close();
 }
 
 bool ProtocolChatClient::queue(const protocol::ClientMessage& message) {
-    if (state_ != State::Connected) return false;
+    if (state_ != State::Connected)
+        return false;
     outgoing_.push_back(protocol::encode(message));
     return true;
 }
@@ -51,7 +51,8 @@ bool ProtocolChatClient::subscribe(const std::vector<std::string>& channels) {
 }
 
 bool ProtocolChatClient::setOnlineStatus(int status, const std::string& message) {
-    if (status < 0 || status > 6) return false;
+    if (status < 0 || status > 6)
+        return false;
     return queue(protocol::SetStatus{status, message});
 }
 
@@ -73,10 +74,12 @@ void ProtocolChatClient::setBackgroundTimeout(double seconds) {
 }
 
 void ProtocolChatClient::flush() {
-    if (outgoing_.empty()) return;
+    if (outgoing_.empty())
+        return;
     std::string frame;
     for (const auto& message : outgoing_) {
-        if (!frame.empty()) frame.push_back('\n');
+        if (!frame.empty())
+            frame.push_back('\n');
         frame += message;
     }
     outgoing_.clear();
@@ -89,15 +92,18 @@ void ProtocolChatClient::service() {
     std::vector<LinkEvent> events;
     link_->poll(events);
     for (auto& event : events) {
-        if (state_ == State::Disconnected) break;
+        if (state_ == State::Disconnected)
+            break;
         if (event.kind == LinkEvent::Kind::Closed) {
             closed(event.cause);
             break;
         }
         protocol::forEachLine(event.frame, [&](std::string_view line) {
-            if (state_ == State::Disconnected) return;
+            if (state_ == State::Disconnected)
+                return;
             auto decoded = protocol::decodeServerMessage(line);
-            if (auto* message = std::get_if<protocol::ServerMessage>(&decoded)) handle(*message);
+            if (auto* message = std::get_if<protocol::ServerMessage>(&decoded))
+                handle(*message);
         });
     }
     flush();
@@ -108,7 +114,8 @@ void ProtocolChatClient::closed(DisconnectCause cause) {
     state_ = State::Disconnected;
     outgoing_.clear();
     auto finalCause = causeOf(refusal_, cause);
-    if (!wasUp && finalCause == DisconnectCause::ConnectionLost) finalCause = DisconnectCause::ConnectFailed;
+    if (!wasUp && finalCause == DisconnectCause::ConnectionLost)
+        finalCause = DisconnectCause::ConnectFailed;
     const auto code = refusal_;
     listeners_.each([&](ChatListener& l) { l.onDisconnected(finalCause, code); });
 }
@@ -116,26 +123,30 @@ void ProtocolChatClient::closed(DisconnectCause cause) {
 void ProtocolChatClient::handle(const protocol::ServerMessage& message) {
     std::visit(Overloaded{
                    [&](const protocol::Welcome&) {
-                       if (state_ != State::Connecting) return;
+                       if (state_ != State::Connecting)
+                           return;
                        state_ = State::Connected;
                        listeners_.each([](ChatListener& l) { l.onConnected(); });
                    },
                    [&](const protocol::Error& e) {
-                       if (e.fatal) refusal_ = e.code;
+                       if (e.fatal)
+                           refusal_ = e.code;
                    },
                    [&](const protocol::Subscribed& s) {
                        listeners_.each([&](ChatListener& l) { l.onSubscribed(s.channels); });
                    },
                    [&](const protocol::StatusUpdate& s) {
-                       listeners_.each([&](ChatListener& l) { l.onStatusUpdate(s.user, s.status, s.message); });
+                       listeners_.each(
+                           [&](ChatListener& l) { l.onStatusUpdate(s.user, s.status, s.message); });
                    },
                    [&](const protocol::PrivateMessage& m) {
-                       listeners_.each(
-                           [&](ChatListener& l) { l.onPrivateMessage(m.sender, m.channel, m.message); });
+                       listeners_.each([&](ChatListener& l) {
+                           l.onPrivateMessage(m.sender, m.channel, m.message);
+                       });
                    },
                    [&](const auto&) {},
                },
                message);
 }
 
-}  // namespace net
+} // namespace net

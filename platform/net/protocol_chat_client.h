@@ -50,4 +50,4 @@ private:
     ListenerList<ChatListener> listeners_;
 };
 
-}  // namespace net
+} // namespace net

@@ -5,44 +5,49 @@
 namespace net {
 namespace {
 
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
+template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 Properties withChanges(Properties props, const protocol::PropertyChanges& changes) {
     for (const auto& [key, value] : changes) {
-        if (value) props[key] = *value;
-        else props.erase(key);
+        if (value)
+            props[key] = *value;
+        else
+            props.erase(key);
     }
     return props;
 }
 
-}  // namespace
+} // namespace
 
 DisconnectCause causeOf(protocol::ErrorCode refusal, DisconnectCause linkCause) {
     using protocol::ErrorCode;
-    if (linkCause == DisconnectCause::ClientDisconnect || linkCause == DisconnectCause::BackgroundTimeout)
+    if (linkCause == DisconnectCause::ClientDisconnect ||
+        linkCause == DisconnectCause::BackgroundTimeout)
         return linkCause;
     switch (refusal) {
-    case ErrorCode::None: return linkCause;
+    case ErrorCode::None:
+        return linkCause;
     case ErrorCode::IdleTimeout:
-    case ErrorCode::HandshakeTimeout: return DisconnectCause::ServerTimeout;
-    case ErrorCode::ServerShutdown: return DisconnectCause::ServerShutdown;
-    default: return DisconnectCause::Refused;
+    case ErrorCode::HandshakeTimeout:
+        return DisconnectCause::ServerTimeout;
+    case ErrorCode::ServerShutdown:
+        return DisconnectCause::ServerShutdown;
+    default:
+        return DisconnectCause::Refused;
     }
 }
 
 ProtocolRoomsClient::ProtocolRoomsClient(std::unique_ptr<Link> link) : link_(std::move(link)) {}
 
 ProtocolRoomsClient::~ProtocolRoomsClient() {
-    if (state_ != ClientState::Disconnected) link_->close();
+    if (state_ != ClientState::Disconnected)
+        link_->close();
 }
 
 void ProtocolRoomsClient::connect(const ConnectSettings& settings) {
-    if (state_ != ClientState::Disconnected) return;
+    if (state_ != ClientState::Disconnected)
+        return;
     settings_ = settings;
     state_ = ClientState::Connecting;
     refusal_ = protocol::ErrorCode::None;
@@ -51,12 +56,13 @@ void ProtocolRoomsClient::connect(const ConnectSettings& settings) {
     keepAlive.pingFrame = protocol::encode(protocol::ClientMessage{protocol::Ping{}});
     keepAlive.backgroundTimeoutSeconds = backgroundTimeout_;
     link_->open(settings.address, keepAlive);
-    link_->send(protocol::encode(protocol::ClientMessage{
-        protocol::Hello{protocol::Service::Rooms, settings.userId, settings.token, settings.appVersion}}));
+    link_->send(protocol::encode(protocol::ClientMessage{protocol::Hello{
+        protocol::Service::Rooms, settings.userId, settings.token, settings.appVersion}}));
 }
 
 void ProtocolRoomsClient::disconnect() {
-    if (state_ == ClientState::Disconnected) return;
+    if (state_ == ClientState::Disconnected)
+        return;
     sendOutgoingCommands();
     link_->close();
 }
@@ -71,59 +77,73 @@ bool ProtocolRoomsClient::canMatchmake() const {
 }
 
 bool ProtocolRoomsClient::joinLobby() {
-    if (!canMatchmake()) return false;
+    if (!canMatchmake())
+        return false;
     return queue(protocol::JoinLobby{});
 }
 
 bool ProtocolRoomsClient::leaveLobby() {
-    if (!lobby_ || state_ != ClientState::InLobby) return false;
+    if (!lobby_ || state_ != ClientState::InLobby)
+        return false;
     return queue(protocol::LeaveLobby{});
 }
 
 bool ProtocolRoomsClient::joinRandomRoom(const Properties& expected) {
-    if (!canMatchmake()) return false;
+    if (!canMatchmake())
+        return false;
     state_ = ClientState::Joining;
     return queue(protocol::JoinRandom{expected});
 }
 
-bool ProtocolRoomsClient::createRoom(const std::optional<std::string>& name, const RoomOptions& options) {
-    if (!canMatchmake()) return false;
+bool ProtocolRoomsClient::createRoom(const std::optional<std::string>& name,
+                                     const RoomOptions& options) {
+    if (!canMatchmake())
+        return false;
     state_ = ClientState::Joining;
     return queue(protocol::CreateRoom{name, options.maxPlayers, options.isOpen, options.isVisible,
-                                      options.customRoomProperties, options.customRoomPropertiesForLobby});
+                                      options.customRoomProperties,
+                                      options.customRoomPropertiesForLobby});
 }
 
 bool ProtocolRoomsClient::joinRoom(const std::string& name) {
-    if (!canMatchmake()) return false;
+    if (!canMatchmake())
+        return false;
     state_ = ClientState::Joining;
     return queue(protocol::JoinRoom{name});
 }
 
 bool ProtocolRoomsClient::leaveRoom() {
-    if (state_ != ClientState::InRoom) return false;
+    if (state_ != ClientState::InRoom)
+        return false;
     state_ = ClientState::Leaving;
     return queue(protocol::LeaveRoom{});
 }
 
 bool ProtocolRoomsClient::setRoomOpen(bool open) {
-    if (state_ != ClientState::InRoom) return false;
+    if (state_ != ClientState::InRoom)
+        return false;
     return queue(protocol::SetRoomFlags{open, std::nullopt});
 }
 
 bool ProtocolRoomsClient::setRoomVisible(bool visible) {
-    if (state_ != ClientState::InRoom) return false;
+    if (state_ != ClientState::InRoom)
+        return false;
     return queue(protocol::SetRoomFlags{std::nullopt, visible});
 }
 
 bool ProtocolRoomsClient::setRoomProperties(const Properties& properties) {
-    if (state_ != ClientState::InRoom) return false;
+    if (state_ != ClientState::InRoom)
+        return false;
     protocol::PropertyChanges changes;
-    for (const auto& [key, value] : properties) changes.emplace(key, value);
+    for (const auto& [key, value] : properties)
+        changes.emplace(key, value);
     return queue(protocol::SetProperties{changes});
 }
 
-bool ProtocolRoomsClient::raiseEvent(uint8_t code, const EventContent& content, EventReceivers receivers) {
-    if (state_ != ClientState::InRoom) return false;
+bool ProtocolRoomsClient::raiseEvent(uint8_t code, const EventContent& content,
+                                     EventReceivers receivers) {
+    if (state_ != ClientState::InRoom)
+        return false;
     return queue(protocol::RaiseEvent{code, content, receivers == EventReceivers::All});
 }
 
@@ -133,14 +153,16 @@ void ProtocolRoomsClient::setBackgroundTimeout(double seconds) {
 }
 
 void ProtocolRoomsClient::sendOutgoingCommands() {
-    if (outgoing_.empty()) return;
+    if (outgoing_.empty())
+        return;
     if (state_ == ClientState::Disconnected) {
         outgoing_.clear();
         return;
     }
     std::string frame;
     for (const auto& message : outgoing_) {
-        if (!frame.empty()) frame.push_back('\n');
+        if (!frame.empty())
+            frame.push_back('\n');
         frame += message;
     }
     outgoing_.clear();
@@ -153,7 +175,9 @@ int ProtocolRoomsClient::addEventHandler(EventHandler handler) {
     return id;
 }
 
-void ProtocolRoomsClient::removeEventHandler(int handlerId) { eventHandlers_.erase(handlerId); }
+void ProtocolRoomsClient::removeEventHandler(int handlerId) {
+    eventHandlers_.erase(handlerId);
+}
 
 void ProtocolRoomsClient::service() {
     link_->serviced();
@@ -161,18 +185,21 @@ void ProtocolRoomsClient::service() {
     std::vector<LinkEvent> events;
     link_->poll(events);
     for (auto& event : events) {
-        if (state_ == ClientState::Disconnected) break;
+        if (state_ == ClientState::Disconnected)
+            break;
         if (event.kind == LinkEvent::Kind::Closed) {
             closed(event.cause);
             break;
         }
         protocol::forEachLine(event.frame, [&](std::string_view line) {
-            if (state_ == ClientState::Disconnected) return;
+            if (state_ == ClientState::Disconnected)
+                return;
             auto decoded = protocol::decodeServerMessage(line);
-            if (auto* message = std::get_if<protocol::ServerMessage>(&decoded)) handle(*message);
+            if (auto* message = std::get_if<protocol::ServerMessage>(&decoded))
+                handle(*message);
         });
     }
-    sendOutgoingCommands();  // answers queued by callbacks go out this frame
+    sendOutgoingCommands(); // answers queued by callbacks go out this frame
 }
 
 void ProtocolRoomsClient::closed(DisconnectCause cause) {
@@ -183,19 +210,22 @@ void ProtocolRoomsClient::closed(DisconnectCause cause) {
     roomList_.clear();
     outgoing_.clear();
     auto finalCause = causeOf(refusal_, cause);
-    if (!wasUp && finalCause == DisconnectCause::ConnectionLost) finalCause = DisconnectCause::ConnectFailed;
+    if (!wasUp && finalCause == DisconnectCause::ConnectionLost)
+        finalCause = DisconnectCause::ConnectFailed;
     const auto code = refusal_;
     listeners_.each([&](RoomsListener& l) { l.onDisconnected(finalCause, code); });
 }
 
 const Player* ProtocolRoomsClient::findPlayer(int actor) const {
     for (const auto& p : room_.players)
-        if (p.actorNumber == actor) return &p;
+        if (p.actorNumber == actor)
+            return &p;
     return nullptr;
 }
 
 void ProtocolRoomsClient::markMaster() {
-    for (auto& p : room_.players) p.isMasterClient = p.actorNumber == room_.master;
+    for (auto& p : room_.players)
+        p.isMasterClient = p.actorNumber == room_.master;
 }
 
 void ProtocolRoomsClient::handle(const protocol::ServerMessage& message) {
@@ -203,7 +233,8 @@ void ProtocolRoomsClient::handle(const protocol::ServerMessage& message) {
     std::visit(
         Overloaded{
             [&](const protocol::Welcome&) {
-                if (state_ != ClientState::Connecting) return;
+                if (state_ != ClientState::Connecting)
+                    return;
                 state_ = ClientState::Connected;
                 listeners_.each([](RoomsListener& l) { l.onConnected(); });
             },
@@ -214,27 +245,33 @@ void ProtocolRoomsClient::handle(const protocol::ServerMessage& message) {
                     return;
                 }
                 if (e.op == "join_random" || e.op == "join_room" || e.op == "create_room") {
-                    if (state_ != ClientState::Joining) return;
+                    if (state_ != ClientState::Joining)
+                        return;
                     state_ = lobby_ ? ClientState::InLobby : ClientState::Connected;
                     if (e.op == "create_room")
-                        listeners_.each([&](RoomsListener& l) { l.onCreateRoomFailed(e.code, e.message); });
+                        listeners_.each(
+                            [&](RoomsListener& l) { l.onCreateRoomFailed(e.code, e.message); });
                     else
-                        listeners_.each([&](RoomsListener& l) { l.onJoinRoomFailed(e.code, e.message); });
+                        listeners_.each(
+                            [&](RoomsListener& l) { l.onJoinRoomFailed(e.code, e.message); });
                 }
             },
             [&](const protocol::LobbyJoined&) {
                 lobby_ = true;
-                if (state_ == ClientState::Connected) state_ = ClientState::InLobby;
+                if (state_ == ClientState::Connected)
+                    state_ = ClientState::InLobby;
                 listeners_.each([](RoomsListener& l) { l.onJoinedLobby(); });
             },
             [&](const protocol::LobbyLeft&) {
                 lobby_ = false;
                 roomList_.clear();
-                if (state_ == ClientState::InLobby) state_ = ClientState::Connected;
+                if (state_ == ClientState::InLobby)
+                    state_ = ClientState::Connected;
                 listeners_.each([](RoomsListener& l) { l.onLeftLobby(); });
             },
             [&](const protocol::RoomList& list) {
-                if (!lobby_) return;
+                if (!lobby_)
+                    return;
                 roomList_.clear();
                 for (const auto& r : list.rooms)
                     roomList_.push_back(RoomInfo{r.name, r.players, r.maxPlayers, r.open, r.props});
@@ -252,7 +289,8 @@ void ProtocolRoomsClient::handle(const protocol::ServerMessage& message) {
                 room_.visible = joined.visible;
                 room_.actor = joined.actor;
                 room_.master = joined.master;
-                for (const auto& m : joined.players) room_.players.push_back({m.actor, m.user, m.user, false});
+                for (const auto& m : joined.players)
+                    room_.players.push_back({m.actor, m.user, m.user, false});
                 markMaster();
                 state_ = ClientState::InRoom;
                 listeners_.each([](RoomsListener& l) { l.onJoinedRoom(); });
@@ -266,52 +304,65 @@ void ProtocolRoomsClient::handle(const protocol::ServerMessage& message) {
                     listeners_.each([](RoomsListener& l) { l.onConnected(); });
             },
             [&](const protocol::PlayerEntered& entered) {
-                if (!inRoom) return;
-                room_.players.push_back({entered.player.actor, entered.player.user, entered.player.user, false});
+                if (!inRoom)
+                    return;
+                room_.players.push_back(
+                    {entered.player.actor, entered.player.user, entered.player.user, false});
                 markMaster();
                 const auto player = room_.players.back();
                 listeners_.each([&](RoomsListener& l) { l.onPlayerEntered(player); });
             },
             [&](const protocol::PlayerLeft& left) {
-                if (!inRoom) return;
+                if (!inRoom)
+                    return;
                 const auto* found = findPlayer(left.actor);
-                if (!found) return;
+                if (!found)
+                    return;
                 const auto player = *found;
-                std::erase_if(room_.players, [&](const Player& p) { return p.actorNumber == left.actor; });
+                std::erase_if(room_.players,
+                              [&](const Player& p) { return p.actorNumber == left.actor; });
                 listeners_.each([&](RoomsListener& l) { l.onPlayerLeft(player); });
             },
             [&](const protocol::MasterSwitched& switched) {
-                if (!inRoom) return;
+                if (!inRoom)
+                    return;
                 room_.master = switched.actor;
                 markMaster();
                 const auto* master = findPlayer(switched.actor);
-                if (!master) return;
+                if (!master)
+                    return;
                 const auto player = *master;
                 listeners_.each([&](RoomsListener& l) { l.onMasterClientSwitched(player); });
             },
             [&](const protocol::PropertiesChanged& changed) {
-                if (!inRoom) return;
+                if (!inRoom)
+                    return;
                 room_.props = withChanges(std::move(room_.props), changed.props);
                 Properties set;
                 for (const auto& [key, value] : changed.props)
-                    if (value) set.emplace(key, *value);
+                    if (value)
+                        set.emplace(key, *value);
                 listeners_.each([&](RoomsListener& l) { l.onRoomPropertiesChanged(set); });
             },
             [&](const protocol::RoomFlags& flags) {
-                if (!inRoom) return;
+                if (!inRoom)
+                    return;
                 room_.open = flags.open;
                 room_.visible = flags.visible;
             },
             [&](const protocol::Event& event) {
-                if (!inRoom) return;
-                listeners_.each([&](RoomsListener& l) { l.onEvent(event.code, event.content, event.sender); });
+                if (!inRoom)
+                    return;
+                listeners_.each(
+                    [&](RoomsListener& l) { l.onEvent(event.code, event.content, event.sender); });
                 const auto handlers = eventHandlers_;
                 for (const auto& [id, handler] : handlers)
-                    if (eventHandlers_.count(id)) handler(event.code, event.content, event.sender);
+                    if (eventHandlers_.count(id))
+                        handler(event.code, event.content, event.sender);
             },
-            [&](const auto&) {},  // chat messages never come on a rooms connection
+            [&](const auto&) {}, // chat messages never come on a rooms connection
         },
         message);
 }
 
-}  // namespace net
+} // namespace net

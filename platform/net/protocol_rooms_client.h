@@ -86,4 +86,4 @@ private:
     int nextHandlerId_ = 1;
 };
 
-}  // namespace net
+} // namespace net

@@ -31,47 +31,47 @@ using ErrorCode = protocol::ErrorCode;
 /// Why a connection ended.
 enum class DisconnectCause {
     None,
-    ClientDisconnect,   ///< disconnect() was called
-    ConnectFailed,      ///< the server could not be reached
-    ConnectionLost,     ///< the link broke after it was up
-    BackgroundTimeout,  ///< service() was not called for longer than the background time-out
-    ServerTimeout,      ///< the server dropped us for silence
-    Refused,            ///< the server refused the identity, version or input (see error code)
-    ServerShutdown,     ///< the server is stopping
+    ClientDisconnect,  ///< disconnect() was called
+    ConnectFailed,     ///< the server could not be reached
+    ConnectionLost,    ///< the link broke after it was up
+    BackgroundTimeout, ///< service() was not called for longer than the background time-out
+    ServerTimeout,     ///< the server dropped us for silence
+    Refused,           ///< the server refused the identity, version or input (see error code)
+    ServerShutdown,    ///< the server is stopping
 };
 
 /// Where the client stands with the server.
 enum class ClientState {
     Disconnected,
-    Connecting,   ///< link opening or identity being checked
-    Connected,    ///< on the server, neither in the lobby nor in a room
-    InLobby,      ///< receiving the room list
-    Joining,      ///< a join or create is in flight
+    Connecting, ///< link opening or identity being checked
+    Connected,  ///< on the server, neither in the lobby nor in a room
+    InLobby,    ///< receiving the room list
+    Joining,    ///< a join or create is in flight
     InRoom,
-    Leaving,      ///< a leave is in flight
+    Leaving, ///< a leave is in flight
 };
 
 /// Who receives a raised event.
 enum class EventReceivers {
-    Others,  ///< every other member of the room (the default)
-    All,     ///< every member including the sender
+    Others, ///< every other member of the room (the default)
+    All,    ///< every member including the sender
 };
 
 /// How to reach the server and who we are.
 struct ConnectSettings {
-    std::string address;  ///< "ws://host:port" for WebSocket, the listener's name in memory
-    std::string userId;   ///< backend id; also the player's name in rooms
-    std::string token;    ///< signed by the server's key; must name userId
-    std::string appVersion = "1.4";  ///< only clients of the same version meet
+    std::string address; ///< "ws://host:port" for WebSocket, the listener's name in memory
+    std::string userId;  ///< backend id; also the player's name in rooms
+    std::string token;   ///< signed by the server's key; must name userId
+    std::string appVersion = "1.4"; ///< only clients of the same version meet
 };
 
 /// Options of a room being created.
 struct RoomOptions {
-    int maxPlayers = 0;  ///< 0 means no limit
+    int maxPlayers = 0; ///< 0 means no limit
     bool isOpen = true;
     bool isVisible = true;
     Properties customRoomProperties;
-    std::vector<std::string> customRoomPropertiesForLobby;  ///< keys the lobby list shows
+    std::vector<std::string> customRoomPropertiesForLobby; ///< keys the lobby list shows
 };
 
 /// One visible room as the lobby lists it.
@@ -80,14 +80,14 @@ struct RoomInfo {
     int playerCount = 0;
     int maxPlayers = 0;
     bool isOpen = true;
-    Properties customProperties;  ///< only the lobby-exposed keys
+    Properties customProperties; ///< only the lobby-exposed keys
 };
 
 /// One member of the current room.
 struct Player {
     int actorNumber = 0;
     std::string userId;
-    std::string nickName;  ///< the same as userId: the server sets both from the token
+    std::string nickName; ///< the same as userId: the server sets both from the token
     bool isMasterClient = false;
 };
 
@@ -128,7 +128,9 @@ public:
     virtual void connect(const ConnectSettings& settings) = 0;
     virtual void disconnect() = 0;
     virtual ClientState state() const = 0;
-    bool isConnected() const { return state() != ClientState::Disconnected && state() != ClientState::Connecting; }
+    bool isConnected() const {
+        return state() != ClientState::Disconnected && state() != ClientState::Connecting;
+    }
     bool inLobby() const { return state() == ClientState::InLobby; }
     bool inRoom() const { return state() == ClientState::InRoom; }
     virtual const std::string& userId() const = 0;
@@ -185,4 +187,4 @@ public:
     virtual void removeEventHandler(int handlerId) = 0;
 };
 
-}  // namespace net
+} // namespace net

@@ -25,7 +25,8 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
 int64_t steadyNanos() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -38,7 +39,8 @@ struct Address {
 
 std::optional<Address> parseAddress(const std::string& text) {
     const std::string scheme = "ws://";
-    if (text.rfind(scheme, 0) != 0) return std::nullopt;
+    if (text.rfind(scheme, 0) != 0)
+        return std::nullopt;
     Address out;
     auto rest = text.substr(scheme.size());
     const auto slash = rest.find('/');
@@ -52,7 +54,8 @@ std::optional<Address> parseAddress(const std::string& text) {
         rest = rest.substr(0, colon);
     }
     out.host = rest;
-    if (out.host.empty() || out.port.empty()) return std::nullopt;
+    if (out.host.empty() || out.port.empty())
+        return std::nullopt;
     return out;
 }
 
@@ -66,8 +69,10 @@ struct Mailbox {
 
     void push(LinkEvent event) {
         std::lock_guard lock(mutex);
-        if (closedReported) return;
-        if (event.kind == LinkEvent::Kind::Closed) closedReported = true;
+        if (closedReported)
+            return;
+        if (event.kind == LinkEvent::Kind::Closed)
+            closedReported = true;
         inbox.push_back(std::move(event));
     }
 };
@@ -76,27 +81,33 @@ struct Mailbox {
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(asio::io_context& io, std::shared_ptr<Mailbox> mailbox, KeepAlive keepAlive)
-        : resolver_(io), ws_(io), timer_(io), mailbox_(std::move(mailbox)), keepAlive_(std::move(keepAlive)) {}
+        : resolver_(io), ws_(io), timer_(io), mailbox_(std::move(mailbox)),
+          keepAlive_(std::move(keepAlive)) {}
 
     void start(Address address) {
         address_ = std::move(address);
-        resolver_.async_resolve(address_.host, address_.port,
-                                [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
-                                    if (ec) return self->fail(DisconnectCause::ConnectFailed);
-                                    self->connect(results);
-                                });
+        resolver_.async_resolve(
+            address_.host, address_.port,
+            [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
+                if (ec)
+                    return self->fail(DisconnectCause::ConnectFailed);
+                self->connect(results);
+            });
         lastPing_ = steadyNanos();
         tick();
     }
 
     void send(std::string frame) {
-        if (closing_) return;
+        if (closing_)
+            return;
         queue_.push_back(std::move(frame));
-        if (open_ && !writing_) write();
+        if (open_ && !writing_)
+            write();
     }
 
     void close() {
-        if (closing_) return;
+        if (closing_)
+            return;
         closing_ = true;
         timer_.cancel();
         if (!open_) {
@@ -104,22 +115,25 @@ public:
             resolver_.cancel();
             return;
         }
-        if (writing_) return;  // the write's completion sends the close
+        if (writing_)
+            return; // the write's completion sends the close
         sendClose();
     }
 
 private:
     void sendClose() {
-        ws_.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) {
-            beast::get_lowest_layer(self->ws_).close();
-        });
+        ws_.async_close(websocket::close_code::normal,
+                        [self = shared_from_this()](beast::error_code) {
+                            beast::get_lowest_layer(self->ws_).close();
+                        });
     }
 
     void connect(const tcp::resolver::results_type& results) {
         beast::get_lowest_layer(ws_).expires_after(std::chrono::seconds(10));
         beast::get_lowest_layer(ws_).async_connect(
             results, [self = shared_from_this()](beast::error_code ec, const tcp::endpoint&) {
-                if (ec) return self->fail(DisconnectCause::ConnectFailed);
+                if (ec)
+                    return self->fail(DisconnectCause::ConnectFailed);
                 self->handshake();
             });
     }
@@ -127,21 +141,26 @@ private:
     void handshake() {
         beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true));
         beast::get_lowest_layer(ws_).expires_never();
-        ws_.set_option(websocket::stream_base::timeout{std::chrono::seconds(10), websocket::stream_base::none(), false});
+        ws_.set_option(websocket::stream_base::timeout{std::chrono::seconds(10),
+                                                       websocket::stream_base::none(), false});
         ws_.read_message_max(64 * 1024 * 1024);
         ws_.async_handshake(address_.host + ":" + address_.port, address_.path,
                             [self = shared_from_this()](beast::error_code ec) {
-                                if (ec) return self->fail(DisconnectCause::ConnectFailed);
+                                if (ec)
+                                    return self->fail(DisconnectCause::ConnectFailed);
                                 self->open_ = true;
                                 self->read();
-                                if (!self->queue_.empty()) self->write();
+                                if (!self->queue_.empty())
+                                    self->write();
                             });
     }
 
     void read() {
         ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            if (ec) return self->fail(DisconnectCause::ConnectionLost);
-            self->mailbox_->push({LinkEvent::Kind::Frame, beast::buffers_to_string(self->buffer_.data()), {}});
+            if (ec)
+                return self->fail(DisconnectCause::ConnectionLost);
+            self->mailbox_->push(
+                {LinkEvent::Kind::Frame, beast::buffers_to_string(self->buffer_.data()), {}});
             self->buffer_.consume(self->buffer_.size());
             self->read();
         });
@@ -150,26 +169,34 @@ private:
     void write() {
         writing_ = true;
         ws_.text(true);
-        ws_.async_write(asio::buffer(queue_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            self->writing_ = false;
-            if (ec) return self->fail(DisconnectCause::ConnectionLost);
-            self->queue_.pop_front();
-            if (self->closing_) return self->sendClose();
-            if (!self->queue_.empty()) self->write();
-        });
+        ws_.async_write(asio::buffer(queue_.front()),
+                        [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                            self->writing_ = false;
+                            if (ec)
+                                return self->fail(DisconnectCause::ConnectionLost);
+                            self->queue_.pop_front();
+                            if (self->closing_)
+                                return self->sendClose();
+                            if (!self->queue_.empty())
+                                self->write();
+                        });
     }
 
     void tick() {
         timer_.expires_after(kKeepAliveCheck);
         timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
-            if (ec || self->closing_) return;
+            if (ec || self->closing_)
+                return;
             const auto now = steadyNanos();
             if (now - self->mailbox_->lastServiced.load() > self->mailbox_->timeoutNanos.load()) {
-                self->mailbox_->push({LinkEvent::Kind::Closed, {}, DisconnectCause::BackgroundTimeout});
+                self->mailbox_->push(
+                    {LinkEvent::Kind::Closed, {}, DisconnectCause::BackgroundTimeout});
                 self->close();
                 return;
             }
-            if (self->open_ && now - self->lastPing_ >= std::chrono::nanoseconds(self->keepAlive_.pingInterval).count()) {
+            if (self->open_ &&
+                now - self->lastPing_ >=
+                    std::chrono::nanoseconds(self->keepAlive_.pingInterval).count()) {
                 self->lastPing_ = now;
                 self->send(self->keepAlive_.pingFrame);
             }
@@ -227,37 +254,47 @@ public:
     }
 
     void send(std::string frame) override {
-        if (!io_) return;
-        asio::post(*io_, [c = connection_, frame = std::move(frame)]() mutable { c->send(std::move(frame)); });
+        if (!io_)
+            return;
+        asio::post(*io_, [c = connection_, frame = std::move(frame)]() mutable {
+            c->send(std::move(frame));
+        });
     }
 
     void close() override {
-        if (!io_) return;
+        if (!io_)
+            return;
         mailbox_->push({LinkEvent::Kind::Closed, {}, DisconnectCause::ClientDisconnect});
         asio::post(*io_, [c = connection_] { c->close(); });
     }
 
     void poll(std::vector<LinkEvent>& out) override {
-        if (!mailbox_) return;
+        if (!mailbox_)
+            return;
         std::lock_guard lock(mailbox_->mutex);
-        for (auto& event : mailbox_->inbox) out.push_back(std::move(event));
+        for (auto& event : mailbox_->inbox)
+            out.push_back(std::move(event));
         mailbox_->inbox.clear();
     }
 
     void serviced() override {
-        if (mailbox_) mailbox_->lastServiced = steadyNanos();
+        if (mailbox_)
+            mailbox_->lastServiced = steadyNanos();
     }
 
     void setBackgroundTimeout(double seconds) override {
-        if (mailbox_) mailbox_->timeoutNanos = static_cast<int64_t>(seconds * 1e9);
+        if (mailbox_)
+            mailbox_->timeoutNanos = static_cast<int64_t>(seconds * 1e9);
     }
 
 private:
     void stop() {
-        if (!io_) return;
+        if (!io_)
+            return;
         asio::post(*io_, [c = connection_] { c->close(); });
         // Let the close reach the server, but never wait long for a silent one.
-        if (done_.wait_for(std::chrono::seconds(1)) != std::future_status::ready) io_->stop();
+        if (done_.wait_for(std::chrono::seconds(1)) != std::future_status::ready)
+            io_->stop();
         thread_.join();
         connection_.reset();
         io_.reset();
@@ -271,8 +308,10 @@ private:
     std::future<void> done_;
 };
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<Link> makeWebSocketLink() { return std::make_unique<WebSocketLink>(); }
+std::unique_ptr<Link> makeWebSocketLink() {
+    return std::make_unique<WebSocketLink>();
+}
 
-}  // namespace net
+} // namespace net

@@ -9,19 +9,15 @@ namespace {
 
 using protocol::ErrorCode;
 
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
+template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 constexpr int kOffline = 0;
 constexpr int kInvisible = 1;
 constexpr std::size_t kMaxStatusMessageBytes = 256;
 constexpr std::size_t kMaxPrivateMessageBytes = 4096;
 
-}  // namespace
+} // namespace
 
 void ChatService::fail(Session& session, ErrorCode code, std::string message, std::string op) {
     metrics_.errors.fetch_add(1, std::memory_order_relaxed);
@@ -30,40 +26,48 @@ void ChatService::fail(Session& session, ErrorCode code, std::string message, st
 
 protocol::StatusUpdate ChatService::visibleStatus(const UserKey& key) const {
     const auto it = online_.find(key);
-    if (it == online_.end() || it->second.status == kInvisible) return {key.second, kOffline, ""};
+    if (it == online_.end() || it->second.status == kInvisible)
+        return {key.second, kOffline, ""};
     return {key.second, it->second.status, it->second.message};
 }
 
 void ChatService::notifyWatchers(const UserKey& key) {
     const auto watchers = watchers_.find(key);
-    if (watchers == watchers_.end()) return;
+    if (watchers == watchers_.end())
+        return;
     const auto frame = frameOf(visibleStatus(key));
-    for (const auto& [id, session] : watchers->second) session->send(frame);
+    for (const auto& [id, session] : watchers->second)
+        session->send(frame);
 }
 
 void ChatService::attach(Session& session) {
     const UserKey key{session.version, session.user};
     auto& presence = online_[key];
     presence.sessions.push_back(&session);
-    if (presence.sessions.size() == 1) notifyWatchers(key);
+    if (presence.sessions.size() == 1)
+        notifyWatchers(key);
 }
 
 void ChatService::drop(Session& session) {
     for (const auto& user : session.friends) {
         const auto it = watchers_.find({session.version, user});
-        if (it == watchers_.end()) continue;
+        if (it == watchers_.end())
+            continue;
         it->second.erase(session.id);
-        if (it->second.empty()) watchers_.erase(it);
+        if (it->second.empty())
+            watchers_.erase(it);
     }
     session.friends.clear();
     const UserKey key{session.version, session.user};
     const auto it = online_.find(key);
-    if (it == online_.end()) return;
+    if (it == online_.end())
+        return;
     std::erase(it->second.sessions, &session);
     if (it->second.sessions.empty()) {
         const bool wasVisible = it->second.status != kInvisible;
         online_.erase(it);
-        if (wasVisible) notifyWatchers(key);
+        if (wasVisible)
+            notifyWatchers(key);
     }
 }
 
@@ -75,7 +79,8 @@ void ChatService::handle(Session& session, const protocol::ClientMessage& messag
                    [&](const protocol::SendPrivateMessage& m) { privateMessage(session, m); },
                    [&](const protocol::Subscribe& m) { subscribe(session, m); },
                    [&](const auto& other) {
-                       fail(session, ErrorCode::UnknownOperation, "not an operation of the chat service",
+                       fail(session, ErrorCode::UnknownOperation,
+                            "not an operation of the chat service",
                             std::string(protocol::opName(other)));
                    },
                },
@@ -91,14 +96,17 @@ void ChatService::setStatus(Session& session, const protocol::SetStatus& request
     presence.status = request.status;
     presence.message = request.message;
     const auto after = visibleStatus(key);
-    if (before.status != after.status || before.message != after.message) notifyWatchers(key);
+    if (before.status != after.status || before.message != after.message)
+        notifyWatchers(key);
 }
 
 void ChatService::addFriends(Session& session, const protocol::AddFriends& request) {
     for (const auto& user : request.users)
-        if (!isValidUserId(user)) return fail(session, ErrorCode::BadField, "bad user id", "add_friends");
+        if (!isValidUserId(user))
+            return fail(session, ErrorCode::BadField, "bad user id", "add_friends");
     std::size_t added = 0;
-    for (const auto& user : request.users) added += session.friends.count(user) ? 0 : 1;
+    for (const auto& user : request.users)
+        added += session.friends.count(user) ? 0 : 1;
     if (session.friends.size() + added > static_cast<std::size_t>(config_.limits.maxFriends))
         return fail(session, ErrorCode::BadField, "too many friends", "add_friends");
     for (const auto& user : request.users) {
@@ -111,32 +119,42 @@ void ChatService::addFriends(Session& session, const protocol::AddFriends& reque
 
 void ChatService::removeFriends(Session& session, const protocol::RemoveFriends& request) {
     for (const auto& user : request.users) {
-        if (!session.friends.erase(user)) continue;
+        if (!session.friends.erase(user))
+            continue;
         const auto it = watchers_.find({session.version, user});
-        if (it == watchers_.end()) continue;
+        if (it == watchers_.end())
+            continue;
         it->second.erase(session.id);
-        if (it->second.empty()) watchers_.erase(it);
+        if (it->second.empty())
+            watchers_.erase(it);
     }
 }
 
 void ChatService::privateMessage(Session& session, const protocol::SendPrivateMessage& request) {
-    if (!isValidUserId(request.to)) return fail(session, ErrorCode::BadField, "bad user id", "private_message");
+    if (!isValidUserId(request.to))
+        return fail(session, ErrorCode::BadField, "bad user id", "private_message");
     if (request.message.size() > kMaxPrivateMessageBytes)
         return fail(session, ErrorCode::BadField, "message too long", "private_message");
     const auto receiver = online_.find({session.version, request.to});
-    if (receiver == online_.end()) return;  // offline: dropped, and the sender is not told
-    const auto frame = frameOf(protocol::PrivateMessage{session.user, session.user + ":" + request.to, request.message});
-    for (auto* target : receiver->second.sessions) target->send(frame);
-    if (request.to == session.user) return;
+    if (receiver == online_.end())
+        return; // offline: dropped, and the sender is not told
+    const auto frame = frameOf(
+        protocol::PrivateMessage{session.user, session.user + ":" + request.to, request.message});
+    for (auto* target : receiver->second.sessions)
+        target->send(frame);
+    if (request.to == session.user)
+        return;
     // The sender's own connections keep the conversation too.
     const auto sender = online_.find({session.version, session.user});
     if (sender != online_.end())
-        for (auto* own : sender->second.sessions) own->send(frame);
+        for (auto* own : sender->second.sessions)
+            own->send(frame);
 }
 
 void ChatService::subscribe(Session& session, const protocol::Subscribe& request) {
     for (const auto& channel : request.channels)
-        if (!isValidName(channel)) return fail(session, ErrorCode::BadField, "bad channel name", "subscribe");
+        if (!isValidName(channel))
+            return fail(session, ErrorCode::BadField, "bad channel name", "subscribe");
     std::set<std::string> all = session.channels;
     all.insert(request.channels.begin(), request.channels.end());
     if (all.size() > static_cast<std::size_t>(config_.limits.maxChannels))
@@ -145,4 +163,4 @@ void ChatService::subscribe(Session& session, const protocol::Subscribe& request
     session.send(protocol::Subscribed{request.channels});
 }
 
-}  // namespace server
+} // namespace server

@@ -26,12 +26,12 @@ public:
     void drop(Session& session);
 
 private:
-    using UserKey = std::pair<std::string, std::string>;  // version, user id
+    using UserKey = std::pair<std::string, std::string>; // version, user id
 
     /// A user with at least one chat connection.
     struct Presence {
         std::vector<Session*> sessions;
-        int status = 2;  // online until told otherwise
+        int status = 2; // online until told otherwise
         std::string message;
     };
 
@@ -49,7 +49,7 @@ private:
     const Config& config_;
     Metrics& metrics_;
     std::map<UserKey, Presence> online_;
-    std::map<UserKey, std::map<ConnectionId, Session*>> watchers_;  // who registered the user
+    std::map<UserKey, std::map<ConnectionId, Session*>> watchers_; // who registered the user
 };
 
-}  // namespace server
+} // namespace server

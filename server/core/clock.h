@@ -23,7 +23,8 @@ public:
 class SystemClock final : public Clock {
 public:
     Time now() const override {
-        return std::chrono::duration_cast<Time>(std::chrono::steady_clock::now().time_since_epoch());
+        return std::chrono::duration_cast<Time>(
+            std::chrono::steady_clock::now().time_since_epoch());
     }
     int64_t unixSeconds() const override {
         return std::chrono::duration_cast<std::chrono::seconds>(
@@ -32,4 +33,4 @@ public:
     }
 };
 
-}  // namespace server
+} // namespace server

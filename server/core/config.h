@@ -9,13 +9,13 @@ namespace server {
 /// What one connection may do, and how long the server waits for it.
 struct Limits {
     std::size_t maxFrameBytes = 16 * 1024;
-    double messagesPerSecond = 100;  ///< sustained rate per connection
-    double messageBurst = 200;       ///< messages a connection may send at once
-    int connectionsPerUser = 4;      ///< per service
-    int maxProtocolErrors = 8;       ///< bad messages tolerated before the connection is closed
+    double messagesPerSecond = 100; ///< sustained rate per connection
+    double messageBurst = 200;      ///< messages a connection may send at once
+    int connectionsPerUser = 4;     ///< per service
+    int maxProtocolErrors = 8;      ///< bad messages tolerated before the connection is closed
     std::chrono::milliseconds handshakeTimeout{5000};
     std::chrono::milliseconds idleTimeout{10000};
-    int maxRoomPlayers = 64;         ///< cap for rooms created with no limit
+    int maxRoomPlayers = 64; ///< cap for rooms created with no limit
     int maxFriends = 256;
     int maxChannels = 16;
 };
@@ -27,4 +27,4 @@ struct Config {
     std::chrono::milliseconds lobbyUpdateInterval{100};
 };
 
-}  // namespace server
+} // namespace server

@@ -23,4 +23,4 @@ public:
     virtual void close() = 0;
 };
 
-}  // namespace server
+} // namespace server

@@ -8,8 +8,10 @@ namespace {
 std::string quoted(std::string_view value) {
     bool plain = !value.empty();
     for (const char c : value)
-        if (c <= ' ' || c == '"' || c == '=' || c == '\\' || static_cast<unsigned char>(c) >= 0x7f) plain = false;
-    if (plain) return std::string(value);
+        if (c <= ' ' || c == '"' || c == '=' || c == '\\' || static_cast<unsigned char>(c) >= 0x7f)
+            plain = false;
+    if (plain)
+        return std::string(value);
     std::string out = "\"";
     for (const char c : value) {
         if (c == '"' || c == '\\') {
@@ -30,22 +32,30 @@ std::string quoted(std::string_view value) {
 
 spdlog::level::level_enum toSpd(Level level) {
     switch (level) {
-    case Level::Debug: return spdlog::level::debug;
-    case Level::Info: return spdlog::level::info;
-    case Level::Warn: return spdlog::level::warn;
-    case Level::Error: return spdlog::level::err;
-    case Level::Off: return spdlog::level::off;
+    case Level::Debug:
+        return spdlog::level::debug;
+    case Level::Info:
+        return spdlog::level::info;
+    case Level::Warn:
+        return spdlog::level::warn;
+    case Level::Error:
+        return spdlog::level::err;
+    case Level::Off:
+        return spdlog::level::off;
     }
     return spdlog::level::info;
 }
 
-}  // namespace
+} // namespace
 
-void setLevel(Level level) { spdlog::set_level(toSpd(level)); }
+void setLevel(Level level) {
+    spdlog::set_level(toSpd(level));
+}
 
 void write(Level level, std::string_view event, std::initializer_list<Field> fields) {
     const auto spd = toSpd(level);
-    if (!spdlog::should_log(spd)) return;
+    if (!spdlog::should_log(spd))
+        return;
     std::string line = "event=";
     line += quoted(event);
     for (const auto& [key, value] : fields) {
@@ -57,4 +67,4 @@ void write(Level level, std::string_view event, std::initializer_list<Field> fie
     spdlog::log(spd, "{}", line);
 }
 
-}  // namespace server::log
+} // namespace server::log

@@ -27,4 +27,4 @@ inline void debug(std::string_view event, std::initializer_list<Field> fields = 
     write(Level::Debug, event, fields);
 }
 
-}  // namespace server::log
+} // namespace server::log

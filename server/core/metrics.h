@@ -23,4 +23,4 @@ struct Metrics {
     std::string render() const;
 };
 
-}  // namespace server
+} // namespace server

@@ -11,14 +11,16 @@ namespace server {
 class RateLimiter {
 public:
     RateLimiter() = default;
-    RateLimiter(double rate, double burst, Time now) : rate_(rate), burst_(burst), tokens_(burst), last_(now) {}
+    RateLimiter(double rate, double burst, Time now)
+        : rate_(rate), burst_(burst), tokens_(burst), last_(now) {}
 
     /// Takes one message from the budget; false when it is spent.
     bool take(Time now) {
         const double elapsed = std::chrono::duration<double>(now - last_).count();
         last_ = now;
         tokens_ = std::min(burst_, tokens_ + elapsed * rate_);
-        if (tokens_ < 1.0) return false;
+        if (tokens_ < 1.0)
+            return false;
         tokens_ -= 1.0;
         return true;
     }
@@ -30,4 +32,4 @@ private:
     Time last_{0};
 };
 
-}  // namespace server
+} // namespace server

@@ -24,7 +24,7 @@ struct Server::Impl {
     RoomService rooms;
     ChatService chat;
     std::map<ConnectionId, std::unique_ptr<Session>> sessions;
-    std::map<std::pair<int, std::string>, int> connectionsPerUser;  // (service, user) -> count
+    std::map<std::pair<int, std::string>, int> connectionsPerUser; // (service, user) -> count
     ConnectionId nextId = 1;
 
     Session* find(ConnectionId id) {
@@ -35,10 +35,13 @@ struct Server::Impl {
     /// Forgets the session: out of every room, the lobby and presence.
     void forget(Session& session) {
         if (session.stage == Session::Stage::Ready) {
-            if (session.service == protocol::Service::Rooms) rooms.drop(session);
-            else chat.drop(session);
+            if (session.service == protocol::Service::Rooms)
+                rooms.drop(session);
+            else
+                chat.drop(session);
             const auto key = std::make_pair(static_cast<int>(session.service), session.user);
-            if (--connectionsPerUser[key] <= 0) connectionsPerUser.erase(key);
+            if (--connectionsPerUser[key] <= 0)
+                connectionsPerUser.erase(key);
         }
         metrics.connectionsOpen.fetch_sub(1, std::memory_order_relaxed);
         sessions.erase(session.id);
@@ -59,30 +62,37 @@ struct Server::Impl {
     void hello(Session& session, const protocol::Hello& hello) {
         // Every check runs before any state is touched.
         if (!isValidUserId(hello.user))
-            return refuse(session, ErrorCode::BadField, "a user id has 1 to 64 letters, digits or _-.@", "hello");
-        session.user = hello.user;  // for the log lines of a refusal; the session ends with it
+            return refuse(session, ErrorCode::BadField,
+                          "a user id has 1 to 64 letters, digits or _-.@", "hello");
+        session.user = hello.user; // for the log lines of a refusal; the session ends with it
         if (!isValidVersion(hello.version))
             return refuse(session, ErrorCode::VersionMismatch, "bad application version", "hello");
-        const auto verdict = verifyToken(key, hello.token, hello.user, kMultiplayerPurpose, clock.unixSeconds());
+        const auto verdict =
+            verifyToken(key, hello.token, hello.user, kMultiplayerPurpose, clock.unixSeconds());
         if (const auto* code = std::get_if<ErrorCode>(&verdict))
-            return refuse(session, *code, std::string("token refused: ") + std::string(protocol::errorName(*code)),
+            return refuse(session, *code,
+                          std::string("token refused: ") + std::string(protocol::errorName(*code)),
                           "hello");
         const auto userKey = std::make_pair(static_cast<int>(hello.service), hello.user);
         auto& count = connectionsPerUser[userKey];
         if (count >= config.limits.connectionsPerUser) {
-            if (count == 0) connectionsPerUser.erase(userKey);
-            return refuse(session, ErrorCode::TooManyConnections, "too many connections for this user", "hello");
+            if (count == 0)
+                connectionsPerUser.erase(userKey);
+            return refuse(session, ErrorCode::TooManyConnections,
+                          "too many connections for this user", "hello");
         }
         ++count;
         session.stage = Session::Stage::Ready;
         session.service = hello.service;
         session.user = hello.user;
         session.version = hello.version;
-        log::debug("connection_ready", {{"conn", std::to_string(session.id)},
-                                        {"user", session.user},
-                                        {"service", hello.service == protocol::Service::Chat ? "chat" : "rooms"}});
+        log::debug("connection_ready",
+                   {{"conn", std::to_string(session.id)},
+                    {"user", session.user},
+                    {"service", hello.service == protocol::Service::Chat ? "chat" : "rooms"}});
         session.send(protocol::Welcome{session.user});
-        if (session.service == protocol::Service::Chat) chat.attach(session);
+        if (session.service == protocol::Service::Chat)
+            chat.attach(session);
     }
 
     /// Handles one message; false when the session was closed by it.
@@ -117,15 +127,18 @@ struct Server::Impl {
             return false;
         }
         if (std::holds_alternative<protocol::Hello>(message)) {
-            session.send(protocol::Error{ErrorCode::AlreadyAuthenticated, "already said hello", "hello", false});
+            session.send(protocol::Error{ErrorCode::AlreadyAuthenticated, "already said hello",
+                                         "hello", false});
             return true;
         }
         if (std::holds_alternative<protocol::Ping>(message)) {
             session.send(protocol::Pong{});
             return true;
         }
-        if (session.service == protocol::Service::Rooms) rooms.handle(session, message, now);
-        else chat.handle(session, message);
+        if (session.service == protocol::Service::Rooms)
+            rooms.handle(session, message, now);
+        else
+            chat.handle(session, message);
         return true;
     }
 };
@@ -144,7 +157,8 @@ ConnectionId Server::open(std::shared_ptr<Connection> connection) {
     session->metrics = &d.metrics;
     session->openedAt = now;
     session->lastSeen = now;
-    session->rate = RateLimiter(d.config.limits.messagesPerSecond, d.config.limits.messageBurst, now);
+    session->rate =
+        RateLimiter(d.config.limits.messagesPerSecond, d.config.limits.messageBurst, now);
     const auto id = session->id;
     d.sessions.emplace(id, std::move(session));
     d.metrics.connectionsOpen.fetch_add(1, std::memory_order_relaxed);
@@ -155,7 +169,8 @@ ConnectionId Server::open(std::shared_ptr<Connection> connection) {
 void Server::receive(ConnectionId id, std::string_view frame) {
     auto& d = *impl_;
     auto* session = d.find(id);
-    if (!session) return;
+    if (!session)
+        return;
     d.metrics.bytesIn.fetch_add(frame.size(), std::memory_order_relaxed);
     if (frame.size() > d.config.limits.maxFrameBytes) {
         d.refuse(*session, ErrorCode::FrameTooLarge, "frame over the size limit");
@@ -165,7 +180,8 @@ void Server::receive(ConnectionId id, std::string_view frame) {
     session->lastSeen = now;
     bool alive = true;
     protocol::forEachLine(frame, [&](std::string_view line) {
-        if (!alive) return;
+        if (!alive)
+            return;
         d.metrics.messagesIn.fetch_add(1, std::memory_order_relaxed);
         alive = d.handle(*session, line, now);
     });
@@ -173,12 +189,14 @@ void Server::receive(ConnectionId id, std::string_view frame) {
 
 void Server::oversizeFrame(ConnectionId id) {
     auto& d = *impl_;
-    if (auto* session = d.find(id)) d.refuse(*session, ErrorCode::FrameTooLarge, "frame over the size limit");
+    if (auto* session = d.find(id))
+        d.refuse(*session, ErrorCode::FrameTooLarge, "frame over the size limit");
 }
 
 void Server::closed(ConnectionId id) {
     auto& d = *impl_;
-    if (auto* session = d.find(id)) d.forget(*session);
+    if (auto* session = d.find(id))
+        d.forget(*session);
 }
 
 void Server::tick() {
@@ -186,24 +204,35 @@ void Server::tick() {
     const auto now = d.clock.now();
     std::vector<std::pair<ConnectionId, ErrorCode>> late;
     for (const auto& [id, session] : d.sessions) {
-        if (session->stage == Session::Stage::Handshake && now - session->openedAt > d.config.limits.handshakeTimeout)
+        if (session->stage == Session::Stage::Handshake &&
+            now - session->openedAt > d.config.limits.handshakeTimeout)
             late.emplace_back(id, ErrorCode::HandshakeTimeout);
         else if (now - session->lastSeen > d.config.limits.idleTimeout)
             late.emplace_back(id, ErrorCode::IdleTimeout);
     }
     for (const auto& [id, code] : late)
-        if (auto* session = d.find(id)) d.refuse(*session, code, "timed out");
+        if (auto* session = d.find(id))
+            d.refuse(*session, code, "timed out");
     d.rooms.tick(now);
 }
 
 void Server::shutdown() {
     auto& d = *impl_;
-    while (!d.sessions.empty()) d.refuse(*d.sessions.begin()->second, ErrorCode::ServerShutdown, "server stopping");
+    while (!d.sessions.empty())
+        d.refuse(*d.sessions.begin()->second, ErrorCode::ServerShutdown, "server stopping");
 }
 
-const Config& Server::config() const { return impl_->config; }
-Metrics& Server::metrics() { return impl_->metrics; }
-std::size_t Server::connectionCount() const { return impl_->sessions.size(); }
-std::size_t Server::roomCount() const { return impl_->rooms.roomCount(); }
+const Config& Server::config() const {
+    return impl_->config;
+}
+Metrics& Server::metrics() {
+    return impl_->metrics;
+}
+std::size_t Server::connectionCount() const {
+    return impl_->sessions.size();
+}
+std::size_t Server::roomCount() const {
+    return impl_->rooms.roomCount();
+}
 
-}  // namespace server
+} // namespace server

@@ -24,8 +24,8 @@ struct Session {
     Metrics* metrics = nullptr;
     Stage stage = Stage::Handshake;
     protocol::Service service = protocol::Service::Rooms;
-    std::string user;     ///< from the token, once accepted
-    std::string version;  ///< clients meet only others of the same version
+    std::string user;    ///< from the token, once accepted
+    std::string version; ///< clients meet only others of the same version
     Time openedAt{0};
     Time lastSeen{0};
     RateLimiter rate;
@@ -54,4 +54,4 @@ inline SharedFrame frameOf(const protocol::ServerMessage& message) {
     return std::make_shared<const std::string>(protocol::encode(message));
 }
 
-}  // namespace server
+} // namespace server

@@ -17,11 +17,13 @@ static_assert(crypto_auth_KEYBYTES == 32);
 
 void initSodium() {
     static const bool ready = sodium_init() >= 0;
-    if (!ready) throw std::runtime_error("libsodium failed to start");
+    if (!ready)
+        throw std::runtime_error("libsodium failed to start");
 }
 
 std::string base64(const unsigned char* data, std::size_t size) {
-    std::string out(sodium_base64_ENCODED_LEN(size, sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
+    std::string out(sodium_base64_ENCODED_LEN(size, sodium_base64_VARIANT_URLSAFE_NO_PADDING),
+                    '\0');
     sodium_bin2base64(out.data(), out.size(), data, size, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
     out.resize(std::strlen(out.c_str()));
     return out;
@@ -30,8 +32,8 @@ std::string base64(const unsigned char* data, std::size_t size) {
 bool unbase64(std::string_view text, std::vector<unsigned char>& out) {
     out.assign(text.size(), 0);
     std::size_t length = 0;
-    if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length, nullptr,
-                          sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0)
+    if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length,
+                          nullptr, sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0)
         return false;
     out.resize(length);
     return true;
@@ -46,7 +48,7 @@ std::string payloadOf(std::string_view user, std::string_view purpose, int64_t e
     return payload;
 }
 
-}  // namespace
+} // namespace
 
 TokenKey randomKey() {
     initSodium();
@@ -59,7 +61,9 @@ TokenKey loadOrCreateKey(const std::filesystem::path& dataDir) {
     initSodium();
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
-    if (ec) throw std::runtime_error("cannot create data folder " + dataDir.string() + ": " + ec.message());
+    if (ec)
+        throw std::runtime_error("cannot create data folder " + dataDir.string() + ": " +
+                                 ec.message());
     ::chmod(dataDir.c_str(), 0700);
     const auto path = dataDir / "server.key";
     TokenKey key;
@@ -68,7 +72,8 @@ TokenKey loadOrCreateKey(const std::filesystem::path& dataDir) {
         struct stat info {};
         if (::fstat(fd, &info) != 0 || (info.st_mode & 077) != 0) {
             ::close(fd);
-            throw std::runtime_error("key file " + path.string() + " must be readable by its owner only");
+            throw std::runtime_error("key file " + path.string() +
+                                     " must be readable by its owner only");
         }
         const auto got = ::read(fd, key.bytes.data(), key.bytes.size());
         ::close(fd);
@@ -76,15 +81,19 @@ TokenKey loadOrCreateKey(const std::filesystem::path& dataDir) {
             throw std::runtime_error("key file " + path.string() + " is damaged");
         return key;
     }
-    if (errno != ENOENT) throw std::runtime_error("cannot read key file " + path.string() + ": " + std::strerror(errno));
+    if (errno != ENOENT)
+        throw std::runtime_error("cannot read key file " + path.string() + ": " +
+                                 std::strerror(errno));
     key = randomKey();
     // O_EXCL: two servers starting at once never overwrite each other's key.
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        if (errno == EEXIST) return loadOrCreateKey(dataDir);
-        throw std::runtime_error("cannot create key file " + path.string() + ": " + std::strerror(errno));
+        if (errno == EEXIST)
+            return loadOrCreateKey(dataDir);
+        throw std::runtime_error("cannot create key file " + path.string() + ": " +
+                                 std::strerror(errno));
     }
-    ::fchmod(fd, 0600);  // whatever the umask
+    ::fchmod(fd, 0600); // whatever the umask
     const auto wrote = ::write(fd, key.bytes.data(), key.bytes.size());
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
@@ -100,21 +109,24 @@ std::string signToken(const TokenKey& key, std::string_view user, std::string_vi
     initSodium();
     const auto payload = payloadOf(user, purpose, expiresUnix);
     unsigned char mac[crypto_auth_BYTES];
-    crypto_auth(mac, reinterpret_cast<const unsigned char*>(payload.data()), payload.size(), key.bytes.data());
+    crypto_auth(mac, reinterpret_cast<const unsigned char*>(payload.data()), payload.size(),
+                key.bytes.data());
     return base64(reinterpret_cast<const unsigned char*>(payload.data()), payload.size()) + "." +
            base64(mac, sizeof mac);
 }
 
-std::variant<TokenClaims, protocol::ErrorCode> verifyToken(const TokenKey& key, std::string_view token,
-                                                           std::string_view expectedUser,
-                                                           std::string_view expectedPurpose,
-                                                           int64_t nowUnix) {
+std::variant<TokenClaims, protocol::ErrorCode>
+verifyToken(const TokenKey& key, std::string_view token, std::string_view expectedUser,
+            std::string_view expectedPurpose, int64_t nowUnix) {
     using protocol::ErrorCode;
     initSodium();
-    if (token.empty()) return ErrorCode::TokenMissing;
-    if (token.size() > 1024) return ErrorCode::TokenInvalid;
+    if (token.empty())
+        return ErrorCode::TokenMissing;
+    if (token.size() > 1024)
+        return ErrorCode::TokenInvalid;
     const auto dot = token.find('.');
-    if (dot == std::string_view::npos) return ErrorCode::TokenInvalid;
+    if (dot == std::string_view::npos)
+        return ErrorCode::TokenInvalid;
     std::vector<unsigned char> payload;
     std::vector<unsigned char> mac;
     if (!unbase64(token.substr(0, dot), payload) || !unbase64(token.substr(dot + 1), mac) ||
@@ -126,7 +138,8 @@ std::variant<TokenClaims, protocol::ErrorCode> verifyToken(const TokenKey& key, 
     const std::string text(payload.begin(), payload.end());
     const auto first = text.find('\n');
     const auto second = first == std::string::npos ? std::string::npos : text.find('\n', first + 1);
-    if (second == std::string::npos) return ErrorCode::TokenInvalid;
+    if (second == std::string::npos)
+        return ErrorCode::TokenInvalid;
     TokenClaims claims;
     claims.purpose = text.substr(0, first);
     claims.user = text.substr(first + 1, second - first - 1);
@@ -135,10 +148,13 @@ std::variant<TokenClaims, protocol::ErrorCode> verifyToken(const TokenKey& key, 
     } catch (const std::exception&) {
         return ErrorCode::TokenInvalid;
     }
-    if (claims.purpose != expectedPurpose) return ErrorCode::TokenWrongPurpose;
-    if (claims.user != expectedUser) return ErrorCode::TokenWrongUser;
-    if (claims.expiresUnix <= nowUnix) return ErrorCode::TokenExpired;
+    if (claims.purpose != expectedPurpose)
+        return ErrorCode::TokenWrongPurpose;
+    if (claims.user != expectedUser)
+        return ErrorCode::TokenWrongUser;
+    if (claims.expiresUnix <= nowUnix)
+        return ErrorCode::TokenExpired;
     return claims;
 }
 
-}  // namespace server
+} // namespace server

@@ -39,10 +39,8 @@ std::string signToken(const TokenKey& key, std::string_view user, std::string_vi
                       int64_t expiresUnix);
 
 /// Checks the MAC, then the purpose, the user and the expiry, in that order.
-std::variant<TokenClaims, protocol::ErrorCode> verifyToken(const TokenKey& key,
-                                                           std::string_view token,
-                                                           std::string_view expectedUser,
-                                                           std::string_view expectedPurpose,
-                                                           int64_t nowUnix);
+std::variant<TokenClaims, protocol::ErrorCode>
+verifyToken(const TokenKey& key, std::string_view token, std::string_view expectedUser,
+            std::string_view expectedPurpose, int64_t nowUnix);
 
-}  // namespace server
+} // namespace server

@@ -23,13 +23,13 @@ struct RoomMember {
 struct Room {
     Realm* realm = nullptr;
     std::string name;
-    uint64_t createdSeq = 0;  ///< creation order: random join prefers the oldest
+    uint64_t createdSeq = 0; ///< creation order: random join prefers the oldest
     int maxPlayers = 0;
     bool open = true;
     bool visible = true;
     protocol::Properties props;
     std::set<std::string> lobbyKeys;
-    std::vector<RoomMember> members;  ///< ascending actor numbers
+    std::vector<RoomMember> members; ///< ascending actor numbers
     int nextActor = 1;
     int master = 0;
 
@@ -37,4 +37,4 @@ struct Room {
     bool joinable() const { return open && visible && !full(); }
 };
 
-}  // namespace server
+} // namespace server

@@ -10,33 +10,33 @@ namespace {
 
 using protocol::ErrorCode;
 
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
+template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 bool validProperty(const std::string& key, const protocol::PropertyValue& value) {
-    if (!isValidName(key)) return false;
-    if (const auto* text = std::get_if<std::string>(&value)) return text->size() <= kMaxTextValueBytes;
+    if (!isValidName(key))
+        return false;
+    if (const auto* text = std::get_if<std::string>(&value))
+        return text->size() <= kMaxTextValueBytes;
     return true;
 }
 
 bool contains(const protocol::Properties& props, const protocol::Properties& expected) {
     for (const auto& [key, value] : expected) {
         const auto it = props.find(key);
-        if (it == props.end() || it->second != value) return false;
+        if (it == props.end() || it->second != value)
+            return false;
     }
     return true;
 }
 
 void broadcast(Room& room, const SharedFrame& frame, const Session* except = nullptr) {
     for (const auto& member : room.members)
-        if (member.session != except) member.session->send(frame);
+        if (member.session != except)
+            member.session->send(frame);
 }
 
-}  // namespace
+} // namespace
 
 void RoomService::fail(Session& session, ErrorCode code, std::string message, std::string op) {
     metrics_.errors.fetch_add(1, std::memory_order_relaxed);
@@ -50,32 +50,36 @@ Realm& RoomService::realmOf(const Session& session) {
 }
 
 void RoomService::handle(Session& session, const protocol::ClientMessage& message, Time) {
-    std::visit(Overloaded{
-                   [&](const protocol::JoinLobby&) { joinLobby(session); },
-                   [&](const protocol::LeaveLobby&) {
-                       if (!session.inLobby) return fail(session, ErrorCode::NotInLobby, "not in the lobby", "leave_lobby");
-                       leaveLobby(session, true);
-                   },
-                   [&](const protocol::JoinRandom& m) { joinRandom(session, m); },
-                   [&](const protocol::CreateRoom& m) { create(session, m); },
-                   [&](const protocol::JoinRoom& m) { join(session, m); },
-                   [&](const protocol::LeaveRoom&) {
-                       if (!session.room) return fail(session, ErrorCode::NotInRoom, "not in a room", "leave_room");
-                       leave(session, true);
-                   },
-                   [&](const protocol::SetRoomFlags& m) { setFlags(session, m); },
-                   [&](const protocol::SetProperties& m) { setProperties(session, m); },
-                   [&](const protocol::RaiseEvent& m) { raise(session, m); },
-                   [&](const auto& other) {
-                       fail(session, ErrorCode::UnknownOperation, "not an operation of the rooms service",
-                            std::string(protocol::opName(other)));
-                   },
-               },
-               message);
+    std::visit(
+        Overloaded{
+            [&](const protocol::JoinLobby&) { joinLobby(session); },
+            [&](const protocol::LeaveLobby&) {
+                if (!session.inLobby)
+                    return fail(session, ErrorCode::NotInLobby, "not in the lobby", "leave_lobby");
+                leaveLobby(session, true);
+            },
+            [&](const protocol::JoinRandom& m) { joinRandom(session, m); },
+            [&](const protocol::CreateRoom& m) { create(session, m); },
+            [&](const protocol::JoinRoom& m) { join(session, m); },
+            [&](const protocol::LeaveRoom&) {
+                if (!session.room)
+                    return fail(session, ErrorCode::NotInRoom, "not in a room", "leave_room");
+                leave(session, true);
+            },
+            [&](const protocol::SetRoomFlags& m) { setFlags(session, m); },
+            [&](const protocol::SetProperties& m) { setProperties(session, m); },
+            [&](const protocol::RaiseEvent& m) { raise(session, m); },
+            [&](const auto& other) {
+                fail(session, ErrorCode::UnknownOperation, "not an operation of the rooms service",
+                     std::string(protocol::opName(other)));
+            },
+        },
+        message);
 }
 
 void RoomService::joinLobby(Session& session) {
-    if (session.room) return fail(session, ErrorCode::AlreadyInRoom, "leave the room first", "join_lobby");
+    if (session.room)
+        return fail(session, ErrorCode::AlreadyInRoom, "leave the room first", "join_lobby");
     auto& realm = realmOf(session);
     if (!session.inLobby) {
         session.inLobby = true;
@@ -86,22 +90,29 @@ void RoomService::joinLobby(Session& session) {
 }
 
 void RoomService::leaveLobby(Session& session, bool tell) {
-    if (!session.inLobby) return;
+    if (!session.inLobby)
+        return;
     session.inLobby = false;
     realmOf(session).lobby.erase(session.id);
-    if (tell) session.send(protocol::LobbyLeft{});
+    if (tell)
+        session.send(protocol::LobbyLeft{});
 }
 
 SharedFrame RoomService::lobbyFrame(Realm& realm) {
     if (!realm.lobbyFrame) {
         protocol::RoomList list;
         for (const auto& [seq, room] : realm.byAge) {
-            if (!room->visible) continue;
-            protocol::RoomListEntry entry{room->name, static_cast<int>(room->members.size()), room->maxPlayers,
-                                          room->open, {}};
+            if (!room->visible)
+                continue;
+            protocol::RoomListEntry entry{room->name,
+                                          static_cast<int>(room->members.size()),
+                                          room->maxPlayers,
+                                          room->open,
+                                          {}};
             for (const auto& key : room->lobbyKeys) {
                 const auto it = room->props.find(key);
-                if (it != room->props.end()) entry.props.emplace(key, it->second);
+                if (it != room->props.end())
+                    entry.props.emplace(key, it->second);
             }
             list.rooms.push_back(std::move(entry));
         }
@@ -112,57 +123,71 @@ SharedFrame RoomService::lobbyFrame(Realm& realm) {
 
 void RoomService::changed(Room& room) {
     auto& realm = *room.realm;
-    if (room.joinable()) realm.joinable[room.createdSeq] = &room;
-    else realm.joinable.erase(room.createdSeq);
+    if (room.joinable())
+        realm.joinable[room.createdSeq] = &room;
+    else
+        realm.joinable.erase(room.createdSeq);
     realm.lobbyDirty = true;
     realm.lobbyFrame.reset();
 }
 
 void RoomService::tick(Time now) {
     // A realm with no rooms and nobody in its lobby is only a name: forget it.
-    std::erase_if(realms_, [](const auto& entry) { return entry.second.rooms.empty() && entry.second.lobby.empty(); });
+    std::erase_if(realms_, [](const auto& entry) {
+        return entry.second.rooms.empty() && entry.second.lobby.empty();
+    });
     for (auto& [version, realm] : realms_) {
-        if (!realm.lobbyDirty || now - realm.lastLobbyPush < config_.lobbyUpdateInterval) continue;
+        if (!realm.lobbyDirty || now - realm.lastLobbyPush < config_.lobbyUpdateInterval)
+            continue;
         realm.lobbyDirty = false;
         realm.lastLobbyPush = now;
-        if (realm.lobby.empty()) continue;
+        if (realm.lobby.empty())
+            continue;
         const auto frame = lobbyFrame(realm);
-        for (const auto& [id, session] : realm.lobby) session->send(frame);
+        for (const auto& [id, session] : realm.lobby)
+            session->send(frame);
     }
 }
 
 std::size_t RoomService::roomCount() const {
     std::size_t count = 0;
-    for (const auto& [version, realm] : realms_) count += realm.rooms.size();
+    for (const auto& [version, realm] : realms_)
+        count += realm.rooms.size();
     return count;
 }
 
 void RoomService::joinRandom(Session& session, const protocol::JoinRandom& request) {
-    if (session.room) return fail(session, ErrorCode::AlreadyInRoom, "already in a room", "join_random");
+    if (session.room)
+        return fail(session, ErrorCode::AlreadyInRoom, "already in a room", "join_random");
     auto& realm = realmOf(session);
     for (const auto& [seq, room] : realm.joinable) {
-        if (contains(room->props, request.expected)) return enter(session, *room, false);
+        if (contains(room->props, request.expected))
+            return enter(session, *room, false);
     }
     fail(session, ErrorCode::NoMatch, "no open room matches", "join_random");
 }
 
 void RoomService::create(Session& session, const protocol::CreateRoom& request) {
     const std::string op = "create_room";
-    if (session.room) return fail(session, ErrorCode::AlreadyInRoom, "already in a room", op);
+    if (session.room)
+        return fail(session, ErrorCode::AlreadyInRoom, "already in a room", op);
     if (request.name && !isValidName(*request.name))
         return fail(session, ErrorCode::BadField, "a room name has 1 to 64 characters", op);
     if (request.props.size() > kMaxPropertyCount || request.lobbyKeys.size() > kMaxPropertyCount)
         return fail(session, ErrorCode::BadField, "too many properties", op);
     for (const auto& [key, value] : request.props)
-        if (!validProperty(key, value)) return fail(session, ErrorCode::BadField, "bad property", op);
+        if (!validProperty(key, value))
+            return fail(session, ErrorCode::BadField, "bad property", op);
     for (const auto& key : request.lobbyKeys)
-        if (!isValidName(key)) return fail(session, ErrorCode::BadField, "bad lobby key", op);
+        if (!isValidName(key))
+            return fail(session, ErrorCode::BadField, "bad lobby key", op);
 
     auto& realm = realmOf(session);
     std::string name;
     if (request.name) {
         name = *request.name;
-        if (realm.rooms.count(name)) return fail(session, ErrorCode::NameTaken, "a room of that name exists", op);
+        if (realm.rooms.count(name))
+            return fail(session, ErrorCode::NameTaken, "a room of that name exists", op);
     } else {
         // Server-made names carry a character that player-made names may hold too, so check.
         do {
@@ -173,8 +198,9 @@ void RoomService::create(Session& session, const protocol::CreateRoom& request) 
     room->realm = &realm;
     room->name = name;
     room->createdSeq = nextRoomSeq_++;
-    room->maxPlayers = request.maxPlayers == 0 ? config_.limits.maxRoomPlayers
-                                               : std::min(request.maxPlayers, config_.limits.maxRoomPlayers);
+    room->maxPlayers = request.maxPlayers == 0
+                           ? config_.limits.maxRoomPlayers
+                           : std::min(request.maxPlayers, config_.limits.maxRoomPlayers);
     room->open = request.open;
     room->visible = request.visible;
     room->props = request.props;
@@ -189,13 +215,17 @@ void RoomService::create(Session& session, const protocol::CreateRoom& request) 
 
 void RoomService::join(Session& session, const protocol::JoinRoom& request) {
     const std::string op = "join_room";
-    if (session.room) return fail(session, ErrorCode::AlreadyInRoom, "already in a room", op);
+    if (session.room)
+        return fail(session, ErrorCode::AlreadyInRoom, "already in a room", op);
     auto& realm = realmOf(session);
     const auto it = realm.rooms.find(request.name);
-    if (it == realm.rooms.end()) return fail(session, ErrorCode::RoomMissing, "no room of that name", op);
+    if (it == realm.rooms.end())
+        return fail(session, ErrorCode::RoomMissing, "no room of that name", op);
     auto& room = *it->second;
-    if (!room.open) return fail(session, ErrorCode::RoomClosed, "the room is closed", op);
-    if (room.full()) return fail(session, ErrorCode::RoomFull, "the room is full", op);
+    if (!room.open)
+        return fail(session, ErrorCode::RoomClosed, "the room is closed", op);
+    if (room.full())
+        return fail(session, ErrorCode::RoomFull, "the room is full", op);
     enter(session, room, false);
 }
 
@@ -207,24 +237,29 @@ void RoomService::enter(Session& session, Room& room, bool created) {
     const auto entered = frameOf(protocol::PlayerEntered{{member.actor, session.user}});
     broadcast(room, entered);
     room.members.push_back(member);
-    if (room.master == 0) room.master = member.actor;
+    if (room.master == 0)
+        room.master = member.actor;
 
-    if (created) session.send(protocol::RoomCreated{room.name});
-    protocol::RoomJoined joined{room.name, member.actor, room.master, room.maxPlayers, room.open, room.visible,
-                                room.props, {}};
-    for (const auto& m : room.members) joined.players.push_back({m.actor, m.session->user});
+    if (created)
+        session.send(protocol::RoomCreated{room.name});
+    protocol::RoomJoined joined{room.name, member.actor, room.master, room.maxPlayers,
+                                room.open, room.visible, room.props,  {}};
+    for (const auto& m : room.members)
+        joined.players.push_back({m.actor, m.session->user});
     session.send(joined);
     changed(room);
 }
 
 void RoomService::leave(Session& session, bool tell) {
     auto* room = session.room;
-    if (!room) return;
+    if (!room)
+        return;
     const int actor = session.actor;
     std::erase_if(room->members, [&](const RoomMember& m) { return m.session == &session; });
     session.room = nullptr;
     session.actor = 0;
-    if (tell) session.send(protocol::RoomLeft{});
+    if (tell)
+        session.send(protocol::RoomLeft{});
 
     auto& realm = *room->realm;
     if (room->members.empty()) {
@@ -234,12 +269,12 @@ void RoomService::leave(Session& session, bool tell) {
         realm.lobbyFrame.reset();
         metrics_.rooms.fetch_sub(1, std::memory_order_relaxed);
         const std::string name = room->name;
-        realm.rooms.erase(name);  // room is gone from here on
+        realm.rooms.erase(name); // room is gone from here on
         return;
     }
     broadcast(*room, frameOf(protocol::PlayerLeft{actor}));
     if (room->master == actor) {
-        room->master = room->members.front().actor;  // members are kept in actor order
+        room->master = room->members.front().actor; // members are kept in actor order
         broadcast(*room, frameOf(protocol::MasterSwitched{room->master}));
     }
     changed(*room);
@@ -252,9 +287,12 @@ void RoomService::drop(Session& session) {
 
 void RoomService::setFlags(Session& session, const protocol::SetRoomFlags& request) {
     auto* room = session.room;
-    if (!room) return fail(session, ErrorCode::NotInRoom, "not in a room", "set_room_flags");
-    if (request.open) room->open = *request.open;
-    if (request.visible) room->visible = *request.visible;
+    if (!room)
+        return fail(session, ErrorCode::NotInRoom, "not in a room", "set_room_flags");
+    if (request.open)
+        room->open = *request.open;
+    if (request.visible)
+        room->visible = *request.visible;
     broadcast(*room, frameOf(protocol::RoomFlags{room->open, room->visible}));
     changed(*room);
 }
@@ -262,31 +300,39 @@ void RoomService::setFlags(Session& session, const protocol::SetRoomFlags& reque
 void RoomService::setProperties(Session& session, const protocol::SetProperties& request) {
     const std::string op = "set_props";
     auto* room = session.room;
-    if (!room) return fail(session, ErrorCode::NotInRoom, "not in a room", op);
+    if (!room)
+        return fail(session, ErrorCode::NotInRoom, "not in a room", op);
     std::size_t added = 0;
     for (const auto& [key, value] : request.props) {
-        if (value && !validProperty(key, *value)) return fail(session, ErrorCode::BadField, "bad property", op);
-        if (value && !room->props.count(key)) ++added;
+        if (value && !validProperty(key, *value))
+            return fail(session, ErrorCode::BadField, "bad property", op);
+        if (value && !room->props.count(key))
+            ++added;
     }
     if (room->props.size() + added > kMaxPropertyCount)
         return fail(session, ErrorCode::BadField, "too many properties", op);
     bool lobbyChanged = false;
     for (const auto& [key, value] : request.props) {
-        if (value) room->props[key] = *value;
-        else room->props.erase(key);
+        if (value)
+            room->props[key] = *value;
+        else
+            room->props.erase(key);
         lobbyChanged = lobbyChanged || room->lobbyKeys.count(key) > 0;
     }
     broadcast(*room, frameOf(protocol::PropertiesChanged{request.props}));
-    if (lobbyChanged) changed(*room);
+    if (lobbyChanged)
+        changed(*room);
 }
 
 void RoomService::raise(Session& session, const protocol::RaiseEvent& request) {
     auto* room = session.room;
-    if (!room) return fail(session, ErrorCode::NotInRoom, "not in a room", "raise_event");
+    if (!room)
+        return fail(session, ErrorCode::NotInRoom, "not in a room", "raise_event");
     const auto frame = frameOf(protocol::Event{request.code, session.actor, request.content});
     const Session* except = request.toAll ? nullptr : &session;
     broadcast(*room, frame, except);
-    metrics_.eventsRelayed.fetch_add(room->members.size() - (except ? 1 : 0), std::memory_order_relaxed);
+    metrics_.eventsRelayed.fetch_add(room->members.size() - (except ? 1 : 0),
+                                     std::memory_order_relaxed);
 }
 
-}  // namespace server
+} // namespace server

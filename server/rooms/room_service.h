@@ -16,12 +16,12 @@ namespace server {
 /// Rooms and the lobby of one application version.
 struct Realm {
     std::string version;
-    std::map<std::string, std::unique_ptr<Room>> rooms;  ///< by name
-    std::map<uint64_t, Room*> byAge;                     ///< every room, oldest first
-    std::map<uint64_t, Room*> joinable;                  ///< open, visible, not full; oldest first
+    std::map<std::string, std::unique_ptr<Room>> rooms; ///< by name
+    std::map<uint64_t, Room*> byAge;                    ///< every room, oldest first
+    std::map<uint64_t, Room*> joinable;                 ///< open, visible, not full; oldest first
     std::map<ConnectionId, Session*> lobby;
     bool lobbyDirty = false;
-    SharedFrame lobbyFrame;  ///< the current list, built on demand
+    SharedFrame lobbyFrame; ///< the current list, built on demand
     Time lastLobbyPush{0};
 };
 
@@ -49,7 +49,7 @@ private:
     void raise(Session& session, const protocol::RaiseEvent& request);
 
     void enter(Session& session, Room& room, bool created);
-    void changed(Room& room);  ///< after any change of members, flags or lobby properties
+    void changed(Room& room); ///< after any change of members, flags or lobby properties
     Realm& realmOf(const Session& session);
     SharedFrame lobbyFrame(Realm& realm);
     void fail(Session& session, protocol::ErrorCode code, std::string message, std::string op);
@@ -60,4 +60,4 @@ private:
     uint64_t nextRoomSeq_ = 1;
 };
 
-}  // namespace server
+} // namespace server

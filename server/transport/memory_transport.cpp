@@ -7,7 +7,8 @@ int64_t MemoryNetworkClock::unixSeconds() const {
 }
 
 struct MemoryTransport::Impl : std::enable_shared_from_this<Impl> {
-    Impl(Server& s, net::MemoryNetwork& n, std::string a) : server(s), network(n), address(std::move(a)) {}
+    Impl(Server& s, net::MemoryNetwork& n, std::string a)
+        : server(s), network(n), address(std::move(a)) {}
 
     /// The core's handle on one pipe.
     class Link final : public Connection {
@@ -30,10 +31,12 @@ struct MemoryTransport::Impl : std::enable_shared_from_this<Impl> {
         std::weak_ptr<Impl> weak = shared_from_this();
         endpoint->setHandlers(
             [weak, id](std::string frame) {
-                if (auto self = weak.lock()) self->server.receive(id, frame);
+                if (auto self = weak.lock())
+                    self->server.receive(id, frame);
             },
             [weak, id] {
-                if (auto self = weak.lock()) self->server.closed(id);
+                if (auto self = weak.lock())
+                    self->server.closed(id);
             });
     }
 
@@ -60,7 +63,8 @@ MemoryTransport::MemoryTransport(Server& server, net::MemoryNetwork& network, st
     impl_->tickInterval = tickInterval;
     std::weak_ptr<Impl> weak = impl_;
     network.listen(impl_->address, [weak](std::shared_ptr<net::MemoryEndpoint> endpoint) {
-        if (auto self = weak.lock()) self->accept(std::move(endpoint));
+        if (auto self = weak.lock())
+            self->accept(std::move(endpoint));
     });
     impl_->scheduleTick();
 }
@@ -71,10 +75,11 @@ MemoryTransport::~MemoryTransport() {
 }
 
 MemoryServer::MemoryServer(net::MemoryNetwork& n, std::string address, Config config, TokenKey k)
-    : network(n), clock(n), key(k), server(std::move(config), clock, key), transport(server, n, std::move(address)) {}
+    : network(n), clock(n), key(k), server(std::move(config), clock, key),
+      transport(server, n, std::move(address)) {}
 
 std::string MemoryServer::tokenFor(std::string_view user) const {
     return signToken(key, user, kMultiplayerPurpose, clock.unixSeconds() + 3600);
 }
 
-}  // namespace server
+} // namespace server

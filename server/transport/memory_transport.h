@@ -13,7 +13,8 @@ namespace server {
 /// The network's clock as the core's clock; unix time starts at a fixed date.
 class MemoryNetworkClock final : public Clock {
 public:
-    explicit MemoryNetworkClock(const net::MemoryNetwork& network, int64_t unixStart = 1'800'000'000)
+    explicit MemoryNetworkClock(const net::MemoryNetwork& network,
+                                int64_t unixStart = 1'800'000'000)
         : network_(network), unixStart_(unixStart) {}
     Time now() const override { return network_.now(); }
     int64_t unixSeconds() const override;
@@ -51,4 +52,4 @@ struct MemoryServer {
     MemoryTransport transport;
 };
 
-}  // namespace server
+} // namespace server

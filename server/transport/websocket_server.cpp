@@ -29,16 +29,17 @@ using Strand = asio::strand<asio::io_context::executor_type>;
 
 /// Errors that are part of a normal end of a connection.
 bool expected(const beast::error_code& ec) {
-    return ec == asio::error::operation_aborted || ec == websocket::error::closed || ec == asio::error::eof ||
-           ec == asio::error::connection_reset || ec == beast::error::timeout || ec == asio::error::broken_pipe;
+    return ec == asio::error::operation_aborted || ec == websocket::error::closed ||
+           ec == asio::error::eof || ec == asio::error::connection_reset ||
+           ec == beast::error::timeout || ec == asio::error::broken_pipe;
 }
 
-}  // namespace
+} // namespace
 
 struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
     Impl(Server& c, WebSocketOptions o)
-        : core(c), options(std::move(o)), io(std::max(1, options.threads)), coreStrand(asio::make_strand(io)),
-          acceptor(io), tickTimer(coreStrand) {
+        : core(c), options(std::move(o)), io(std::max(1, options.threads)),
+          coreStrand(asio::make_strand(io)), acceptor(io), tickTimer(coreStrand) {
         const tcp::endpoint endpoint(asio::ip::make_address(options.bind), options.port);
         acceptor.open(endpoint.protocol());
         acceptor.set_option(asio::socket_base::reuse_address(true));
@@ -50,25 +51,29 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
     class Session final : public Connection, public std::enable_shared_from_this<Session> {
     public:
         Session(std::shared_ptr<Impl> owner, tcp::socket socket)
-            : owner_(std::move(owner)), strand_(asio::make_strand(owner_->io)), ws_(std::move(socket)) {}
+            : owner_(std::move(owner)), strand_(asio::make_strand(owner_->io)),
+              ws_(std::move(socket)) {}
 
-        template <class Request>
-        void accept(Request request) {
+        template <class Request> void accept(Request request) {
             // Move the socket onto our own strand's executor by re-wrapping is not possible for an
             // accepted socket, so every operation below is dispatched through strand_ instead.
-            ws_.set_option(websocket::stream_base::timeout{std::chrono::seconds(5), websocket::stream_base::none(), false});
+            ws_.set_option(websocket::stream_base::timeout{std::chrono::seconds(5),
+                                                           websocket::stream_base::none(), false});
             ws_.read_message_max(owner_->core.config().limits.maxFrameBytes);
             ws_.text(true);
             beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true));
-            ws_.async_accept(request, asio::bind_executor(strand_, [self = shared_from_this()](beast::error_code ec) {
-                                 if (ec) return;
+            ws_.async_accept(request, asio::bind_executor(strand_, [self = shared_from_this()](
+                                                                       beast::error_code ec) {
+                                 if (ec)
+                                     return;
                                  self->opened();
                              }));
         }
 
         void send(SharedFrame frame) override {
             asio::post(strand_, [self = shared_from_this(), frame = std::move(frame)]() mutable {
-                if (self->closing_ || self->gone_) return;
+                if (self->closing_ || self->gone_)
+                    return;
                 self->queuedBytes_ += frame->size();
                 if (self->queuedBytes_ > self->owner_->options.maxQueuedBytes) {
                     log::warn("slow_reader_dropped", {{"conn", std::to_string(self->id_)}});
@@ -83,9 +88,12 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
                     self->flushPending_ = true;
                     asio::post(self->strand_, [self] {
                         self->flushPending_ = false;
-                        if (self->writing_ || self->gone_) return;
-                        if (!self->queue_.empty()) self->write();
-                        else if (self->closing_) self->sendClose();
+                        if (self->writing_ || self->gone_)
+                            return;
+                        if (!self->queue_.empty())
+                            self->write();
+                        else if (self->closing_)
+                            self->sendClose();
                     });
                 }
             });
@@ -93,10 +101,12 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
 
         void close() override {
             asio::post(strand_, [self = shared_from_this()] {
-                if (self->closing_ || self->gone_) return;
+                if (self->closing_ || self->gone_)
+                    return;
                 self->closing_ = true;
                 // What was queued before the close goes out first.
-                if (!self->writing_ && !self->flushPending_) self->sendClose();
+                if (!self->writing_ && !self->flushPending_)
+                    self->sendClose();
             });
         }
 
@@ -109,16 +119,18 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         }
 
         void read() {
-            ws_.async_read(buffer_, asio::bind_executor(strand_, [self = shared_from_this()](beast::error_code ec,
-                                                                                            std::size_t) {
-                               if (ec) return self->readFailed(ec);
-                               auto frame = beast::buffers_to_string(self->buffer_.data());
-                               self->buffer_.consume(self->buffer_.size());
-                               asio::post(self->owner_->coreStrand, [self, frame = std::move(frame)] {
-                                   self->owner_->core.receive(self->id_, frame);
-                               });
-                               self->read();
-                           }));
+            ws_.async_read(
+                buffer_, asio::bind_executor(strand_, [self = shared_from_this()](
+                                                          beast::error_code ec, std::size_t) {
+                    if (ec)
+                        return self->readFailed(ec);
+                    auto frame = beast::buffers_to_string(self->buffer_.data());
+                    self->buffer_.consume(self->buffer_.size());
+                    asio::post(self->owner_->coreStrand, [self, frame = std::move(frame)] {
+                        self->owner_->core.receive(self->id_, frame);
+                    });
+                    self->read();
+                }));
         }
 
         void readFailed(const beast::error_code& ec) {
@@ -138,30 +150,35 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
             writing_ = true;
             batch_.clear();
             for (const auto& frame : queue_) {
-                if (!batch_.empty()) batch_.push_back('\n');
+                if (!batch_.empty())
+                    batch_.push_back('\n');
                 batch_ += *frame;
             }
             queue_.clear();
             queuedBytes_ = 0;
             owner_->core.metrics().bytesOut.fetch_add(batch_.size(), std::memory_order_relaxed);
-            ws_.async_write(asio::buffer(batch_), asio::bind_executor(strand_, [self = shared_from_this()](
-                                                                                  beast::error_code ec, std::size_t) {
+            ws_.async_write(asio::buffer(batch_),
+                            asio::bind_executor(strand_, [self = shared_from_this()](
+                                                             beast::error_code ec, std::size_t) {
                                 self->writing_ = false;
-                                if (ec) return self->drop();
-                                if (!self->queue_.empty()) return self->write();
-                                if (self->closing_) self->sendClose();
+                                if (ec)
+                                    return self->drop();
+                                if (!self->queue_.empty())
+                                    return self->write();
+                                if (self->closing_)
+                                    self->sendClose();
                             }));
         }
 
         void sendClose() {
             ws_.async_close(websocket::close_code::normal,
-                            asio::bind_executor(strand_, [self = shared_from_this()](beast::error_code) {
-                                self->drop();
-                            }));
+                            asio::bind_executor(strand_, [self = shared_from_this()](
+                                                             beast::error_code) { self->drop(); }));
         }
 
         void drop() {
-            if (gone_) return;
+            if (gone_)
+                return;
             closing_ = true;
             beast::error_code ignored;
             beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -193,10 +210,12 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
             parser_->header_limit(8 * 1024);
             parser_->body_limit(0);
             stream_.expires_after(owner_->core.config().limits.handshakeTimeout);
-            http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                if (ec) return;
-                self->route();
-            });
+            http::async_read(stream_, buffer_, *parser_,
+                             [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                 if (ec)
+                                     return;
+                                 self->route();
+                             });
         }
 
     private:
@@ -227,10 +246,12 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
                 response->body() = "not found\n";
             }
             response->prepare_payload();
-            http::async_write(stream_, *response, [self = shared_from_this(), response](beast::error_code, std::size_t) {
-                beast::error_code ignored;
-                self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-            });
+            http::async_write(
+                stream_, *response,
+                [self = shared_from_this(), response](beast::error_code, std::size_t) {
+                    beast::error_code ignored;
+                    self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                });
         }
 
         std::shared_ptr<Impl> owner_;
@@ -240,12 +261,15 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
     };
 
     void accept() {
-        acceptor.async_accept(asio::make_strand(io), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+        acceptor.async_accept(asio::make_strand(io), [self = shared_from_this()](
+                                                         beast::error_code ec, tcp::socket socket) {
             if (ec) {
-                if (ec == asio::error::operation_aborted) return;
+                if (ec == asio::error::operation_aborted)
+                    return;
                 // Out of descriptors or similar: try again shortly instead of spinning.
                 log::warn("accept_failed", {{"error", ec.message()}});
-                auto timer = std::make_shared<asio::steady_timer>(self->io, std::chrono::milliseconds(50));
+                auto timer =
+                    std::make_shared<asio::steady_timer>(self->io, std::chrono::milliseconds(50));
                 timer->async_wait([self, timer](beast::error_code) { self->accept(); });
                 return;
             }
@@ -257,7 +281,8 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
     void tick() {
         tickTimer.expires_after(options.tickInterval);
         tickTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
-            if (ec || self->stopping) return;
+            if (ec || self->stopping)
+                return;
             self->core.tick();
             self->tick();
         });
@@ -278,28 +303,36 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
 WebSocketServer::WebSocketServer(Server& core, WebSocketOptions options)
     : impl_(std::make_shared<Impl>(core, std::move(options))) {}
 
-WebSocketServer::~WebSocketServer() { stop(); }
+WebSocketServer::~WebSocketServer() {
+    stop();
+}
 
-uint16_t WebSocketServer::port() const { return impl_->acceptor.local_endpoint().port(); }
+uint16_t WebSocketServer::port() const {
+    return impl_->acceptor.local_endpoint().port();
+}
 
 void WebSocketServer::start() {
     auto& d = *impl_;
-    if (d.started) return;
+    if (d.started)
+        return;
     d.started = true;
     d.accept();
     asio::post(d.coreStrand, [self = impl_] { self->tick(); });
-    for (int i = 0; i < std::max(1, d.options.threads); ++i) d.threads.emplace_back([self = impl_] { self->io.run(); });
+    for (int i = 0; i < std::max(1, d.options.threads); ++i)
+        d.threads.emplace_back([self = impl_] { self->io.run(); });
 }
 
 void WebSocketServer::stop() {
     auto& d = *impl_;
-    if (!d.started || d.stopping.exchange(true)) return;
+    if (!d.started || d.stopping.exchange(true))
+        return;
     auto told = std::make_shared<std::promise<void>>();
     auto done = told->get_future();
     asio::post(d.io, [self = impl_] {
         beast::error_code ignored;
         self->acceptor.close(ignored);
-        if (self->signals) self->signals->cancel(ignored);
+        if (self->signals)
+            self->signals->cancel(ignored);
     });
     asio::post(d.coreStrand, [self = impl_, told] {
         self->tickTimer.cancel();
@@ -309,11 +342,13 @@ void WebSocketServer::stop() {
     done.wait_for(std::chrono::seconds(2));
     // Let the goodbyes reach the clients, then end.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (d.core.metrics().connectionsOpen.load() > 0 && std::chrono::steady_clock::now() < deadline)
+    while (d.core.metrics().connectionsOpen.load() > 0 &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     d.io.stop();
-    for (auto& thread : d.threads) thread.join();
+    for (auto& thread : d.threads)
+        thread.join();
     d.threads.clear();
 }
 
@@ -329,4 +364,4 @@ void WebSocketServer::runUntilSignal() {
     stop();
 }
 
-}  // namespace server
+} // namespace server

@@ -15,10 +15,10 @@ namespace server {
 /// Where and how to listen.
 struct WebSocketOptions {
     std::string bind = "127.0.0.1";
-    uint16_t port = 0;  ///< 0 picks a free port
+    uint16_t port = 0; ///< 0 picks a free port
     int threads = 1;
     std::chrono::milliseconds tickInterval{50};
-    std::size_t maxQueuedBytes = 8 * 1024 * 1024;  ///< a slower reader is dropped
+    std::size_t maxQueuedBytes = 8 * 1024 * 1024; ///< a slower reader is dropped
 };
 
 /// The WebSocket/HTTP transport of a server core.
@@ -43,4 +43,4 @@ private:
     std::shared_ptr<Impl> impl_;
 };
 
-}  // namespace server
+} // namespace server

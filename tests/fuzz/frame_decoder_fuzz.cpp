@@ -16,13 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (auto* message = std::get_if<protocol::ClientMessage>(&client)) {
             const auto again = protocol::decodeClientMessage(protocol::encode(*message));
             const auto* same = std::get_if<protocol::ClientMessage>(&again);
-            if (!same || same->index() != message->index()) std::abort();
+            if (!same || same->index() != message->index())
+                std::abort();
         }
         auto server = protocol::decodeServerMessage(line);
         if (auto* message = std::get_if<protocol::ServerMessage>(&server)) {
             const auto again = protocol::decodeServerMessage(protocol::encode(*message));
             const auto* same = std::get_if<protocol::ServerMessage>(&again);
-            if (!same || same->index() != message->index()) std::abort();
+            if (!same || same->index() != message->index())
+                std::abort();
         }
     });
     return 0;

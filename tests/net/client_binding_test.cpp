@@ -41,7 +41,8 @@ TEST_F(ClientBinding, CallbacksArriveOnlyInsideService) {
     EXPECT_EQ(server.server.roomCount(), 1u);
     EXPECT_FALSE(recorder.has("joined_room"));
     client->service();
-    EXPECT_EQ(recorder.lines, (std::vector<std::string>{"connected", "created_room", "joined_room"}));
+    EXPECT_EQ(recorder.lines,
+              (std::vector<std::string>{"connected", "created_room", "joined_room"}));
 }
 
 TEST_F(ClientBinding, ListenersAndHandlersMayLeaveDuringACallback) {
@@ -87,7 +88,8 @@ TEST_F(ClientBinding, ListenersAndHandlersMayLeaveDuringACallback) {
     a->raiseEvent(51, int32_t{2});
     pump();
     EXPECT_EQ(calls, (std::vector<std::string>{"quitter", "handler 50 from 1"}));
-    EXPECT_EQ(after.events, (std::vector<std::string>{"event 50 int:1 from 1", "event 51 int:2 from 1"}));
+    EXPECT_EQ(after.events,
+              (std::vector<std::string>{"event 50 int:1 from 1", "event 51 int:2 from 1"}));
 }
 
 TEST_F(ClientBinding, OperationsOutOfStateAreRefusedAtOnce) {
@@ -99,10 +101,10 @@ TEST_F(ClientBinding, OperationsOutOfStateAreRefusedAtOnce) {
         client->service();
         network.advance(milliseconds(10));
     }
-    EXPECT_FALSE(client->raiseEvent(1, std::monostate{}));  // not in a room
+    EXPECT_FALSE(client->raiseEvent(1, std::monostate{})); // not in a room
     EXPECT_FALSE(client->leaveRoom());
     EXPECT_TRUE(client->joinLobby());
 }
 
-}  // namespace
-}  // namespace net
+} // namespace
+} // namespace net

@@ -31,8 +31,9 @@ TEST(MemoryNetwork, EachDirectionStaysInOrderUnderJitterAndLoss) {
         std::shared_ptr<MemoryEndpoint> serverEnd;
         network.listen("srv", [&](std::shared_ptr<MemoryEndpoint> end) {
             serverEnd = end;
-            end->setHandlers([&](std::string f) { server.frames.emplace_back(network.now(), std::move(f)); },
-                             [&] { server.closed = true; });
+            end->setHandlers(
+                [&](std::string f) { server.frames.emplace_back(network.now(), std::move(f)); },
+                [&] { server.closed = true; });
         });
         auto client = network.connect("srv", c.quality, c.quality);
         for (int i = 0; i < 500; ++i) {
@@ -54,11 +55,13 @@ TEST(MemoryNetwork, CutLosesWhatIsInFlightAndTellsTheOtherEnd) {
     MemoryNetwork network;
     Received server;
     network.listen("srv", [&](std::shared_ptr<MemoryEndpoint> end) {
-        end->setHandlers([&](std::string f) { server.frames.emplace_back(network.now(), std::move(f)); },
-                         [&] { server.closed = true; });
+        end->setHandlers(
+            [&](std::string f) { server.frames.emplace_back(network.now(), std::move(f)); },
+            [&] { server.closed = true; });
         end.reset();
     });
-    auto client = network.connect("srv", {milliseconds(20), {}, 0, {}}, {milliseconds(20), {}, 0, {}});
+    auto client =
+        network.connect("srv", {milliseconds(20), {}, 0, {}}, {milliseconds(20), {}, 0, {}});
     client->send("first");
     network.advance(milliseconds(30));
     client->send("in flight");
@@ -70,7 +73,8 @@ TEST(MemoryNetwork, CutLosesWhatIsInFlightAndTellsTheOtherEnd) {
 
 TEST(MemoryNetwork, NobodyListeningClosesTheClient) {
     MemoryNetwork network;
-    auto client = network.connect("nowhere", {milliseconds(5), {}, 0, {}}, {milliseconds(5), {}, 0, {}});
+    auto client =
+        network.connect("nowhere", {milliseconds(5), {}, 0, {}}, {milliseconds(5), {}, 0, {}});
     bool closed = false;
     client->setHandlers([](std::string) {}, [&] { closed = true; });
     network.advance(milliseconds(4));
@@ -93,5 +97,5 @@ TEST(MemoryNetwork, TimersRunInTimeThenScheduleOrder) {
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
-}  // namespace
-}  // namespace net
+} // namespace
+} // namespace net

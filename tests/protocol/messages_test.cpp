@@ -55,7 +55,8 @@ TEST(Messages, EveryServerMessageSurvivesARoundTrip) {
         LobbyLeft{},
         RoomList{{{"r", 1, 4, true, {{"pc", 5}}}, {"s", 4, 4, false, {}}}},
         RoomCreated{"r"},
-        RoomJoined{"r", 2, 1, 4, true, false, {{"bt", std::string("1,2;2.1,2.2")}}, {{1, "a"}, {2, "b"}}},
+        RoomJoined{
+            "r", 2, 1, 4, true, false, {{"bt", std::string("1,2;2.1,2.2")}}, {{1, "a"}, {2, "b"}}},
         RoomLeft{},
         PlayerEntered{{3, "c"}},
         PlayerLeft{3},
@@ -97,7 +98,8 @@ TEST(Messages, BadInputBecomesATypedError) {
         {R"({"op":"raise_event","code":1,"content":4294967296,"to":"all"})", ErrorCode::BadField},
         {R"({"op":"set_props","props":{"k":[1]}})", ErrorCode::BadField},
         {R"({"op":"set_status","status":7})", ErrorCode::BadField},
-        {R"({"op":"hello","service":"voice","user":"u","token":"t","version":"1.4"})", ErrorCode::BadField},
+        {R"({"op":"hello","service":"voice","user":"u","token":"t","version":"1.4"})",
+         ErrorCode::BadField},
         {R"({"op":"create_room","max_players":4,"open":"yes","visible":true,"props":{},"lobby_keys":[]})",
          ErrorCode::BadField},
     };
@@ -114,5 +116,5 @@ TEST(Messages, FramesSplitIntoLines) {
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c"}));
 }
 
-}  // namespace
-}  // namespace protocol
+} // namespace
+} // namespace protocol

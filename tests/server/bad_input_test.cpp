@@ -16,7 +16,8 @@ struct RawClient {
     std::vector<std::string> received;
     bool closed = false;
 
-    RawClient(net::MemoryNetwork& network, const std::string& address) : endpoint(network.connect(address)) {
+    RawClient(net::MemoryNetwork& network, const std::string& address)
+        : endpoint(network.connect(address)) {
         endpoint->setHandlers([this](std::string frame) { received.push_back(std::move(frame)); },
                               [this] { closed = true; });
     }
@@ -29,7 +30,8 @@ struct RawClient {
             protocol::forEachLine(frame, [&](std::string_view line) {
                 auto decoded = protocol::decodeServerMessage(line);
                 if (auto* message = std::get_if<protocol::ServerMessage>(&decoded))
-                    if (auto* error = std::get_if<protocol::Error>(message)) out.push_back(*error);
+                    if (auto* error = std::get_if<protocol::Error>(message))
+                        out.push_back(*error);
             });
         return out;
     }
@@ -37,7 +39,8 @@ struct RawClient {
 
 class BadInput : public ::testing::Test {
 protected:
-    BadInput() : harness(server::Config{}, net::LinkQuality{std::chrono::milliseconds(5), {}, 0, {}}) {}
+    BadInput()
+        : harness(server::Config{}, net::LinkQuality{std::chrono::milliseconds(5), {}, 0, {}}) {}
 
     std::string hello(const std::string& user) {
         return protocol::encode(protocol::ClientMessage{
@@ -80,29 +83,57 @@ TEST_F(BadInput, EachBadFrameIsAnsweredOrDroppedAndOthersPlayOn) {
     };
     const std::string oversize(limits.maxFrameBytes + 1, ' ');
     std::string flood;
-    for (int i = 0; i < static_cast<int>(limits.messageBurst) + 10; ++i) flood += "{\"op\":\"ping\"}\n";
+    for (int i = 0; i < static_cast<int>(limits.messageBurst) + 10; ++i)
+        flood += "{\"op\":\"ping\"}\n";
     const std::vector<Case> cases = {
         {"not json", true, {"{nope"}, ErrorCode::MalformedFrame, false},
         {"not an object", true, {"[1,2]"}, ErrorCode::MalformedFrame, false},
         {"unknown op", true, {R"({"op":"teleport"})"}, ErrorCode::UnknownOperation, false},
-        {"wrong type", true, {R"({"op":"raise_event","code":"50","to":"others"})"}, ErrorCode::BadField, false},
-        {"code out of range", true, {R"({"op":"raise_event","code":256,"to":"all"})"}, ErrorCode::BadField, false},
-        {"chat op on rooms", true, {R"({"op":"set_status","status":2})"}, ErrorCode::UnknownOperation, false},
-        {"outsider sets props", true, {R"({"op":"set_props","props":{"quiet":1}})"}, ErrorCode::NotInRoom, false},
-        {"outsider closes room", true, {R"({"op":"set_room_flags","open":false})"}, ErrorCode::NotInRoom, false},
-        {"outsider raises", true, {R"({"op":"raise_event","code":1,"to":"all"})"}, ErrorCode::NotInRoom, false},
+        {"wrong type",
+         true,
+         {R"({"op":"raise_event","code":"50","to":"others"})"},
+         ErrorCode::BadField,
+         false},
+        {"code out of range",
+         true,
+         {R"({"op":"raise_event","code":256,"to":"all"})"},
+         ErrorCode::BadField,
+         false},
+        {"chat op on rooms",
+         true,
+         {R"({"op":"set_status","status":2})"},
+         ErrorCode::UnknownOperation,
+         false},
+        {"outsider sets props",
+         true,
+         {R"({"op":"set_props","props":{"quiet":1}})"},
+         ErrorCode::NotInRoom,
+         false},
+        {"outsider closes room",
+         true,
+         {R"({"op":"set_room_flags","open":false})"},
+         ErrorCode::NotInRoom,
+         false},
+        {"outsider raises",
+         true,
+         {R"({"op":"raise_event","code":1,"to":"all"})"},
+         ErrorCode::NotInRoom,
+         false},
         {"before hello", false, {R"({"op":"join_lobby"})"}, ErrorCode::NotAuthenticated, true},
         {"garbage before hello", false, {"\x01\x02"}, ErrorCode::NotAuthenticated, true},
         {"frame over the limit", true, {oversize}, ErrorCode::FrameTooLarge, true},
         {"flood", true, {flood}, ErrorCode::RateLimited, true},
-        {"bad messages without end", true, std::vector<std::string>(limits.maxProtocolErrors + 1, "{}"),
-         ErrorCode::MalformedFrame, true},
+        {"bad messages without end", true,
+         std::vector<std::string>(limits.maxProtocolErrors + 1, "{}"), ErrorCode::MalformedFrame,
+         true},
     };
     int32_t round = 0;
     for (const auto& c : cases) {
         RawClient raw(harness.network(), harness.address());
-        if (c.authenticate) raw.endpoint->send(hello("raw-" + std::to_string(round)));
-        for (const auto& frame : c.frames) raw.endpoint->send(frame);
+        if (c.authenticate)
+            raw.endpoint->send(hello("raw-" + std::to_string(round)));
+        for (const auto& frame : c.frames)
+            raw.endpoint->send(frame);
         harness.settle();
         const auto errors = raw.errors();
         ASSERT_FALSE(errors.empty()) << c.what;
@@ -121,7 +152,8 @@ TEST_F(BadInput, SilenceEndsTheConnection) {
     RawClient silentBeforeHello(harness.network(), harness.address());
     RawClient silentAfterHello(harness.network(), harness.address());
     silentAfterHello.endpoint->send(hello("quiet-one"));
-    harness.advance(std::chrono::milliseconds(server::Limits{}.handshakeTimeout) + std::chrono::milliseconds(200));
+    harness.advance(std::chrono::milliseconds(server::Limits{}.handshakeTimeout) +
+                    std::chrono::milliseconds(200));
     ASSERT_TRUE(silentBeforeHello.closed);
     EXPECT_EQ(silentBeforeHello.errors().back().code, ErrorCode::HandshakeTimeout);
     EXPECT_FALSE(silentAfterHello.closed);
@@ -141,7 +173,8 @@ TEST_F(BadInput, ConnectionsPerUserAreCapped) {
         clients.back()->endpoint->send(hello("greedy"));
     }
     harness.settle();
-    for (int i = 0; i < cap; ++i) EXPECT_FALSE(clients[i]->closed) << i;
+    for (int i = 0; i < cap; ++i)
+        EXPECT_FALSE(clients[i]->closed) << i;
     ASSERT_TRUE(clients[cap]->closed);
     EXPECT_EQ(clients[cap]->errors().back().code, ErrorCode::TooManyConnections);
     // A freed place can be taken again.
@@ -171,5 +204,5 @@ TEST(BadInputWebSocket, FrameOverTheLimitIsRefusedAtTheSocket) {
     EXPECT_TRUE(harness.runUntil([&] { return b.roomsLog.has("event 2 int:5 from 1"); }));
 }
 
-}  // namespace
-}  // namespace testing_net
+} // namespace
+} // namespace testing_net

@@ -7,8 +7,7 @@
 namespace testing_net {
 namespace {
 
-template <typename H>
-class Chat : public ::testing::Test {
+template <typename H> class Chat : public ::testing::Test {
 protected:
     H harness;
 };
@@ -76,5 +75,5 @@ TYPED_TEST(Chat, ChatAndRoomsAreSeparateServices) {
     ASSERT_TRUE(h.runUntil([&] { return h.core().connectionCount() == 0; }));
 }
 
-}  // namespace
-}  // namespace testing_net
+} // namespace
+} // namespace testing_net

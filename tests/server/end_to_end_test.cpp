@@ -23,16 +23,19 @@ class ServerProcess {
 public:
     explicit ServerProcess(const std::filesystem::path& data) {
         int pipeFds[2];
-        if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe");
+        if (::pipe(pipeFds) != 0)
+            throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
         const std::string binary = MARBOLT_SERVER_BINARY;
         const std::string dataDir = data.string();
-        std::vector<std::string> args = {binary, "--port", "0", "--bind", "127.0.0.1", "--data", dataDir};
+        std::vector<std::string> args = {binary,      "--port", "0",    "--bind",
+                                         "127.0.0.1", "--data", dataDir};
         std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ) != 0)
             throw std::runtime_error("cannot start " + binary);
@@ -50,14 +53,16 @@ public:
                 break;
             }
         }
-        if (port_ == 0) throw std::runtime_error("server did not start: " + log_);
+        if (port_ == 0)
+            throw std::runtime_error("server did not start: " + log_);
     }
     ~ServerProcess() {
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
-        if (out_) std::fclose(out_);
+        if (out_)
+            std::fclose(out_);
     }
     int port() const { return port_; }
     /// SIGTERM, then the exit status.
@@ -67,7 +72,8 @@ public:
         ::waitpid(pid_, &status, 0);
         pid_ = 0;
         char line[1024];
-        while (std::fgets(line, sizeof line, out_)) log_ += line;
+        while (std::fgets(line, sizeof line, out_))
+            log_ += line;
         return status;
     }
     const std::string& log() const { return log_; }
@@ -82,17 +88,21 @@ private:
 /// Devices over WebSocket to an outside server.
 class ProcessHarness : public Harness {
 public:
-    ProcessHarness(std::string address, server::TokenKey key) : address_(std::move(address)), key_(key) {}
+    ProcessHarness(std::string address, server::TokenKey key)
+        : address_(std::move(address)), key_(key) {}
     ~ProcessHarness() override { devices_.clear(); }
     std::string address() const override { return address_; }
     server::Server& core() override { throw std::logic_error("the server is another process"); }
     void settle() override {}
 
 protected:
-    std::string sign(const std::string& user, std::string_view purpose, int64_t ttl) const override {
+    std::string sign(const std::string& user, std::string_view purpose,
+                     int64_t ttl) const override {
         return server::signToken(key_, user, purpose, server::SystemClock{}.unixSeconds() + ttl);
     }
-    std::unique_ptr<net::RoomsClient> makeRooms() override { return net::makeWebSocketRoomsClient(); }
+    std::unique_ptr<net::RoomsClient> makeRooms() override {
+        return net::makeWebSocketRoomsClient();
+    }
     std::unique_ptr<net::ChatClient> makeChat() override { return net::makeWebSocketChatClient(); }
     void step() override { std::this_thread::sleep_for(std::chrono::microseconds(500)); }
     int maxSteps() const override { return 10000; }
@@ -103,14 +113,16 @@ private:
 };
 
 TEST(EndToEnd, TwoDevicesMeetThroughTheRealServer) {
-    const auto data = std::filesystem::temp_directory_path() / ("marbolt-e2e-" + std::to_string(::getpid()));
+    const auto data =
+        std::filesystem::temp_directory_path() / ("marbolt-e2e-" + std::to_string(::getpid()));
     std::filesystem::remove_all(data);
     ServerProcess process(data);
     struct stat info {};
     ASSERT_EQ(::stat((data / "server.key").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    ProcessHarness h("ws://127.0.0.1:" + std::to_string(process.port()), server::loadOrCreateKey(data));
+    ProcessHarness h("ws://127.0.0.1:" + std::to_string(process.port()),
+                     server::loadOrCreateKey(data));
     auto& host = h.connected("host", true);
     auto& guest = h.connected("guest", true);
     net::RoomOptions options;
@@ -120,23 +132,29 @@ TEST(EndToEnd, TwoDevicesMeetThroughTheRealServer) {
     ASSERT_TRUE(host.rooms->createRoom(std::string("01234567"), options));
     ASSERT_TRUE(h.runUntil([&] { return host.rooms->inRoom(); }));
     ASSERT_TRUE(host.chat->sendPrivateMessage("guest", "INVITE_TO_PLAY_PRIVATE;Host;500;01234567"));
-    ASSERT_TRUE(h.runUntil([&] { return !guest.chatLog.lines.empty() && guest.chatLog.lines.back().rfind("pm host", 0) == 0; }));
+    ASSERT_TRUE(h.runUntil([&] {
+        return !guest.chatLog.lines.empty() && guest.chatLog.lines.back().rfind("pm host", 0) == 0;
+    }));
     ASSERT_TRUE(guest.rooms->joinRoom("01234567"));
-    ASSERT_TRUE(h.runUntil([&] { return guest.rooms->inRoom() && host.roomsLog.has("entered 2 guest"); }));
+    ASSERT_TRUE(
+        h.runUntil([&] { return guest.rooms->inRoom() && host.roomsLog.has("entered 2 guest"); }));
     ASSERT_TRUE(guest.rooms->raiseEvent(179, int32_t{0}));
     ASSERT_TRUE(host.rooms->raiseEvent(171, std::monostate{}));
     ASSERT_TRUE(host.rooms->raiseEvent(180, std::string("hello;host"), net::EventReceivers::All));
     ASSERT_TRUE(h.runUntil([&] {
-        return host.roomsLog.has("event 179 int:0 from 2") && guest.roomsLog.has("event 171 none from 1") &&
-               guest.roomsLog.has("event 180 text:hello;host from 1") && host.roomsLog.has("event 180 text:hello;host from 1");
+        return host.roomsLog.has("event 179 int:0 from 2") &&
+               guest.roomsLog.has("event 171 none from 1") &&
+               guest.roomsLog.has("event 180 text:hello;host from 1") &&
+               host.roomsLog.has("event 180 text:hello;host from 1");
     }));
 
     EXPECT_EQ(process.stop(), 0);
-    ASSERT_TRUE(h.runUntil([&] { return !host.rooms->isConnected() && !guest.chat->isConnected(); }));
+    ASSERT_TRUE(
+        h.runUntil([&] { return !host.rooms->isConnected() && !guest.chat->isConnected(); }));
     EXPECT_EQ(host.roomsLog.cause, net::DisconnectCause::ServerShutdown);
     EXPECT_NE(process.log().find("event=stopped"), std::string::npos);
     std::filesystem::remove_all(data);
 }
 
-}  // namespace
-}  // namespace testing_net
+} // namespace
+} // namespace testing_net

@@ -25,7 +25,7 @@ struct Device {
     std::unique_ptr<net::ChatClient> chat;
     RoomsRecorder roomsLog;
     ChatRecorder chatLog;
-    bool serviced = true;  ///< false: the app is "in the background"
+    bool serviced = true; ///< false: the app is "in the background"
 };
 
 /// A running server plus the devices that talk to it.
@@ -33,7 +33,8 @@ class Harness {
 public:
     virtual ~Harness() = default;
     virtual std::string address() const = 0;
-    std::string token(const std::string& user, std::string_view purpose = server::kMultiplayerPurpose,
+    std::string token(const std::string& user,
+                      std::string_view purpose = server::kMultiplayerPurpose,
                       int64_t ttlSeconds = 3600) const {
         return sign(user, purpose, ttlSeconds);
     }
@@ -52,12 +53,16 @@ public:
     }
 
     /// A device connected to rooms with a valid token (and to chat when asked).
-    Device& connected(const std::string& user, bool chat = false, const std::string& version = "1.4") {
+    Device& connected(const std::string& user, bool chat = false,
+                      const std::string& version = "1.4") {
         auto& d = device(user);
         d.rooms->connect({address(), user, token(user), version});
-        if (chat) d.chat->connect({address(), user, token(user), version});
-        const bool ok = runUntil([&] { return d.rooms->isConnected() && (!chat || d.chat->isConnected()); });
-        if (!ok) throw std::runtime_error("device " + user + " did not connect");
+        if (chat)
+            d.chat->connect({address(), user, token(user), version});
+        const bool ok =
+            runUntil([&] { return d.rooms->isConnected() && (!chat || d.chat->isConnected()); });
+        if (!ok)
+            throw std::runtime_error("device " + user + " did not connect");
         return d;
     }
 
@@ -65,7 +70,8 @@ public:
     bool runUntil(const std::function<bool()>& pred) {
         for (int i = 0; i < maxSteps(); ++i) {
             serviceAll();
-            if (pred()) return true;
+            if (pred())
+                return true;
             step();
         }
         serviceAll();
@@ -77,7 +83,8 @@ public:
 
     void serviceAll() {
         for (auto& d : devices_) {
-            if (!d->serviced) continue;
+            if (!d->serviced)
+                continue;
             d->rooms->service();
             d->chat->service();
         }
@@ -89,7 +96,8 @@ public:
     }
 
 protected:
-    virtual std::string sign(const std::string& user, std::string_view purpose, int64_t ttlSeconds) const = 0;
+    virtual std::string sign(const std::string& user, std::string_view purpose,
+                             int64_t ttlSeconds) const = 0;
     virtual std::unique_ptr<net::RoomsClient> makeRooms() = 0;
     virtual std::unique_ptr<net::ChatClient> makeChat() = 0;
     virtual void step() = 0;
@@ -116,7 +124,8 @@ public:
     }
 
     std::string address() const override { return "marbolt-server"; }
-    std::string sign(const std::string& user, std::string_view purpose, int64_t ttl) const override {
+    std::string sign(const std::string& user, std::string_view purpose,
+                     int64_t ttl) const override {
         return server::signToken(server_.key, user, purpose, server_.clock.unixSeconds() + ttl);
     }
     server::Server& core() override { return server_.server; }
@@ -147,7 +156,7 @@ protected:
         return net::makeMemoryChatClient(network_, quality_, quality_);
     }
     void step() override { network_.advance(std::chrono::milliseconds(5)); }
-    int maxSteps() const override { return 2000; }  // 10 s of virtual time
+    int maxSteps() const override { return 2000; } // 10 s of virtual time
 
     net::MemoryNetwork network_;
     server::MemoryServer server_;
@@ -158,7 +167,8 @@ protected:
 class WebSocketHarness : public Harness {
 public:
     explicit WebSocketHarness(server::Config config = {}, int threads = 2)
-        : key_(server::randomKey()), core_(config, clock_, key_), transport_(core_, options(threads)) {
+        : key_(server::randomKey()), core_(config, clock_, key_),
+          transport_(core_, options(threads)) {
         server::log::setLevel(server::log::Level::Off);
         transport_.start();
     }
@@ -167,8 +177,11 @@ public:
         transport_.stop();
     }
 
-    std::string address() const override { return "ws://127.0.0.1:" + std::to_string(transport_.port()); }
-    std::string sign(const std::string& user, std::string_view purpose, int64_t ttl) const override {
+    std::string address() const override {
+        return "ws://127.0.0.1:" + std::to_string(transport_.port());
+    }
+    std::string sign(const std::string& user, std::string_view purpose,
+                     int64_t ttl) const override {
         return server::signToken(key_, user, purpose, clock_.unixSeconds() + ttl);
     }
     server::Server& core() override { return core_; }
@@ -189,11 +202,13 @@ protected:
         o.threads = threads;
         return o;
     }
-    std::unique_ptr<net::RoomsClient> makeRooms() override { return net::makeWebSocketRoomsClient(); }
+    std::unique_ptr<net::RoomsClient> makeRooms() override {
+        return net::makeWebSocketRoomsClient();
+    }
     std::unique_ptr<net::ChatClient> makeChat() override { return net::makeWebSocketChatClient(); }
     // Real sockets: wait for I/O a little between polls (bounded by maxSteps).
     void step() override { std::this_thread::sleep_for(std::chrono::microseconds(500)); }
-    int maxSteps() const override { return 10000; }  // about 5 s
+    int maxSteps() const override { return 10000; } // about 5 s
 
     server::SystemClock clock_;
     server::TokenKey key_;
@@ -201,4 +216,4 @@ protected:
     server::WebSocketServer transport_;
 };
 
-}  // namespace testing_net
+} // namespace testing_net

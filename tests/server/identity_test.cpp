@@ -32,8 +32,7 @@ private:
     std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
 };
 
-template <typename H>
-class Identity : public ::testing::Test {
+template <typename H> class Identity : public ::testing::Test {
 protected:
     H harness;
 };
@@ -65,7 +64,8 @@ TYPED_TEST(Identity, RefusesEveryTokenItDidNotIssueForThatUser) {
         d.rooms->connect({h.address(), "mallory", c.token, "1.4"});
         d.chat->connect({h.address(), "mallory", c.token, "1.4"});
         ASSERT_TRUE(h.runUntil([&] {
-            return d.roomsLog.cause != net::DisconnectCause::None && d.chatLog.lastError != ErrorCode::None;
+            return d.roomsLog.cause != net::DisconnectCause::None &&
+                   d.chatLog.lastError != ErrorCode::None;
         })) << c.what;
         EXPECT_EQ(d.roomsLog.cause, net::DisconnectCause::Refused) << c.what;
         EXPECT_EQ(d.roomsLog.lastError, c.expected) << c.what;
@@ -77,10 +77,11 @@ TYPED_TEST(Identity, RefusesEveryTokenItDidNotIssueForThatUser) {
     ASSERT_TRUE(h.runUntil([&] { return h.core().connectionCount() == 0; }));
     EXPECT_EQ(h.core().roomCount(), 0u);
     const auto text = logs.text();
-    EXPECT_NE(text.find("token_wrong_user"), std::string::npos);  // refusals are logged...
+    EXPECT_NE(text.find("token_wrong_user"), std::string::npos); // refusals are logged...
     for (const auto& c : cases) {
         if (c.token.size() > 8) {
-            EXPECT_EQ(text.find(c.token.substr(0, 20)), std::string::npos) << c.what;  // ...tokens never
+            EXPECT_EQ(text.find(c.token.substr(0, 20)), std::string::npos)
+                << c.what; // ...tokens never
         }
     }
 }
@@ -92,7 +93,8 @@ TYPED_TEST(Identity, TheTokenDecidesTheNameOthersSee) {
     ASSERT_TRUE(alice.rooms->createRoom(std::string("r"), {}));
     ASSERT_TRUE(h.runUntil([&] { return alice.rooms->inRoom(); }));
     ASSERT_TRUE(bob.rooms->joinRoom("r"));
-    ASSERT_TRUE(h.runUntil([&] { return alice.roomsLog.has("entered 2 bob") && bob.rooms->inRoom(); }));
+    ASSERT_TRUE(
+        h.runUntil([&] { return alice.roomsLog.has("entered 2 bob") && bob.rooms->inRoom(); }));
     ASSERT_EQ(bob.rooms->players().size(), 2u);
     EXPECT_EQ(bob.rooms->players()[0].userId, "alice");
     EXPECT_EQ(bob.rooms->players()[1].nickName, "bob");
@@ -117,5 +119,5 @@ TYPED_TEST(Identity, OnlyClientsOfTheSameVersionMeet) {
     EXPECT_EQ(old.roomsLog.lastError, ErrorCode::NoMatch);
 }
 
-}  // namespace
-}  // namespace testing_net
+} // namespace
+} // namespace testing_net

@@ -21,7 +21,8 @@ protected:
         paused = &b;
     }
 
-    MemoryHarness harness{server::Config{}, net::LinkQuality{std::chrono::milliseconds(10), {}, 0, {}}};
+    MemoryHarness harness{server::Config{},
+                          net::LinkQuality{std::chrono::milliseconds(10), {}, 0, {}}};
     Device* host = nullptr;
     Device* paused = nullptr;
 };
@@ -41,12 +42,12 @@ TEST_F(KeepAlive, ShortBackgroundTimeoutDropsThePausedDevice) {
 TEST_F(KeepAlive, LongBackgroundTimeoutOutlastsTheServersIdleTimeout) {
     paused->rooms->setBackgroundTimeout(300);
     paused->serviced = false;
-    harness.advance(std::chrono::seconds(60));  // six idle time-outs of silence from the app
+    harness.advance(std::chrono::seconds(60)); // six idle time-outs of silence from the app
     EXPECT_FALSE(host->roomsLog.has("left 2 b"));
     paused->serviced = true;
     harness.serviceAll();
     EXPECT_TRUE(paused->rooms->inRoom());
 }
 
-}  // namespace
-}  // namespace testing_net
+} // namespace
+} // namespace testing_net

@@ -10,8 +10,10 @@
 namespace testing_net {
 
 inline std::string describe(const net::EventContent& content) {
-    if (const auto* number = std::get_if<int32_t>(&content)) return "int:" + std::to_string(*number);
-    if (const auto* text = std::get_if<std::string>(&content)) return "text:" + *text;
+    if (const auto* number = std::get_if<int32_t>(&content))
+        return "int:" + std::to_string(*number);
+    if (const auto* text = std::get_if<std::string>(&content))
+        return "text:" + *text;
     return "none";
 }
 
@@ -19,7 +21,7 @@ inline std::string describe(const net::EventContent& content) {
 class RoomsRecorder : public net::RoomsListener {
 public:
     std::vector<std::string> lines;
-    std::vector<std::string> events;  ///< only onEvent lines
+    std::vector<std::string> events; ///< only onEvent lines
     net::ErrorCode lastError = net::ErrorCode::None;
     net::DisconnectCause cause = net::DisconnectCause::None;
     int connectedCount = 0;
@@ -28,7 +30,8 @@ public:
 
     bool has(const std::string& line) const {
         for (const auto& l : lines)
-            if (l == line) return true;
+            if (l == line)
+                return true;
         return false;
     }
     void clear() {
@@ -74,11 +77,13 @@ public:
     }
     void onRoomPropertiesChanged(const net::Properties& changed) override {
         std::string line = "props";
-        for (const auto& [key, value] : changed) line += " " + key;
+        for (const auto& [key, value] : changed)
+            line += " " + key;
         lines.push_back(line);
     }
     void onEvent(uint8_t code, const net::EventContent& content, int sender) override {
-        const auto line = "event " + std::to_string(code) + " " + describe(content) + " from " + std::to_string(sender);
+        const auto line = "event " + std::to_string(code) + " " + describe(content) + " from " +
+                          std::to_string(sender);
         lines.push_back(line);
         events.push_back(line);
     }
@@ -93,7 +98,8 @@ public:
 
     bool has(const std::string& line) const {
         for (const auto& l : lines)
-            if (l == line) return true;
+            if (l == line)
+                return true;
         return false;
     }
 
@@ -108,15 +114,18 @@ public:
     }
     void onSubscribed(const std::vector<std::string>& channels) override {
         std::string line = "subscribed";
-        for (const auto& c : channels) line += " " + c;
+        for (const auto& c : channels)
+            line += " " + c;
         lines.push_back(line);
     }
     void onStatusUpdate(const std::string& user, int status, const std::string& message) override {
-        lines.push_back("status " + user + " " + std::to_string(status) + (message.empty() ? "" : " " + message));
+        lines.push_back("status " + user + " " + std::to_string(status) +
+                        (message.empty() ? "" : " " + message));
     }
-    void onPrivateMessage(const std::string& sender, const std::string& channel, const std::string& message) override {
+    void onPrivateMessage(const std::string& sender, const std::string& channel,
+                          const std::string& message) override {
         lines.push_back("pm " + sender + " " + channel + " " + message);
     }
 };
 
-}  // namespace testing_net
+} // namespace testing_net

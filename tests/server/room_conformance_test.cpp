@@ -11,12 +11,12 @@ using net::ErrorCode;
 using net::EventReceivers;
 using net::Properties;
 
-template <typename H>
-class RoomConformance : public ::testing::Test {
+template <typename H> class RoomConformance : public ::testing::Test {
 protected:
     H harness;
 
-    net::RoomOptions options(int maxPlayers, Properties props = {}, std::vector<std::string> lobbyKeys = {}) {
+    net::RoomOptions options(int maxPlayers, Properties props = {},
+                             std::vector<std::string> lobbyKeys = {}) {
         net::RoomOptions o;
         o.maxPlayers = maxPlayers;
         o.customRoomProperties = std::move(props);
@@ -44,8 +44,10 @@ protected:
     /// Every event `from` raised before this has reached `to` once `to` sees the marker.
     void barrier(Device& from, Device& to, int32_t marker) {
         ASSERT_TRUE(from.rooms->raiseEvent(99, marker, EventReceivers::All));
-        const auto line = "event 99 int:" + std::to_string(marker) + " from " + std::to_string(from.rooms->localActorNumber());
-        ASSERT_TRUE(harness.runUntil([&] { return to.roomsLog.has(line) && from.roomsLog.has(line); }));
+        const auto line = "event 99 int:" + std::to_string(marker) + " from " +
+                          std::to_string(from.rooms->localActorNumber());
+        ASSERT_TRUE(
+            harness.runUntil([&] { return to.roomsLog.has(line) && from.roomsLog.has(line); }));
     }
 };
 
@@ -61,11 +63,15 @@ TYPED_TEST(RoomConformance, RandomJoinMeetsOnlyTheSameKeyOldestRoomFirst) {
     this->create(older, std::nullopt, this->options(2, {{"m", "ClassicTwoPlayer100"}}, {"m"}));
     this->create(newer, std::nullopt, this->options(2, {{"m", "ClassicTwoPlayer100"}}, {"m"}));
     this->create(other, std::nullopt, this->options(2, {{"m", "ClassicTwoPlayer500"}}, {"m"}));
-    EXPECT_NE(older.rooms->roomName(), newer.rooms->roomName());  // server-made names are unique
+    EXPECT_NE(older.rooms->roomName(), newer.rooms->roomName()); // server-made names are unique
 
     // Different stakes never meet.
-    EXPECT_EQ(this->joinFails(seeker, [&] { return seeker.rooms->joinRandomRoom({{"m", "ClassicTwoPlayer250"}}); }),
-              ErrorCode::NoMatch);
+    EXPECT_EQ(
+        this->joinFails(seeker,
+                        [&] {
+                            return seeker.rooms->joinRandomRoom({{"m", "ClassicTwoPlayer250"}});
+                        }),
+        ErrorCode::NoMatch);
 
     ASSERT_TRUE(seeker.rooms->joinRandomRoom({{"m", "ClassicTwoPlayer100"}}));
     ASSERT_TRUE(h.runUntil([&] { return seeker.rooms->inRoom(); }));
@@ -94,12 +100,18 @@ TYPED_TEST(RoomConformance, JoinsAreRefusedWithDistinctCodes) {
     };
     const std::vector<Case> full = {
         {"join full", [&] { return late.rooms->joinRoom("12345678"); }, ErrorCode::RoomFull},
-        {"random join full", [&] { return late.rooms->joinRandomRoom({{"m", "k"}}); }, ErrorCode::NoMatch},
+        {"random join full",
+         [&] {
+             return late.rooms->joinRandomRoom({{"m", "k"}});
+         },
+         ErrorCode::NoMatch},
         {"join missing", [&] { return late.rooms->joinRoom("00000000"); }, ErrorCode::RoomMissing},
         {"create taken name",
-         [&] { return late.rooms->createRoom(std::string("12345678"), net::RoomOptions{}); }, ErrorCode::NameTaken},
+         [&] { return late.rooms->createRoom(std::string("12345678"), net::RoomOptions{}); },
+         ErrorCode::NameTaken},
     };
-    for (const auto& c : full) EXPECT_EQ(this->joinFails(late, c.request), c.expected) << c.what;
+    for (const auto& c : full)
+        EXPECT_EQ(this->joinFails(late, c.request), c.expected) << c.what;
 
     // Closed: a free place but not open.
     ASSERT_TRUE(second.rooms->leaveRoom());
@@ -108,9 +120,14 @@ TYPED_TEST(RoomConformance, JoinsAreRefusedWithDistinctCodes) {
     h.settle();
     const std::vector<Case> closed = {
         {"join closed", [&] { return late.rooms->joinRoom("12345678"); }, ErrorCode::RoomClosed},
-        {"random join closed", [&] { return late.rooms->joinRandomRoom({{"m", "k"}}); }, ErrorCode::NoMatch},
+        {"random join closed",
+         [&] {
+             return late.rooms->joinRandomRoom({{"m", "k"}});
+         },
+         ErrorCode::NoMatch},
     };
-    for (const auto& c : closed) EXPECT_EQ(this->joinFails(late, c.request), c.expected) << c.what;
+    for (const auto& c : closed)
+        EXPECT_EQ(this->joinFails(late, c.request), c.expected) << c.what;
     EXPECT_FALSE(host.rooms->roomIsOpen());
 }
 
@@ -123,7 +140,8 @@ TYPED_TEST(RoomConformance, MasterPassesToLowestRemainingActor) {
     this->join(b, "room");
     this->join(c, "room");
     ASSERT_TRUE(a.rooms->leaveRoom());
-    ASSERT_TRUE(h.runUntil([&] { return b.roomsLog.has("master 2") && c.roomsLog.has("master 2"); }));
+    ASSERT_TRUE(
+        h.runUntil([&] { return b.roomsLog.has("master 2") && c.roomsLog.has("master 2"); }));
     EXPECT_TRUE(b.rooms->isMasterClient());
     EXPECT_FALSE(c.rooms->isMasterClient());
     EXPECT_TRUE(a.roomsLog.has("left_room"));
@@ -147,8 +165,8 @@ TYPED_TEST(RoomConformance, EventsGoToOthersOrAllStampedWithTheSender) {
     ASSERT_TRUE(b.rooms->raiseEvent(174, std::monostate{}, EventReceivers::Others));
     this->barrier(b, a, 2);
     EXPECT_EQ(a.roomsLog.events,
-              (std::vector<std::string>{"event 180 text:hi;a from 1", "event 99 int:1 from 1", "event 174 none from 2",
-                                        "event 99 int:2 from 2"}));
+              (std::vector<std::string>{"event 180 text:hi;a from 1", "event 99 int:1 from 1",
+                                        "event 174 none from 2", "event 99 int:2 from 2"}));
     EXPECT_EQ(b.roomsLog.events,
               (std::vector<std::string>{"event 172 int:1 from 1", "event 180 text:hi;a from 1",
                                         "event 99 int:1 from 1", "event 99 int:2 from 2"}));
@@ -161,10 +179,11 @@ TYPED_TEST(RoomConformance, EventsOfOneSenderArriveInOrder) {
     this->create(a, "room", this->options(2));
     this->join(b, "room");
     std::vector<std::string> expected;
-    for (int32_t i = 0; i < 120; ++i) {  // below the burst limit
+    for (int32_t i = 0; i < 120; ++i) { // below the burst limit
         ASSERT_TRUE(a.rooms->raiseEvent(50, std::to_string(i) + ";0"));
         expected.push_back("event 50 text:" + std::to_string(i) + ";0 from 1");
-        if (i % 7 == 0) h.serviceAll();  // several frames, several batches
+        if (i % 7 == 0)
+            h.serviceAll(); // several frames, several batches
     }
     ASSERT_TRUE(h.runUntil([&] { return b.roomsLog.events.size() >= expected.size(); }));
     EXPECT_EQ(b.roomsLog.events, expected);
@@ -191,8 +210,9 @@ TYPED_TEST(RoomConformance, LeavingAndDroppingAreAnnouncedAndEmptyRoomsVanish) {
     this->join(b, "room");
     this->join(c, "room");
     ASSERT_TRUE(b.rooms->leaveRoom());
-    ASSERT_TRUE(h.runUntil([&] { return a.roomsLog.has("left 2 b") && c.roomsLog.has("left 2 b"); }));
-    h.remove(c);  // the app dies: its connection drops
+    ASSERT_TRUE(
+        h.runUntil([&] { return a.roomsLog.has("left 2 b") && c.roomsLog.has("left 2 b"); }));
+    h.remove(c); // the app dies: its connection drops
     ASSERT_TRUE(h.runUntil([&] { return a.roomsLog.has("left 3 c"); }));
     EXPECT_EQ(a.rooms->players().size(), 1u);
     EXPECT_EQ(h.core().roomCount(), 1u);
@@ -212,7 +232,8 @@ TYPED_TEST(RoomConformance, PropertiesReachEveryMember) {
     EXPECT_EQ(std::get<std::string>(b.rooms->roomProperties().at("bt")), "4,1;2.1,2.2");
     EXPECT_EQ(std::get<int32_t>(b.rooms->roomProperties().at("fp")), 1);
     ASSERT_TRUE(b.rooms->setRoomProperties({{"fp", int32_t{3}}, {"x", "y"}}));
-    ASSERT_TRUE(h.runUntil([&] { return a.roomsLog.has("props fp x") && b.roomsLog.has("props fp x"); }));
+    ASSERT_TRUE(
+        h.runUntil([&] { return a.roomsLog.has("props fp x") && b.roomsLog.has("props fp x"); }));
     EXPECT_EQ(std::get<int32_t>(a.rooms->roomProperties().at("fp")), 3);
     EXPECT_EQ(a.rooms->roomProperties().size(), 3u);
 }
@@ -234,7 +255,7 @@ TYPED_TEST(RoomConformance, LobbyListShowsVisibleRoomsAndKeepsCurrent) {
     };
     ASSERT_TRUE(h.runUntil([&] { return listed(1, true); }));
     const auto& props = watcher.rooms->roomList()[0].customProperties;
-    EXPECT_EQ(props.size(), 1u);  // only the lobby keys
+    EXPECT_EQ(props.size(), 1u); // only the lobby keys
     EXPECT_EQ(std::get<int32_t>(props.at("pc")), 500);
 
     this->join(b, "12345678");
@@ -245,11 +266,12 @@ TYPED_TEST(RoomConformance, LobbyListShowsVisibleRoomsAndKeepsCurrent) {
     ASSERT_TRUE(h.runUntil([&] { return watcher.rooms->roomList().empty(); }));
 
     // A refused join keeps the lobby; entering a room leaves it.
-    EXPECT_EQ(this->joinFails(watcher, [&] { return watcher.rooms->joinRoom("12345678"); }), ErrorCode::RoomClosed);
+    EXPECT_EQ(this->joinFails(watcher, [&] { return watcher.rooms->joinRoom("12345678"); }),
+              ErrorCode::RoomClosed);
     EXPECT_TRUE(watcher.rooms->inLobby());
     this->create(watcher, std::nullopt, this->options(2));
     EXPECT_TRUE(watcher.roomsLog.has("left_lobby"));
 }
 
-}  // namespace
-}  // namespace testing_net
+} // namespace
+} // namespace testing_net

@@ -27,31 +27,38 @@ TEST(Threads, ManyRoomsAtOnceOverFourIoThreads) {
     ASSERT_TRUE(watcher.rooms->joinLobby());
     constexpr int kEvents = 50;
     for (int i = 0; i < kEvents; ++i) {
-        for (auto* d : members) ASSERT_TRUE(d->rooms->raiseEvent(50, int32_t{i}));
+        for (auto* d : members)
+            ASSERT_TRUE(d->rooms->raiseEvent(50, int32_t{i}));
         for (int r = 0; r < kRooms; ++r)
-            ASSERT_TRUE(members[2 * r]->chat->sendPrivateMessage("b" + std::to_string(r), std::to_string(i)));
+            ASSERT_TRUE(members[2 * r]->chat->sendPrivateMessage("b" + std::to_string(r),
+                                                                 std::to_string(i)));
         h.serviceAll();
     }
     ASSERT_TRUE(h.runUntil([&] {
         for (auto* d : members)
-            if (d->roomsLog.events.size() < kEvents) return false;
+            if (d->roomsLog.events.size() < kEvents)
+                return false;
         return true;
     }));
     for (auto* d : members) {
         for (int i = 0; i < kEvents; ++i) {
             const int other = d->rooms->localActorNumber() == 1 ? 2 : 1;
-            EXPECT_EQ(d->roomsLog.events[i], "event 50 int:" + std::to_string(i) + " from " + std::to_string(other));
+            EXPECT_EQ(d->roomsLog.events[i],
+                      "event 50 int:" + std::to_string(i) + " from " + std::to_string(other));
         }
     }
     // Drops while others still send.
-    for (int r = 0; r < kRooms; ++r) h.remove(*members[2 * r + 1]);
-    for (int r = 0; r < kRooms; ++r) ASSERT_TRUE(members[2 * r]->rooms->raiseEvent(1, std::monostate{}));
+    for (int r = 0; r < kRooms; ++r)
+        h.remove(*members[2 * r + 1]);
+    for (int r = 0; r < kRooms; ++r)
+        ASSERT_TRUE(members[2 * r]->rooms->raiseEvent(1, std::monostate{}));
     ASSERT_TRUE(h.runUntil([&] {
         for (int r = 0; r < kRooms; ++r)
-            if (!members[2 * r]->roomsLog.has("left 2 b" + std::to_string(r))) return false;
+            if (!members[2 * r]->roomsLog.has("left 2 b" + std::to_string(r)))
+                return false;
         return true;
     }));
 }
 
-}  // namespace
-}  // namespace testing_net
+} // namespace
+} // namespace testing_net
