@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     std::string profile = "default";
     std::string window = "540x960";
     bool autoplay = false;
+    bool skipMenu = false;
     int seats = 4;
     std::string mode = "classic";
     std::string screenshot;
@@ -72,8 +73,9 @@ int main(int argc, char** argv) {
         });
     cli.add_option("--window", window, "Window size in points, WxH");
     cli.add_flag("--autoplay", autoplay, "Start a local match at once and let the local seat play itself");
-    cli.add_option("--seats", seats, "Seats of the autoplay match")->check(CLI::IsMember({2, 4}));
-    cli.add_option("--mode", mode, "Rules of the autoplay match")->check(CLI::IsMember({"classic", "master", "quick"}));
+    cli.add_flag("--skip-menu", skipMenu, "Start a local match at once, played by you");
+    cli.add_option("--seats", seats, "Seats of the local match")->check(CLI::IsMember({2, 4}));
+    cli.add_option("--mode", mode, "Rules of the local match")->check(CLI::IsMember({"classic", "master", "quick"}));
     auto* shot = cli.add_option("--screenshot", screenshot, "Save the window content to this PNG file, then exit");
     cli.add_option("--after", after, "Seconds after start for --screenshot")->needs(shot)->check(CLI::NonNegativeNumber);
     auto* seedOption = cli.add_option("--seed", seed, "Seed of the random generator");
@@ -117,17 +119,18 @@ int main(int argc, char** argv) {
                                  }});
 #if MARBOLT_HAVE_SCENES
         scenes::registerAll(app);
-        if (autoplay) {
+        if (autoplay || skipMenu) {
             scenes::LocalMatchOptions match;
             match.seats = seats;
             match.mode = mode == "master" ? MyGameMode::Master : mode == "quick" ? MyGameMode::Quick : MyGameMode::Classic;
-            match.autoplayLocalSeat = true;
+            match.autoplayLocalSeat = autoplay;
             scenes::startLocalMatch(app, match);
         } else {
             app.scenes().LoadScene(0);
         }
 #else
         (void)autoplay;
+        (void)skipMenu;
         app.scenes().registerScene("Placeholder", 0, buildPlaceholderScene);
         app.scenes().LoadScene(0);
 #endif

@@ -30,8 +30,8 @@ struct DrawItem {
     const Text* text = nullptr;
 };
 
-/// Fill amounts closer than this draw the same (a 2-degree step of a turn clock).
-inline constexpr float kFillQuantum = 1.f / 180.f;
+/// Fill amounts closer than this draw the same (a 3-degree step of a turn clock).
+inline constexpr float kFillQuantum = 1.f / 120.f;
 
 /// The App's visible pictures and texts: survivors over the scene, children over their parent,
 /// later siblings over earlier ones; inactive or dying objects and disabled components skipped.

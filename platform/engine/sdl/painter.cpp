@@ -170,9 +170,12 @@ void Painter::drawImage(const DrawItem& item, const CanvasLayout& layout, SDL_FP
     }
     float amount = std::clamp(image.fillAmount, 0.f, 1.f);
     amount = std::round(amount / kFillQuantum) * kFillQuantum;
+    const SDL_Color color = vertexColor(image.color, texture != nullptr && premultiplied_);
+    if (image.fillMethod != FillMethod::Radial360 && drawUpright(item, layout, shake, texture, color, amount)) {
+        return;
+    }
     static thread_local std::vector<Vec2> uv;
     fillTriangles(image.fillMethod, image.fillMethod == FillMethod::None ? 1.f : amount, uv);
-    const SDL_Color color = vertexColor(image.color, texture != nullptr && premultiplied_);
     vertices_.clear();
     for (const Vec2& p : uv) {
         const Vec2 local{item.min.x + p.x * item.size.x, item.min.y + p.y * item.size.y};
@@ -183,6 +186,42 @@ void Painter::drawImage(const DrawItem& item, const CanvasLayout& layout, SDL_FP
     }
     SDL_RenderGeometry(renderer_, texture != nullptr ? texture->texture : nullptr, vertices_.data(),
                        static_cast<int>(vertices_.size()), nullptr, 0);
+}
+
+bool Painter::drawUpright(const DrawItem& item, const CanvasLayout& layout, SDL_FPoint shake, const Texture* texture,
+                          SDL_Color color, float amount) {
+    // Unturned pictures take the renderer's blit path, much cheaper than triangles in software.
+    const Affine& m = item.toCanvas;
+    if (std::fabs(m.b) > 1e-4f || std::fabs(m.c) > 1e-4f || m.a <= 0 || m.d <= 0) {
+        return false;
+    }
+    const Image& image = *item.image;
+    float u1 = 1;
+    float v1 = 1;
+    if (image.fillMethod == FillMethod::Horizontal) {
+        u1 = amount;
+    } else if (image.fillMethod == FillMethod::Vertical) {
+        v1 = amount;
+    }
+    const SDL_FPoint low = layout.toPixels(m.apply(item.min));
+    const SDL_FPoint high = layout.toPixels(m.apply({item.min.x + item.size.x * u1, item.min.y + item.size.y * v1}));
+    const SDL_FRect target{low.x + shake.x, high.y + shake.y, high.x - low.x, low.y - high.y};
+    if (texture == nullptr) {
+        SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+        SDL_RenderFillRectF(renderer_, &target);
+        return true;
+    }
+    SDL_SetTextureColorMod(texture->texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(texture->texture, color.a);
+    // Fills keep the part of the picture nearest their origin (left, bottom).
+    const SDL_Rect source{0, static_cast<int>(std::lround(static_cast<float>(texture->height) * (1 - v1))),
+                          static_cast<int>(std::lround(static_cast<float>(texture->width) * u1)),
+                          static_cast<int>(std::lround(static_cast<float>(texture->height) * v1))};
+    if (source.w <= 0 || source.h <= 0) {
+        return true;
+    }
+    SDL_RenderCopyF(renderer_, texture->texture, &source, &target);
+    return true;
 }
 
 void Painter::drawText(const DrawItem& item, const CanvasLayout& layout, SDL_FPoint shake) {
@@ -209,6 +248,15 @@ void Painter::drawText(const DrawItem& item, const CanvasLayout& layout, SDL_FPo
     }
     const float y = item.min.y + (item.size.y - h) / 2;
     const SDL_Color color = vertexColor(label.color, premultiplied_);
+    if (std::fabs(m.b) < 1e-4f && std::fabs(m.c) < 1e-4f && m.a > 0 && m.d > 0) {
+        const SDL_FPoint low = layout.toPixels(m.apply({x, y}));
+        const SDL_FPoint high = layout.toPixels(m.apply({x + w, y + h}));
+        const SDL_FRect target{low.x + shake.x, high.y + shake.y, high.x - low.x, low.y - high.y};
+        SDL_SetTextureColorMod(rendered->texture.texture, color.r, color.g, color.b);
+        SDL_SetTextureAlphaMod(rendered->texture.texture, color.a);
+        SDL_RenderCopyF(renderer_, rendered->texture.texture, nullptr, &target);
+        return;
+    }
     const Vec2 corners[4] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
     const SDL_FPoint tex[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     SDL_Vertex v[4];

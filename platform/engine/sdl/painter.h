@@ -74,6 +74,9 @@ private:
     using SpriteKey = std::tuple<std::string, int, int>;
 
     void drawImage(const DrawItem& item, const CanvasLayout& layout, SDL_FPoint shake);
+    /// Draws an unturned picture with a plain blit; false when it is turned or mirrored.
+    bool drawUpright(const DrawItem& item, const CanvasLayout& layout, SDL_FPoint shake, const Texture* texture,
+                     SDL_Color color, float amount);
     void drawText(const DrawItem& item, const CanvasLayout& layout, SDL_FPoint shake);
     const Texture* sprite(const std::string& key, int width, int height);
     const TextTexture* text(const Text& label, int pixelSize, int wrapWidth);

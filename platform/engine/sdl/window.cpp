@@ -107,7 +107,8 @@ double GameWindow::secondsSinceStart() const { return seconds(Clock::now() - opt
 
 void GameWindow::trace(const std::string& what) {
     if (options_.traceStartup) {
-        std::fprintf(stderr, "startup: %8.1f ms  %s\n", secondsSinceStart() * 1000, what.c_str());
+        const double wall = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        std::fprintf(stderr, "startup: %8.1f ms  %s  [wall %.6f]\n", secondsSinceStart() * 1000, what.c_str(), wall);
     }
 }
 
@@ -268,8 +269,8 @@ bool GameWindow::drawFrame(bool force) {
     SDL_RenderPresent(renderer_);
     lastSignature_ = sig;
     if (options_.traceFrames) {
-        std::fprintf(stderr, "frame: items %zu draw %.2f ms present %.2f ms sprites %d (%.1f ms)\n", items_.size(),
-                     seconds(drawn - started) * 1000, seconds(Clock::now() - drawn) * 1000,
+        std::fprintf(stderr, "frame: items %zu step %.2f ms draw %.2f ms present %.2f ms sprites %d (%.1f ms)\n",
+                     items_.size(), lastStepMilliseconds_, seconds(drawn - started) * 1000, seconds(Clock::now() - drawn) * 1000,
                      painter_->stats().spritesRendered, painter_->stats().spriteMilliseconds);
     }
     if (!firstFrameTraced_) {
@@ -313,6 +314,7 @@ int GameWindow::run() {
         if (!app_.paused()) {
             app_.step(delta);
         }
+        lastStepMilliseconds_ = seconds(Clock::now() - frameStart) * 1000;
         audio_->followMasterVolume(app_.masterVolume);
         if (shaking_ && seconds(Clock::now() - shakeStart_) > kShakeSeconds) {
             shaking_ = false;

@@ -47,7 +47,7 @@ struct Milestone {
 
 /// Longest wait between two frames while nothing is due: Update-driven things (a turn clock's
 /// fill, an autoplayer's thinking time) move at this rate when no animation holds frames.
-inline constexpr double kIdleStepSeconds = 0.1;
+inline constexpr double kIdleStepSeconds = 0.2;
 
 /// Owns SDL, the window, its renderer and the App's device and audio backends.
 class GameWindow {
@@ -103,6 +103,7 @@ private:
     std::vector<Milestone> milestones_;
     bool firstFrameTraced_ = false;
     std::chrono::steady_clock::time_point opened_;
+    double lastStepMilliseconds_ = 0;
 };
 
 } // namespace engine::sdl
