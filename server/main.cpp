@@ -49,6 +49,10 @@ int main(int argc, char** argv) {
     app.add_option("--threads", options.threads, "I/O threads")->capture_default_str();
     app.add_option("--log-level", logLevel, "debug, info, warn, error or off")
         ->capture_default_str();
+    int64_t spinMicros = 0;
+    app.add_option("--spin-us", spinMicros,
+                   "poll this long before sleeping (lower latency, more CPU)")
+        ->capture_default_str();
     app.add_option("--max-rate", config.limits.messagesPerSecond,
                    "messages per second per connection")
         ->capture_default_str();
@@ -64,6 +68,7 @@ int main(int argc, char** argv) {
     token->add_option("--user", tokenUser, "user id")->required();
     token->add_option("--ttl", ttl, "seconds until it expires")->capture_default_str();
     CLI11_PARSE(app, argc, argv);
+    options.spin = std::chrono::microseconds(spinMicros);
 
     spdlog::set_pattern("%Y-%m-%dT%H:%M:%S.%e %l %v");
     server::log::setLevel(levelNamed(logLevel));

@@ -59,6 +59,7 @@ struct Settings {
     double warmup = 1;
     int threads = 4;
     bool idle = false;
+    int64_t spinMicros = 0;
     std::string dataDir;
 };
 
@@ -437,6 +438,8 @@ int main(int argc, char** argv) {
     app.add_option("--data", s.dataDir, "the server's data folder (for its token key)")
         ->capture_default_str();
     app.add_flag("--idle", s.idle, "open idle connections and report memory per connection");
+    app.add_option("--spin-us", s.spinMicros, "client threads poll this long before sleeping")
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
     const std::string scheme = "ws://";
@@ -471,7 +474,17 @@ int main(int argc, char** argv) {
     for (auto& io : ios)
         guards.push_back(asio::make_work_guard(*io));
     for (auto& io : ios)
-        threads.emplace_back([&io] { io->run(); });
+        threads.emplace_back([&io, spin = std::chrono::microseconds(s.spinMicros)] {
+            // Optional polling before sleeping, as the server's --spin-us, so that the clients'
+            // own wake-ups do not hide the relay's cost.
+            while (!io->stopped()) {
+                auto until = std::chrono::steady_clock::now() + spin;
+                while (!io->stopped() && std::chrono::steady_clock::now() < until)
+                    if (io->poll() > 0)
+                        until = std::chrono::steady_clock::now() + spin;
+                io->run_one();
+            }
+        });
     for (int i = 0; i < s.clients; ++i) {
         // Spread over source addresses: one address has fewer free ports than we may need.
         const auto source =

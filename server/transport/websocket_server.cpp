@@ -288,6 +288,22 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         });
     }
 
+    void runThread() {
+        if (options.spin.count() <= 0) {
+            io.run();
+            return;
+        }
+        auto guard = asio::make_work_guard(io);
+        while (!io.stopped()) {
+            auto until = std::chrono::steady_clock::now() + options.spin;
+            while (!io.stopped() && std::chrono::steady_clock::now() < until) {
+                if (io.poll() > 0)
+                    until = std::chrono::steady_clock::now() + options.spin;
+            }
+            io.run_one(); // sleeps until there is work
+        }
+    }
+
     Server& core;
     WebSocketOptions options;
     asio::io_context io;
@@ -319,7 +335,7 @@ void WebSocketServer::start() {
     d.accept();
     asio::post(d.coreStrand, [self = impl_] { self->tick(); });
     for (int i = 0; i < std::max(1, d.options.threads); ++i)
-        d.threads.emplace_back([self = impl_] { self->io.run(); });
+        d.threads.emplace_back([self = impl_] { self->runThread(); });
 }
 
 void WebSocketServer::stop() {

@@ -19,6 +19,9 @@ struct WebSocketOptions {
     int threads = 1;
     std::chrono::milliseconds tickInterval{50};
     std::size_t maxQueuedBytes = 8 * 1024 * 1024; ///< a slower reader is dropped
+    /// After handling something, an I/O thread keeps polling this long before it sleeps: waking
+    /// a sleeping thread costs far more than a loopback hop. 0 sleeps at once.
+    std::chrono::microseconds spin{0};
 };
 
 /// The WebSocket/HTTP transport of a server core.
