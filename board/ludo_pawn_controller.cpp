@@ -351,7 +351,8 @@ void LudoPawnController::MoveFinished() {
             }
             LudoPawnController* other = square->pawns[static_cast<std::size_t>(i)];
             if (other->playerIndex == playerIndex) {
-                if (canMakeJoint && pawnInJoint == nullptr) {
+                // A pawn already in a pair keeps its partner: pairs are two pawns, linked both ways.
+                if (canMakeJoint && pawnInJoint == nullptr && other->pawnInJoint == nullptr) {
                     pawnInJoint = other;
                     mainInJoint = true;
                     other->pawnInJoint = this;

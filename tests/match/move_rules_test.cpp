@@ -145,6 +145,9 @@ const std::vector<MoveCase> kMoves = {
      {{0, 0, 10}, {0, 1, 10}, {0, 2, 30}}, {{0, 0, 1}}, false, 0, 0, 4, {{0, 0, 12}, {0, 1, 12}, {0, 2, 30}}, 2, false, true},
     {"the third pawn home earns a roll", MyGameMode::Classic, {{0, 0, kHome}, {0, 1, kHome}, {0, 2, 54}}, {}, false, 2,
      2, 2, {{0, 2, kHome}}, 3, true, false},
+    {"Master: a pawn joining a square with a pair and a single pairs with the single", MyGameMode::Master,
+     {{0, 0, 20}, {0, 1, 23}, {0, 2, 23}, {0, 3, 23}}, {{0, 2, 3}}, false, 0, 0, 3,
+     {{0, 0, 23}, {0, 1, 23}, {0, 2, 23}, {0, 3, 23}}, 4, false, true},
     {"Master: a pair arriving home counts two pawns (forced)", MyGameMode::Master, {{0, 0, 54}, {0, 1, 54}},
      {{0, 0, 1}}, true, 0, 0, 4, {{0, 0, kHome}, {0, 1, kHome}}, 2, true, false},
     {"Master: a pair arriving home counts two pawns (leading member tapped)", MyGameMode::Master,
@@ -179,6 +182,14 @@ TEST(MoveRules, WhatAFinishedMoveLeaves) {
                 EXPECT_FALSE(p.isOnBoard);
                 EXPECT_NEAR(p.gameObject()->rect.position.x, p.initPosition.x, 0.01f) << "back in the yard";
                 EXPECT_NEAR(p.gameObject()->rect.position.y, p.initPosition.y, 0.01f) << "back in the yard";
+            }
+        }
+        for (int q = 0; q < 4; ++q) {
+            for (int n = 0; n < 4; ++n) {
+                const LudoPawnController& p = t.pawn(q, n);
+                if (p.pawnInJoint != nullptr) {
+                    EXPECT_EQ(p.pawnInJoint->pawnInJoint, &p) << "pair links go both ways: " << q << "/" << n;
+                }
             }
         }
         const auto& here = tapped.path[static_cast<std::size_t>(tapped.currentPosition)]->pawns;

@@ -1,6 +1,8 @@
 // marbolt-sim: plays practice matches headless, as fast as the virtual clock allows, through the
 // real scenes and components (the local seat plays itself), and prints what happened.
 
+#include "board/ludo_pawn_controller.h"
+#include "board/match_transcript.h"
 #include "core/game_manager.h"
 #include "core/player_object.h"
 #include "match/game_gui_controller.h"
@@ -19,18 +21,42 @@
 namespace {
 
 constexpr int kTurnLimit = 5000;
+constexpr double kStuckSeconds = 600;
 
 struct Outcome {
     bool finished = false;
+    bool stuck = false;
     int turns = 0;
     std::string winner;
 };
 
-Outcome playOne(engine::App& app, engine::VirtualClock& clock, const scenes::LocalMatchOptions& options) {
+// The end of the match log and where every pawn stands, for a match that stopped moving.
+void printStuck(const GameGUIController& gui) {
+    const auto& lines = match_transcript::current().lines;
+    for (std::size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i) {
+        std::printf("  | %s\n", lines[i].c_str());
+    }
+    for (const auto& seat : gui.playerObjects) {
+        std::printf("  seat %s:", seat->id.c_str());
+        for (engine::GameObject* object : seat->pawns) {
+            const auto* pawn = object->getComponent<LudoPawnController>();
+            std::printf(" %d%s", pawn->currentPosition,
+                        pawn->pawnInJoint == nullptr ? "" : (pawn->mainInJoint ? "(pair, leads)" : "(pair)"));
+        }
+        std::printf("\n");
+    }
+}
+
+Outcome playOne(engine::App& app, engine::VirtualClock& clock, const scenes::LocalMatchOptions& options,
+                bool showStuck) {
+    match_transcript::current().recording = showStuck;
+    match_transcript::current().lines.clear();
     scenes::startLocalMatch(app, options);
     clock.step(); // loads the scene
     Outcome outcome;
     GameGUIController* gui = nullptr;
+    int lastTurns = -1;
+    double lastTurnAt = clock.now();
     while (true) {
         clock.step();
         gui = GameGUIController::Instance();
@@ -38,6 +64,16 @@ Outcome playOne(engine::App& app, engine::VirtualClock& clock, const scenes::Loc
             continue;
         }
         if (gui->FinishWindowActive || gui->turnsStarted > kTurnLimit) {
+            break;
+        }
+        if (gui->turnsStarted != lastTurns) {
+            lastTurns = gui->turnsStarted;
+            lastTurnAt = clock.now();
+        } else if (clock.now() - lastTurnAt > kStuckSeconds) {
+            outcome.stuck = true; // no turn has begun for far longer than a turn lasts
+            if (showStuck) {
+                printStuck(*gui);
+            }
             break;
         }
     }
@@ -63,6 +99,8 @@ int main(int argc, char** argv) {
     cli.add_option("--seats", seats, "seats per match")->check(CLI::IsMember({2, 4}));
     cli.add_option("--mode", modeName, "rule variant")->check(CLI::IsMember({"classic", "master", "quick"}));
     cli.add_option("--seed", seed, "random seed of the device");
+    bool showStuck = false;
+    cli.add_flag("--show-stuck", showStuck, "print the end of the log of a match that stops moving");
     CLI11_PARSE(cli, argc, argv);
 
     const std::map<std::string, MyGameMode> modes = {
@@ -87,12 +125,16 @@ int main(int argc, char** argv) {
     int unfinished = 0;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < matches; ++i) {
-        const Outcome outcome = playOne(app, clock, options);
+        const Outcome outcome = playOne(app, clock, options, showStuck);
         totalTurns += outcome.turns;
         longest = std::max(longest, outcome.turns);
         if (!outcome.finished) {
             ++unfinished;
-            std::printf("match %d did not finish within %d turns\n", i, kTurnLimit);
+            if (outcome.stuck) {
+                std::printf("match %d stopped moving after %d turns\n", i, outcome.turns);
+            } else {
+                std::printf("match %d did not finish within %d turns\n", i, kTurnLimit);
+            }
         } else {
             ++wins[outcome.winner.empty() ? "?" : outcome.winner];
         }
