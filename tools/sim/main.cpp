@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
     long long totalTurns = 0;
     int longest = 0;
     int unfinished = 0;
+    int stuck = 0;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < matches; ++i) {
         const Outcome outcome = playOne(app, clock, options, showStuck);
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
         if (!outcome.finished) {
             ++unfinished;
             if (outcome.stuck) {
+                ++stuck;
                 std::printf("match %d stopped moving after %d turns\n", i, outcome.turns);
             } else {
                 std::printf("match %d did not finish within %d turns\n", i, kTurnLimit);
@@ -146,9 +148,11 @@ int main(int argc, char** argv) {
     for (const auto& [id, count] : wins) {
         std::printf("first place %-8s %5.1f %%\n", id.c_str(), 100.0 * count / matches);
     }
-    std::printf("mean turns: %.1f\nlongest match: %d turns\nunfinished: %d\n",
-                static_cast<double>(totalTurns) / matches, longest, unfinished);
+    std::printf("mean turns: %.1f\nlongest match: %d turns\nunfinished: %d (stopped moving: %d)\n",
+                static_cast<double>(totalTurns) / matches, longest, unfinished, stuck);
     std::printf("virtual time: %.0f s\n", clock.now());
     std::printf("matches/s: %.1f\n", matches / seconds);
-    return unfinished == 0 ? 0 : 1;
+    // A match past the turn limit is a result of the rules (all pawns locked before home with
+    // nothing left to capture); one that stops moving is a fault.
+    return stuck == 0 ? 0 : 1;
 }
