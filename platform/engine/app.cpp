@@ -132,6 +132,7 @@ void App::runStarts() {
     // Only the components waiting now; ones added by a Start begin next frame.
     std::vector<Component*> batch;
     batch.swap(pendingStart_);
+    const std::size_t updatablesBefore = updatables_.size();
     for (Component* c : batch) {
         if (c->destroyed_ || c->started_) {
             continue;
@@ -140,13 +141,24 @@ void App::runStarts() {
             continue; // OnEnable queues it again
         }
         c->started_ = true;
-        // Updates run in creation order, whenever each component started.
-        updatables_.insert(std::upper_bound(updatables_.begin(), updatables_.end(), c,
-                                            [](const Component* a, const Component* b) {
-                                                return a->creationOrder_ < b->creationOrder_;
-                                            }),
-                           c);
+        updatables_.push_back(c);
         c->Start();
+    }
+    if (updatables_.size() != updatablesBefore) {
+        // Updates run in creation order, whenever each component started.
+        const auto byCreation = [](const Component* a, const Component* b) {
+            return a->creationOrder_ < b->creationOrder_;
+        };
+        const auto middle = updatables_.begin() + static_cast<std::ptrdiff_t>(updatablesBefore);
+        std::sort(middle, updatables_.end(), byCreation);
+        std::inplace_merge(updatables_.begin(), middle, updatables_.end(), byCreation);
+        indexUpdatables();
+    }
+}
+
+void App::indexUpdatables() {
+    for (std::size_t i = 0; i < updatables_.size(); ++i) {
+        updatables_[i]->updateIndex_ = i;
     }
 }
 
@@ -162,9 +174,15 @@ void App::runUpdates() {
     }
     // Components without per-frame work leave the list; the order of the rest stays.
     if (drop) {
+        for (Component* c : updatables_) {
+            if (c != nullptr && c->updateIsEmpty_) {
+                c->updateIndex_ = Component::kNoIndex;
+            }
+        }
         updatables_.erase(std::remove_if(updatables_.begin(), updatables_.end(),
                                          [](Component* c) { return c == nullptr || c->updateIsEmpty_; }),
                           updatables_.end());
+        indexUpdatables();
     }
 }
 
@@ -174,7 +192,11 @@ void App::compactComponents() {
     }
     componentsRemoved_ = false;
     components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        components_[i]->registryIndex_ = i;
+    }
     updatables_.erase(std::remove(updatables_.begin(), updatables_.end(), nullptr), updatables_.end());
+    indexUpdatables();
 }
 
 std::vector<Component*> App::liveComponents() const {
@@ -237,6 +259,7 @@ void App::DontDestroyOnLoad(GameObject* object) {
 
 void App::componentAttached(Component* component) {
     component->creationOrder_ = nextCreationOrder_++;
+    component->registryIndex_ = components_.size();
     components_.push_back(component);
     activate(component);
 }
@@ -419,8 +442,13 @@ void App::tearDown(Component* c) {
     tweens_.kill(c);
     stopRoutines(c);
     std::replace(instances_.begin(), instances_.end(), c, static_cast<Component*>(nullptr));
-    std::replace(components_.begin(), components_.end(), c, static_cast<Component*>(nullptr));
-    std::replace(updatables_.begin(), updatables_.end(), c, static_cast<Component*>(nullptr));
+    // Both lists are compacted at the end of the frame; until then the slots stay empty.
+    if (c->registryIndex_ < components_.size() && components_[c->registryIndex_] == c) {
+        components_[c->registryIndex_] = nullptr;
+    }
+    if (c->updateIndex_ < updatables_.size() && updatables_[c->updateIndex_] == c) {
+        updatables_[c->updateIndex_] = nullptr;
+    }
     componentsRemoved_ = true;
     pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), c), pendingStart_.end());
     // A request made before (or during) this teardown must not outlive the component.

@@ -216,6 +216,7 @@ private:
     void tearDown(Component* component);
     void loadPendingScene();
     void compactComponents();
+    void indexUpdatables();
 
     struct RoutineRecord {
         Component* owner;

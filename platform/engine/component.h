@@ -66,6 +66,9 @@ private:
     bool destroyRequested_ = false; // goes at the end of the frame
     bool updateIsEmpty_ = false;    // the base Update ran: no per-frame work
     std::uint64_t creationOrder_ = 0;
+    static constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
+    std::size_t registryIndex_ = kNoIndex; // slot in the App's component list
+    std::size_t updateIndex_ = kNoIndex;   // slot in the App's per-frame list
     bool destroyed_ = false;
 };
 

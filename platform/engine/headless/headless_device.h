@@ -33,14 +33,22 @@ public:
         bool loop;
     };
     int play(const std::string& clip, float volume, bool loop) override {
+        // Only the latest clips are kept, so a long headless run does not grow without end.
+        if (played.size() >= kKeptClips) {
+            played.erase(played.begin(), played.begin() + kKeptClips / 2);
+        }
         played.push_back({clip, volume, loop});
-        return static_cast<int>(played.size());
+        return ++voices_;
     }
+    static constexpr std::size_t kKeptClips = 4096;
     void stop(int /*voice*/) override {}
     bool isPlaying(int /*voice*/) const override { return false; }
     void setVolume(int /*voice*/, float /*volume*/) override {}
 
     std::vector<Played> played;
+
+private:
+    int voices_ = 0;
 };
 
 } // namespace engine
