@@ -85,28 +85,35 @@ std::vector<DrawItem> buildDrawList(App& app) {
     return items;
 }
 
+std::uint64_t itemSignature(const DrawItem& item) {
+    Hasher h;
+    h.add(static_cast<int>(item.kind));
+    for (float v : {item.toCanvas.a, item.toCanvas.b, item.toCanvas.c, item.toCanvas.d, item.toCanvas.tx,
+                    item.toCanvas.ty, item.min.x, item.min.y, item.size.x, item.size.y}) {
+        h.add(v);
+    }
+    if (item.image != nullptr) {
+        h.add(item.image->sprite.key);
+        h.add(item.image->color);
+        h.add(static_cast<int>(item.image->fillMethod));
+        if (item.image->fillMethod != FillMethod::None) {
+            h.add(static_cast<int>(std::lround(item.image->fillAmount / kFillQuantum)));
+        }
+    } else if (item.text != nullptr) {
+        h.add(item.text->text);
+        h.add(item.text->fontSize);
+        h.add(item.text->color);
+        h.add(static_cast<int>(item.text->align));
+        h.add(static_cast<int>(item.text->bold));
+    }
+    return h.value();
+}
+
 std::uint64_t signature(const std::vector<DrawItem>& items) {
     Hasher h;
     for (const DrawItem& item : items) {
-        h.add(static_cast<int>(item.kind));
-        for (float v : {item.toCanvas.a, item.toCanvas.b, item.toCanvas.c, item.toCanvas.d, item.toCanvas.tx,
-                        item.toCanvas.ty, item.min.x, item.min.y, item.size.x, item.size.y}) {
-            h.add(v);
-        }
-        if (item.image != nullptr) {
-            h.add(item.image->sprite.key);
-            h.add(item.image->color);
-            h.add(static_cast<int>(item.image->fillMethod));
-            if (item.image->fillMethod != FillMethod::None) {
-                h.add(static_cast<int>(std::lround(item.image->fillAmount / kFillQuantum)));
-            }
-        } else if (item.text != nullptr) {
-            h.add(item.text->text);
-            h.add(item.text->fontSize);
-            h.add(item.text->color);
-            h.add(static_cast<int>(item.text->align));
-            h.add(static_cast<int>(item.text->bold));
-        }
+        const std::uint64_t one = itemSignature(item);
+        h.add(&one, sizeof one);
     }
     return h.value();
 }

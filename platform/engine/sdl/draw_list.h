@@ -37,8 +37,14 @@ inline constexpr float kFillQuantum = 1.f / 120.f;
 /// later siblings over earlier ones; inactive or dying objects and disabled components skipped.
 std::vector<DrawItem> buildDrawList(App& app);
 
+/// A hash of everything one item puts on screen.
+std::uint64_t itemSignature(const DrawItem& item);
 /// A hash of everything the list would put on screen; equal lists draw equal frames.
 std::uint64_t signature(const std::vector<DrawItem>& items);
+/// The component an item draws, which names it from frame to frame.
+inline const void* itemKey(const DrawItem& item) {
+    return item.image != nullptr ? static_cast<const void*>(item.image) : static_cast<const void*>(item.text);
+}
 
 } // namespace sdl
 } // namespace engine

@@ -2,6 +2,7 @@
 
 #include "art/art.h"
 #include "platform/engine/log.h"
+#include "platform/engine/sdl/damage.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +18,7 @@ constexpr std::size_t kSpriteBudgetBytes = 192u << 20;
 constexpr std::size_t kSpriteKeepBytes = 128u << 20;
 constexpr int kMaxTexturePixels = 4096;
 constexpr int kRadialSegments = 64;
+constexpr std::uint64_t kTextKeepFrames = 600;
 
 float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
@@ -130,20 +132,41 @@ Painter::~Painter() {
     }
 }
 
-void Painter::draw(const std::vector<DrawItem>& items, const CanvasLayout& layout, SDL_FPoint shake) {
+void Painter::draw(const std::vector<DrawItem>& items, const CanvasLayout& layout, SDL_FPoint shake,
+                   const SDL_Rect* clip) {
     ++frame_;
     SDL_SetRenderDrawColor(renderer_, 16, 18, 24, 255);
-    SDL_RenderClear(renderer_);
+    if (clip == nullptr) {
+        SDL_RenderClear(renderer_);
+    } else {
+        SDL_RenderSetClipRect(renderer_, clip);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRect(renderer_, clip);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    }
+    int outputW = 0;
+    int outputH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outputW, &outputH);
+    const SDL_Rect output{0, 0, outputW, outputH};
     for (const DrawItem& item : items) {
+        if (clip != nullptr) {
+            const SDL_Rect bounds = itemBounds(item, layout, output);
+            if (SDL_HasIntersection(&bounds, clip) == SDL_FALSE) {
+                continue;
+            }
+        }
         if (item.kind == DrawItem::Kind::Image) {
             drawImage(item, layout, shake);
         } else {
             drawText(item, layout, shake);
         }
     }
-    // Labels that were not drawn this frame are gone or hidden; their textures go too.
+    if (clip != nullptr) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+    }
+    // Labels not drawn for a long while are gone or hidden; their textures go too.
     for (auto it = texts_.begin(); it != texts_.end();) {
-        if (it->second.texture.lastUsed != frame_) {
+        if (it->second.texture.lastUsed + kTextKeepFrames < frame_) {
             SDL_DestroyTexture(it->second.texture.texture);
             it = texts_.erase(it);
         } else {

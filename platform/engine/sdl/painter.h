@@ -50,8 +50,10 @@ public:
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
 
-    /// Clears the output and draws the items; `shake` moves everything by some pixels.
-    void draw(const std::vector<DrawItem>& items, const CanvasLayout& layout, SDL_FPoint shake);
+    /// Clears the output and draws the items; `shake` moves everything by some pixels. With a
+    /// clip rectangle only that part is cleared and redrawn, the rest of the output is kept.
+    void draw(const std::vector<DrawItem>& items, const CanvasLayout& layout, SDL_FPoint shake,
+              const SDL_Rect* clip = nullptr);
     const PainterStats& stats() const { return stats_; }
     bool premultiplied() const { return premultiplied_; }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numbers>
 #include <stdexcept>
 
@@ -64,23 +65,10 @@ GameWindow::GameWindow(App& app, WindowOptions options)
         throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     }
     trace("window created");
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (renderer_ == nullptr) {
-        logInfo(std::string("window: no accelerated renderer (") + SDL_GetError() + "), drawing in software");
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (renderer_ == nullptr) {
-        throw std::runtime_error(std::string("cannot create a renderer: ") + SDL_GetError());
-    }
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(renderer_, &info);
-    rendererName_ = info.name != nullptr ? info.name : "?";
-    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    painter_ = std::make_unique<Painter>(renderer_);
+    createRenderer();
     updateLayout();
 
     app_.setDevice(std::make_unique<WindowDevice>(*this));
-    trace("renderer created");
     auto audio = std::make_unique<MixerAudio>();
     audio_ = audio.get();
     app_.setAudio(std::move(audio));
@@ -103,6 +91,66 @@ GameWindow::~GameWindow() {
     SDL_Quit();
 }
 
+namespace {
+
+/// True when the GL renderer rasterises on the CPU (a virtual display, no GPU driver).
+bool drawsGlInSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer, &info);
+    if (info.name == nullptr || std::string(info.name).rfind("opengl", 0) != 0) {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString != nullptr ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    if (name == nullptr) {
+        return false;
+    }
+    const std::string gl = reinterpret_cast<const char*>(name);
+    return gl.find("llvmpipe") != std::string::npos || gl.find("softpipe") != std::string::npos ||
+           gl.find("Software") != std::string::npos;
+}
+
+} // namespace
+
+void GameWindow::createRenderer() {
+    // MARBOLT_RENDERER=software skips the GPU; =accelerated keeps GL even when it is emulated.
+    const char* wanted = std::getenv("MARBOLT_RENDERER");
+    const std::string choice = wanted != nullptr ? wanted : "";
+    if (choice != "software") {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (renderer_ == nullptr) {
+            logInfo(std::string("window: no accelerated renderer (") + SDL_GetError() + "), drawing in software");
+        } else if (choice != "accelerated" && drawsGlInSoftware(renderer_)) {
+            // Emulated GL redraws and sends the whole window every frame; our own software
+            // drawing touches only what changed.
+            logInfo("window: GL is emulated on the CPU here, drawing in software");
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+        }
+    }
+    if (renderer_ == nullptr) {
+        createSurfaceRenderer();
+    }
+    trace("renderer created");
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    rendererName_ = surface_ ? "software (window surface)" : info.name != nullptr ? info.name : "?";
+    vsync_ = !surface_ && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    painter_ = std::make_unique<Painter>(renderer_);
+}
+
+void GameWindow::createSurfaceRenderer() {
+    // The window's own pixels, not a texture of a hidden GL renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    renderer_ = surface != nullptr ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    if (renderer_ == nullptr) {
+        throw std::runtime_error(std::string("cannot draw into the window: ") + SDL_GetError());
+    }
+    surface_ = true;
+}
+
 double GameWindow::secondsSinceStart() const { return seconds(Clock::now() - options_.processStart); }
 
 void GameWindow::trace(const std::string& what) {
@@ -113,6 +161,14 @@ void GameWindow::trace(const std::string& what) {
 }
 
 void GameWindow::updateLayout() {
+    if (surface_ && renderer_ != nullptr) {
+        // A resized window has a new surface: a new renderer, and new textures with it.
+        painter_.reset();
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        createSurfaceRenderer();
+        painter_ = std::make_unique<Painter>(renderer_);
+    }
     int w = 0;
     int h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
@@ -250,12 +306,26 @@ bool GameWindow::saveScreenshot(const std::string& path) {
 
 bool GameWindow::drawFrame(bool force) {
     items_ = buildDrawList(app_);
-    const std::uint64_t sig = signature(items_);
-    if (!force && lastSignature_ == sig) {
-        return false;
+    int outputW = 0;
+    int outputH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outputW, &outputH);
+    const SDL_Rect output{0, 0, outputW, outputH};
+    SDL_Rect changed = output;
+    if (surface_) {
+        changed = damage_.update(items_, layout_, output, force);
+        if (changed.w <= 0 || changed.h <= 0) {
+            return false;
+        }
+    } else {
+        const std::uint64_t sig = signature(items_);
+        if (!force && lastSignature_ == sig) {
+            return false;
+        }
+        lastSignature_ = sig;
     }
+    const bool whole = SDL_RectEquals(&changed, &output) == SDL_TRUE;
     const auto started = Clock::now();
-    painter_->draw(items_, layout_, shakeOffset());
+    painter_->draw(items_, layout_, shakeOffset(), whole ? nullptr : &changed);
     const auto drawn = Clock::now();
     if (!screenshotPath_.empty()) {
         const std::string path = std::move(screenshotPath_);
@@ -266,11 +336,15 @@ bool GameWindow::drawFrame(bool force) {
             quit_ = true;
         }
     }
-    SDL_RenderPresent(renderer_);
-    lastSignature_ = sig;
+    if (surface_) {
+        SDL_RenderFlush(renderer_);
+        SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+    } else {
+        SDL_RenderPresent(renderer_);
+    }
     if (options_.traceFrames) {
-        std::fprintf(stderr, "frame: items %zu step %.2f ms draw %.2f ms present %.2f ms sprites %d (%.1f ms)\n",
-                     items_.size(), lastStepMilliseconds_, seconds(drawn - started) * 1000, seconds(Clock::now() - drawn) * 1000,
+        std::fprintf(stderr, "frame: items %zu area %dx%d step %.2f ms draw %.2f ms present %.2f ms sprites %d (%.1f ms)\n",
+                     items_.size(), changed.w, changed.h, lastStepMilliseconds_, seconds(drawn - started) * 1000, seconds(Clock::now() - drawn) * 1000,
                      painter_->stats().spritesRendered, painter_->stats().spriteMilliseconds);
     }
     if (!firstFrameTraced_) {

@@ -5,6 +5,7 @@
 // due call, a short idle step, or an event.
 
 #include "platform/engine/app.h"
+#include "platform/engine/sdl/damage.h"
 #include "platform/engine/sdl/draw_list.h"
 #include "platform/engine/sdl/painter.h"
 #include "platform/engine/ui/pointer.h"
@@ -71,6 +72,9 @@ public:
 private:
     void handle(const SDL_Event& event);
     Vec2 canvasPoint(int windowX, int windowY) const;
+    void createRenderer();
+    /// Software drawing straight into the window's surface, sending only what changed.
+    void createSurfaceRenderer();
     void updateLayout();
     void updateTextInput();
     bool drawFrame(bool force);
@@ -89,6 +93,8 @@ private:
     CanvasLayout layout_;
     std::string rendererName_;
     bool vsync_ = false;
+    bool surface_ = false; // software drawing into the window surface
+    DamageTracker damage_;
 
     std::vector<DrawItem> items_;
     std::optional<std::uint64_t> lastSignature_;
