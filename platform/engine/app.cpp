@@ -241,6 +241,9 @@ GameObject* App::createObject(std::string name, GameObject* parent) {
     GameObject* owner = parent != nullptr ? parent : sceneRoot_.get();
     auto object = std::make_unique<GameObject>(*this, std::move(name));
     object->parent_ = owner;
+    object->activeInHierarchy_ = owner->activeInHierarchy_;
+    // Created under a dying object, it dies with it.
+    object->pendingDestroy_ = owner->pendingDestroy_ && owner != sceneRoot_.get() && owner != persistentRoot_.get();
     GameObject* raw = object.get();
     owner->children_.push_back(std::move(object));
     return raw;
@@ -342,7 +345,17 @@ void App::destroy(GameObject* object) {
         object == persistentRoot_.get()) {
         return;
     }
-    object->pendingDestroy_ = true;
+    // The whole subtree goes at the end of the frame: mark it now, so that every object can
+    // tell at once that it is dying.
+    std::vector<GameObject*> stack{object};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        o->pendingDestroy_ = true;
+        for (auto& child : o->children_) {
+            stack.push_back(child.get());
+        }
+    }
     destroyObjects_.push_back(object);
 }
 
@@ -521,12 +534,7 @@ bool App::dying(const Component* c) {
     if (c->destroyed_ || c->destroyRequested_) {
         return true;
     }
-    for (const GameObject* o = c->gameObject_; o != nullptr; o = o->parent_) {
-        if (o->pendingDestroy_) {
-            return true;
-        }
-    }
-    return false;
+    return c->gameObject_ != nullptr && c->gameObject_->pendingDestroy_;
 }
 
 void App::resumeRoutine(RoutineId id, std::coroutine_handle<> h) {

@@ -20,13 +20,8 @@ bool Component::isActiveAndEnabled() const {
     if (!enabled_ || destroyed_ || destroyRequested_ || gameObject_ == nullptr) {
         return false;
     }
-    // An object going at the end of the frame takes its children with it.
-    for (const GameObject* o = gameObject_; o != nullptr; o = o->parent()) {
-        if (!o->activeSelf() || o->pendingDestroy()) {
-            return false;
-        }
-    }
-    return true;
+    // Objects going at the end of the frame (children of a destroyed one too) are marked.
+    return gameObject_->activeInHierarchy() && !gameObject_->pendingDestroy();
 }
 
 void Component::Invoke(std::string name, float delaySeconds, std::function<void()> call) {

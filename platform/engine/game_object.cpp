@@ -35,13 +35,13 @@ void GameObject::setParent(GameObject* newParent) {
     for (GameObject* p = newParent; p != nullptr; p = p->parent_) {
         assert(p != this && "an object cannot become its own descendant");
     }
-    const bool wasActive = activeInHierarchy();
+    const bool wasActive = activeInHierarchy_;
     std::unique_ptr<GameObject> owned = parent_->detachChild(this);
     owned->parent_ = newParent;
     newParent->children_.push_back(std::move(owned));
-    const bool nowActive = activeInHierarchy();
-    if (wasActive != nowActive) {
-        app_.hierarchyActivityChanged(this, nowActive);
+    refreshActiveInHierarchy();
+    if (wasActive != activeInHierarchy_) {
+        app_.hierarchyActivityChanged(this, activeInHierarchy_);
     }
 }
 
@@ -114,24 +114,26 @@ GameObject* GameObject::findDescendant(std::string_view childName) const {
     return nullptr;
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const GameObject* o = this; o != nullptr; o = o->parent_) {
-        if (!o->activeSelf_) {
-            return false;
-        }
+void GameObject::refreshActiveInHierarchy() {
+    const bool active = activeSelf_ && (parent_ == nullptr || parent_->activeInHierarchy_);
+    if (active == activeInHierarchy_) {
+        return; // nothing below can change either
     }
-    return true;
+    activeInHierarchy_ = active;
+    for (const auto& child : children_) {
+        child->refreshActiveInHierarchy();
+    }
 }
 
 void GameObject::SetActive(bool active) {
     if (active == activeSelf_) {
         return;
     }
-    const bool wasActive = activeInHierarchy();
+    const bool wasActive = activeInHierarchy_;
     activeSelf_ = active;
-    const bool nowActive = activeInHierarchy();
-    if (wasActive != nowActive) {
-        app_.hierarchyActivityChanged(this, nowActive);
+    refreshActiveInHierarchy();
+    if (wasActive != activeInHierarchy_) {
+        app_.hierarchyActivityChanged(this, activeInHierarchy_);
     }
 }
 

@@ -68,7 +68,7 @@ public:
 
     // Activity
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool active);
 
     // Components
@@ -138,7 +138,10 @@ private:
     GameObject* parent_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    void refreshActiveInHierarchy();
+
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true; // activeSelf of this object and every ancestor
     bool pendingDestroy_ = false;
 };
 
