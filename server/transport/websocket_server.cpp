@@ -51,7 +51,8 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
     class Session final : public Connection, public std::enable_shared_from_this<Session> {
     public:
         Session(std::shared_ptr<Impl> owner, tcp::socket socket)
-            : owner_(std::move(owner)), strand_(asio::make_strand(owner_->io)),
+            : owner_(std::move(owner)), sharedStrand_(owner_->options.threads <= 1),
+              strand_(sharedStrand_ ? owner_->coreStrand : asio::make_strand(owner_->io)),
               ws_(std::move(socket)) {}
 
         template <class Request> void accept(Request request) {
@@ -71,31 +72,11 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         }
 
         void send(SharedFrame frame) override {
+            // With one I/O thread the session shares the core's strand: no hop per delivery.
+            if (strand_.running_in_this_thread())
+                return queue(std::move(frame));
             asio::post(strand_, [self = shared_from_this(), frame = std::move(frame)]() mutable {
-                if (self->closing_ || self->gone_)
-                    return;
-                self->queuedBytes_ += frame->size();
-                if (self->queuedBytes_ > self->owner_->options.maxQueuedBytes) {
-                    log::warn("slow_reader_dropped", {{"conn", std::to_string(self->id_)}});
-                    self->queue_.clear();
-                    self->drop();
-                    return;
-                }
-                self->queue_.push_back(std::move(frame));
-                // Flush after the handlers already queued: under load they add to this batch,
-                // idle there are none and the write goes at once.
-                if (!self->writing_ && !self->flushPending_) {
-                    self->flushPending_ = true;
-                    asio::post(self->strand_, [self] {
-                        self->flushPending_ = false;
-                        if (self->writing_ || self->gone_)
-                            return;
-                        if (!self->queue_.empty())
-                            self->write();
-                        else if (self->closing_)
-                            self->sendClose();
-                    });
-                }
+                self->queue(std::move(frame));
             });
         }
 
@@ -111,6 +92,33 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         }
 
     private:
+        void queue(SharedFrame frame) {
+            if (closing_ || gone_)
+                return;
+            queuedBytes_ += frame->size();
+            if (queuedBytes_ > owner_->options.maxQueuedBytes) {
+                log::warn("slow_reader_dropped", {{"conn", std::to_string(id_)}});
+                queue_.clear();
+                drop();
+                return;
+            }
+            queue_.push_back(std::move(frame));
+            // Flush after the handlers already queued: under load they add to this batch,
+            // idle there are none and the write goes at once.
+            if (!writing_ && !flushPending_) {
+                flushPending_ = true;
+                asio::post(strand_, [self = shared_from_this()] {
+                    self->flushPending_ = false;
+                    if (self->writing_ || self->gone_)
+                        return;
+                    if (!self->queue_.empty())
+                        self->write();
+                    else if (self->closing_)
+                        self->sendClose();
+                });
+            }
+        }
+
         void opened() {
             asio::post(owner_->coreStrand, [self = shared_from_this()] {
                 self->id_ = self->owner_->core.open(self);
@@ -124,11 +132,20 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
                                                           beast::error_code ec, std::size_t) {
                     if (ec)
                         return self->readFailed(ec);
-                    auto frame = beast::buffers_to_string(self->buffer_.data());
-                    self->buffer_.consume(self->buffer_.size());
-                    asio::post(self->owner_->coreStrand, [self, frame = std::move(frame)] {
-                        self->owner_->core.receive(self->id_, frame);
-                    });
+                    if (self->sharedStrand_) {
+                        // Already on the core's strand: hand over the bytes where they lie.
+                        const auto data = self->buffer_.data();
+                        self->owner_->core.receive(
+                            self->id_,
+                            std::string_view(static_cast<const char*>(data.data()), data.size()));
+                        self->buffer_.consume(self->buffer_.size());
+                    } else {
+                        auto frame = beast::buffers_to_string(self->buffer_.data());
+                        self->buffer_.consume(self->buffer_.size());
+                        asio::post(self->owner_->coreStrand, [self, frame = std::move(frame)] {
+                            self->owner_->core.receive(self->id_, frame);
+                        });
+                    }
                     self->read();
                 }));
         }
@@ -186,6 +203,7 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         }
 
         std::shared_ptr<Impl> owner_;
+        bool sharedStrand_ = false; ///< one I/O thread: the session runs on the core's strand
         Strand strand_;
         websocket::stream<beast::tcp_stream> ws_;
         beast::flat_buffer buffer_;

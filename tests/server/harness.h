@@ -163,10 +163,10 @@ protected:
     net::LinkQuality quality_;
 };
 
-/// Server on a loopback WebSocket port with two I/O threads.
+/// Server on a loopback WebSocket port (one I/O thread, as the program by default).
 class WebSocketHarness : public Harness {
 public:
-    explicit WebSocketHarness(server::Config config = {}, int threads = 2)
+    explicit WebSocketHarness(server::Config config = {}, int threads = 1)
         : key_(server::randomKey()), core_(config, clock_, key_),
           transport_(core_, options(threads)) {
         server::log::setLevel(server::log::Level::Off);
