@@ -33,6 +33,12 @@ bool localDiceReady(engine::App& app) {
     return button != nullptr && button->interactable && button->isActiveAndEnabled();
 }
 
+/// True when the match's result window is up.
+bool resultWindowShown(engine::App& app) {
+    const engine::GameObject* results = app.findIncludingInactive("GameFinishWindow");
+    return results != nullptr && results->activeInHierarchy();
+}
+
 #if !MARBOLT_HAVE_SCENES
 /// Until the game's scenes are built in: a board and a button, so the window shows something.
 void buildPlaceholderScene(engine::App& app) {
@@ -78,6 +84,10 @@ int main(int argc, char** argv) {
     cli.add_option("--mode", mode, "Rules of the local match")->check(CLI::IsMember({"classic", "master", "quick"}));
     auto* shot = cli.add_option("--screenshot", screenshot, "Save the window content to this PNG file, then exit");
     cli.add_option("--after", after, "Seconds after start for --screenshot")->needs(shot)->check(CLI::NonNegativeNumber);
+    bool onResults = false;
+    cli.add_flag("--on-results", onResults,
+                 "Take the --screenshot when the result window shows; --after is then the time limit")
+        ->needs(shot);
     auto* seedOption = cli.add_option("--seed", seed, "Seed of the random generator");
     cli.add_option("--time-scale", timeScale, "Game speed (demos and tests)")->check(CLI::Range(0.1f, 100.f));
     cli.add_flag("--trace-startup", traceStartup, "Print when the first frames reach the screen");
@@ -92,6 +102,9 @@ int main(int argc, char** argv) {
     }
     options.screenshotPath = screenshot;
     options.screenshotAfter = after;
+    if (onResults) {
+        options.screenshotWhen = resultWindowShown;
+    }
     options.traceStartup = traceStartup;
     options.traceFrames = traceFrames;
     options.processStart = kProcessStart;
@@ -113,10 +126,7 @@ int main(int argc, char** argv) {
                                      return a.scenes().activeSceneName() == "GameScene";
                                  }});
         gameWindow.addMilestone({"first interactive frame of the match (local dice ready)", localDiceReady});
-        gameWindow.addMilestone({"result window on screen", [](engine::App& a) {
-                                     const engine::GameObject* results = a.findIncludingInactive("GameFinishWindow");
-                                     return results != nullptr && results->activeInHierarchy();
-                                 }});
+        gameWindow.addMilestone({"result window on screen", resultWindowShown});
 #if MARBOLT_HAVE_SCENES
         scenes::registerAll(app);
         if (autoplay || skipMenu) {

@@ -376,11 +376,18 @@ int GameWindow::run() {
         if (quit_) {
             break;
         }
-        if (!options_.screenshotPath.empty() && !timedScreenshotTaken_ &&
-            secondsSinceStart() >= options_.screenshotAfter) {
-            timedScreenshotTaken_ = true;
-            quitAfterScreenshot_ = true;
-            screenshotPath_ = options_.screenshotPath;
+        if (!options_.screenshotPath.empty() && !timedScreenshotTaken_) {
+            const bool late = secondsSinceStart() >= options_.screenshotAfter;
+            if (options_.screenshotWhen && late) {
+                logError("window: the screen to capture never came");
+                exitCode_ = 3;
+                break;
+            }
+            if (options_.screenshotWhen ? options_.screenshotWhen(app_) : late) {
+                timedScreenshotTaken_ = true;
+                quitAfterScreenshot_ = true;
+                screenshotPath_ = options_.screenshotPath;
+            }
         }
 
         const float delta = static_cast<float>(std::min<double>(seconds(frameStart - lastStep), kMaxStepSeconds));

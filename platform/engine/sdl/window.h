@@ -32,6 +32,9 @@ struct WindowOptions {
     /// Saves the canvas to this PNG file after `screenshotAfter` seconds, then closes.
     std::string screenshotPath;
     double screenshotAfter = 0;
+    /// When set, the screenshot waits for the first frame where this holds, and `screenshotAfter`
+    /// is how long it may wait (exit code 3 when it never comes).
+    std::function<bool(App&)> screenshotWhen;
     /// Prints when startup milestones reach the screen (stderr).
     bool traceStartup = false;
     /// Prints the work time of every drawn frame (stderr).
