@@ -140,11 +140,13 @@ TYPED_TEST(RoomConformance, MasterPassesToLowestRemainingActor) {
     this->join(b, "room");
     this->join(c, "room");
     ASSERT_TRUE(a.rooms->leaveRoom());
-    ASSERT_TRUE(
-        h.runUntil([&] { return b.roomsLog.has("master 2") && c.roomsLog.has("master 2"); }));
+    // Over a real socket the leaver's answer may come after the others hear of it: wait for all.
+    ASSERT_TRUE(h.runUntil([&] {
+        return b.roomsLog.has("master 2") && c.roomsLog.has("master 2") && a.roomsLog.has("left_room") &&
+               a.roomsLog.connectedCount == 2;
+    }));
     EXPECT_TRUE(b.rooms->isMasterClient());
     EXPECT_FALSE(c.rooms->isMasterClient());
-    EXPECT_TRUE(a.roomsLog.has("left_room"));
     // Leaving puts the client back outside any room, announced like a fresh connection.
     EXPECT_EQ(a.roomsLog.connectedCount, 2);
     EXPECT_EQ(a.rooms->state(), net::ClientState::Connected);
