@@ -41,50 +41,88 @@ protected:
         o->rect.size = {100, 100};
         return o->addComponent<Image>(Sprite{"icon/crown"});
     }
-    SDL_Rect update(bool everything = false) { return tracker.update(buildDrawList(app), layout, output, everything); }
+    std::vector<SDL_Rect> update(bool everything = false) { return tracker.update(buildDrawList(app), layout, output, everything); }
 };
 
-bool covers(const SDL_Rect& outer, int x0, int y0, int x1, int y1) {
-    return outer.x <= x0 && outer.y <= y0 && outer.x + outer.w >= x1 && outer.y + outer.h >= y1;
+/// True when one of the rectangles holds the whole pixel range.
+bool covers(const std::vector<SDL_Rect>& rects, int x0, int y0, int x1, int y1) {
+    for (const SDL_Rect& r : rects) {
+        if (r.x <= x0 && r.y <= y0 && r.x + r.w >= x1 && r.y + r.h >= y1) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// True when no rectangle reaches into the pixel range.
+bool avoids(const std::vector<SDL_Rect>& rects, int x0, int y0, int x1, int y1) {
+    const SDL_Rect range{x0, y0, x1 - x0, y1 - y0};
+    for (const SDL_Rect& r : rects) {
+        if (SDL_HasIntersection(&r, &range) == SDL_TRUE) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool whole(const std::vector<SDL_Rect>& rects, const SDL_Rect& output) {
+    return rects.size() == 1 && SDL_RectEquals(&rects[0], &output) == SDL_TRUE;
 }
 
 TEST_F(Damage, OnlyWhatChangedIsRedrawn) {
-    EXPECT_EQ(update().w, 0) << "an unchanged frame redraws nothing";
+    EXPECT_TRUE(update().empty()) << "an unchanged frame redraws nothing";
 
     left->color.a = 0.5f;
-    SDL_Rect r = update();
+    auto r = update();
     EXPECT_TRUE(covers(r, 50, 50, 150, 150));
-    EXPECT_LT(r.x + r.w, 550) << "the other picture is left alone";
+    EXPECT_TRUE(avoids(r, 550, 50, 650, 150)) << "the other picture is left alone";
 
     left->gameObject()->rect.position.y -= 300; // moves down by 300 pixels
     r = update();
-    EXPECT_TRUE(covers(r, 50, 50, 150, 450)) << "the old and the new place";
-    EXPECT_LT(r.x + r.w, 550);
+    EXPECT_TRUE(covers(r, 50, 50, 150, 150) && covers(r, 50, 350, 150, 450)) << "the old and the new place";
+    EXPECT_TRUE(avoids(r, 550, 50, 650, 150));
 
     right->gameObject()->SetActive(false);
     r = update();
     EXPECT_TRUE(covers(r, 550, 50, 650, 150)) << "where it was";
-    EXPECT_GT(r.x, 150);
+    EXPECT_TRUE(avoids(r, 50, 350, 150, 450));
 
     right->gameObject()->SetActive(true);
     EXPECT_TRUE(covers(update(), 550, 50, 650, 150)) << "where it appears";
 }
 
-TEST_F(Damage, TheWholeWindowWhenOrderOrTooMuchChanges) {
+TEST_F(Damage, AnItemThatChangesPlaceInTheOrderIsRedrawn) {
+    picture("Over", {150, 1180}); // overlaps Left, drawn over it
+    update();
+    left->gameObject()->SetAsLastSibling(); // now Left is over both
+    auto r = update();
+    EXPECT_TRUE(covers(r, 100, 50, 150, 150)) << "the overlap of the two";
+    EXPECT_TRUE(avoids(r, 550, 50, 650, 150)) << "Right kept its place among the others";
+    left->gameObject()->SetAsFirstSibling(); // below Over again
+    EXPECT_TRUE(covers(update(), 100, 50, 150, 150));
+}
+
+TEST_F(Damage, FarApartChangesStaySeparateRectangles) {
+    left->color.a = 0.5f;
+    right->color.a = 0.5f;
+    const auto r = update();
+    EXPECT_EQ(r.size(), 2u);
+    EXPECT_TRUE(avoids(r, 200, 50, 500, 150));
+}
+
+TEST_F(Damage, TheWholeWindowWhenTooMuchChanges) {
     struct Case {
         const char* what;
         std::function<void()> change;
         bool everything;
     };
     const std::vector<Case> cases = {
-        {"a new drawing order", [&] { left->gameObject()->SetAsLastSibling(); }, false},
         {"most of the window", [&] { left->gameObject()->rect.size = {1400, 2400}; }, false},
         {"asked for (resize, shake, screenshot)", [] {}, true},
     };
     for (const Case& c : cases) {
         c.change();
-        const SDL_Rect r = update(c.everything);
-        EXPECT_TRUE(SDL_RectEquals(&r, &output)) << c.what;
+        EXPECT_TRUE(whole(update(c.everything), output)) << c.what;
     }
 }
 

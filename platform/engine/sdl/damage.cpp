@@ -11,15 +11,33 @@ namespace {
 constexpr int kMarginPixels = 2; // antialiased edges and rounding
 constexpr float kWholeScreenShare = 0.6f; // above this a partial redraw saves nothing
 
-void grow(SDL_Rect& total, const SDL_Rect& r) {
+constexpr std::size_t kMostRects = 6;
+
+/// Adds a rectangle to a short list, merging the ones that touch.
+void grow(std::vector<SDL_Rect>& rects, SDL_Rect r) {
     if (r.w <= 0 || r.h <= 0) {
         return;
     }
-    if (total.w <= 0 || total.h <= 0) {
-        total = r;
-        return;
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (auto it = rects.begin(); it != rects.end(); ++it) {
+            const SDL_Rect padded{it->x - 8, it->y - 8, it->w + 16, it->h + 16};
+            if (SDL_HasIntersection(&padded, &r) == SDL_TRUE) {
+                SDL_UnionRect(&*it, &r, &r);
+                rects.erase(it);
+                merged = true;
+                break;
+            }
+        }
     }
-    SDL_UnionRect(&total, &r, &total);
+    rects.push_back(r);
+    if (rects.size() > kMostRects) {
+        SDL_Rect all = rects.front();
+        for (const SDL_Rect& other : rects) {
+            SDL_UnionRect(&all, &other, &all);
+        }
+        rects.assign(1, all);
+    }
 }
 
 } // namespace
@@ -63,16 +81,16 @@ SDL_Rect itemBounds(const DrawItem& item, const CanvasLayout& layout, SDL_Rect o
     return clipped;
 }
 
-SDL_Rect DamageTracker::update(const std::vector<DrawItem>& items, const CanvasLayout& layout, SDL_Rect output,
-                               bool everything) {
+std::vector<SDL_Rect> DamageTracker::update(const std::vector<DrawItem>& items, const CanvasLayout& layout,
+                                            SDL_Rect output, bool everything) {
     std::vector<Entry> current;
     current.reserve(items.size());
     for (const DrawItem& item : items) {
         current.push_back({itemKey(item), itemSignature(item), itemBounds(item, layout, output)});
     }
-    SDL_Rect damage{0, 0, 0, 0};
+    std::vector<SDL_Rect> damage;
     if (everything || !havePrevious_) {
-        damage = output;
+        damage.assign(1, output);
     } else {
         std::unordered_map<const void*, std::size_t> before;
         for (std::size_t i = 0; i < previous_.size(); ++i) {
@@ -80,7 +98,6 @@ SDL_Rect DamageTracker::update(const std::vector<DrawItem>& items, const CanvasL
         }
         std::vector<bool> kept(previous_.size(), false);
         std::size_t lastIndex = 0;
-        bool reordered = false;
         for (const Entry& e : current) {
             auto it = before.find(e.key);
             if (it == before.end()) {
@@ -89,10 +106,11 @@ SDL_Rect DamageTracker::update(const std::vector<DrawItem>& items, const CanvasL
             }
             const Entry& old = previous_[it->second];
             kept[it->second] = true;
-            // Items that stay must stay in the same order, or overlaps would be drawn wrongly.
-            reordered = reordered || it->second < lastIndex;
-            lastIndex = it->second;
-            if (old.hash != e.hash) {
+            // Of two items that swapped places the later one comes out of order here: redrawing
+            // it redraws every overlap whose order changed.
+            const bool outOfOrder = it->second < lastIndex;
+            lastIndex = std::max(lastIndex, it->second);
+            if (old.hash != e.hash || outOfOrder) {
                 grow(damage, old.bounds);
                 grow(damage, e.bounds);
             }
@@ -102,10 +120,12 @@ SDL_Rect DamageTracker::update(const std::vector<DrawItem>& items, const CanvasL
                 grow(damage, previous_[i].bounds); // went away
             }
         }
-        const float share = static_cast<float>(damage.w) * static_cast<float>(damage.h) /
-                            (static_cast<float>(output.w) * static_cast<float>(output.h));
-        if (reordered || share > kWholeScreenShare) {
-            damage = output;
+        float area = 0;
+        for (const SDL_Rect& r : damage) {
+            area += static_cast<float>(r.w) * static_cast<float>(r.h);
+        }
+        if (area > kWholeScreenShare * static_cast<float>(output.w) * static_cast<float>(output.h)) {
+            damage.assign(1, output);
         }
     }
     previous_ = std::move(current);

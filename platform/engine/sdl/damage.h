@@ -16,13 +16,13 @@ namespace engine::sdl {
 /// the output; empty when off screen.
 SDL_Rect itemBounds(const DrawItem& item, const CanvasLayout& layout, SDL_Rect output);
 
-/// Remembers the previous frame's items and tells the rectangle that covers what changed.
+/// Remembers the previous frame's items and tells the rectangles that cover what changed.
 class DamageTracker {
 public:
-    /// The rectangle to redraw for `items` (w == 0: nothing changed). `everything` forces the
-    /// whole output, as after a resize or during a shake.
-    SDL_Rect update(const std::vector<DrawItem>& items, const CanvasLayout& layout, SDL_Rect output,
-                    bool everything);
+    /// A few disjoint rectangles to redraw for `items` (none: nothing changed). `everything`
+    /// forces the whole output, as after a resize or during a shake.
+    std::vector<SDL_Rect> update(const std::vector<DrawItem>& items, const CanvasLayout& layout, SDL_Rect output,
+                                 bool everything);
 
 private:
     struct Entry {

@@ -189,6 +189,9 @@ Vec2 GameWindow::canvasPoint(int windowX, int windowY) const {
 }
 
 void GameWindow::shake() {
+    if (options_.traceFrames) {
+        std::fprintf(stderr, "frame: vibrate\n");
+    }
     shakeStart_ = Clock::now();
     shaking_ = true;
 }
@@ -310,10 +313,10 @@ bool GameWindow::drawFrame(bool force) {
     int outputH = 0;
     SDL_GetRendererOutputSize(renderer_, &outputW, &outputH);
     const SDL_Rect output{0, 0, outputW, outputH};
-    SDL_Rect changed = output;
+    std::vector<SDL_Rect> changed{output};
     if (surface_) {
         changed = damage_.update(items_, layout_, output, force);
-        if (changed.w <= 0 || changed.h <= 0) {
+        if (changed.empty()) {
             return false;
         }
     } else {
@@ -323,9 +326,14 @@ bool GameWindow::drawFrame(bool force) {
         }
         lastSignature_ = sig;
     }
-    const bool whole = SDL_RectEquals(&changed, &output) == SDL_TRUE;
     const auto started = Clock::now();
-    painter_->draw(items_, layout_, shakeOffset(), whole ? nullptr : &changed);
+    if (changed.size() == 1 && SDL_RectEquals(&changed[0], &output) == SDL_TRUE) {
+        painter_->draw(items_, layout_, shakeOffset());
+    } else {
+        for (const SDL_Rect& part : changed) {
+            painter_->draw(items_, layout_, shakeOffset(), &part);
+        }
+    }
     const auto drawn = Clock::now();
     if (!screenshotPath_.empty()) {
         const std::string path = std::move(screenshotPath_);
@@ -338,13 +346,17 @@ bool GameWindow::drawFrame(bool force) {
     }
     if (surface_) {
         SDL_RenderFlush(renderer_);
-        SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+        SDL_UpdateWindowSurfaceRects(window_, changed.data(), static_cast<int>(changed.size()));
     } else {
         SDL_RenderPresent(renderer_);
     }
     if (options_.traceFrames) {
-        std::fprintf(stderr, "frame: items %zu area %dx%d step %.2f ms draw %.2f ms present %.2f ms sprites %d (%.1f ms)\n",
-                     items_.size(), changed.w, changed.h, lastStepMilliseconds_, seconds(drawn - started) * 1000, seconds(Clock::now() - drawn) * 1000,
+        int area = 0;
+        for (const SDL_Rect& part : changed) {
+            area += part.w * part.h;
+        }
+        std::fprintf(stderr, "frame: items %zu pixels %d step %.2f ms draw %.2f ms present %.2f ms sprites %d (%.1f ms)\n",
+                     items_.size(), area, lastStepMilliseconds_, seconds(drawn - started) * 1000, seconds(Clock::now() - drawn) * 1000,
                      painter_->stats().spritesRendered, painter_->stats().spriteMilliseconds);
     }
     if (!firstFrameTraced_) {
