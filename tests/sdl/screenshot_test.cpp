@@ -148,6 +148,16 @@ protected:
     }
 };
 
+// The pawns resting in a yard wear the yard's colour: no other player colour shows there.
+void expectPawnsMatchTheirYard(const Screenshot& shot, double x, double y, int yardColour) {
+    for (int c = 0; c < 4; ++c) {
+        if (c != yardColour) {
+            EXPECT_LT(shot.share(x, y, 110, kPlayerColours[static_cast<std::size_t>(c)]), 0.02)
+                << kColourNames[c] << " pawns in the " << kColourNames[yardColour] << " yard";
+        }
+    }
+}
+
 TEST_F(ClientScreenshot, AnAutoplayedMatchShowsTheBoardThePawnsInTheirCornersAndARunningClock) {
     ASSERT_EQ(runClient("--autoplay --seed 11 --window 540x960 --screenshot match.png --after 3"), 0)
         << "see " << (dir / "client.log");
@@ -175,6 +185,7 @@ TEST_F(ClientScreenshot, AnAutoplayedMatchShowsTheBoardThePawnsInTheirCornersAnd
         ASSERT_GE(best, 0);
         EXPECT_GT(bestShare, 0.05) << kColourNames[best];
         seen[static_cast<std::size_t>(best)] = true;
+        expectPawnsMatchTheirYard(shot, x, y, best);
     }
     EXPECT_EQ(seen, (std::array<bool, 4>{true, true, true, true}));
 
@@ -192,6 +203,26 @@ TEST_F(ClientScreenshot, AnAutoplayedMatchShowsTheBoardThePawnsInTheirCornersAnd
         std::printf("clock ring around %.0f,%.0f: %.3f\n", x, y, shot.ringShare(x, y, 62, kClockGreen, 70));
     }
     EXPECT_GT(clock, 0.2) << "no panel shows a turn clock";
+}
+
+TEST_F(ClientScreenshot, AQuarterTurnedBoardKeepsEveryPawnInItsOwnYard) {
+    // Seed 5 draws a quarter turn of the board for a two-seat match.
+    ASSERT_EQ(runClient("--autoplay --seats 2 --seed 5 --window 540x960 --screenshot turned.png --after 1.5"), 0)
+        << "see " << (dir / "client.log");
+    Screenshot shot(dir / "turned.png");
+    ASSERT_TRUE(shot.loaded());
+    const std::array<std::array<double, 2>, 4> yards = {{{162, 452}, {162, 848}, {558, 848}, {558, 452}}};
+    for (const auto& [x, y] : yards) {
+        SCOPED_TRACE("yard at " + std::to_string(x) + "," + std::to_string(y));
+        int best = 0;
+        for (int c = 1; c < 4; ++c) {
+            if (shot.share(x, y, 110, kPlayerColours[static_cast<std::size_t>(c)]) >
+                shot.share(x, y, 110, kPlayerColours[static_cast<std::size_t>(best)])) {
+                best = c;
+            }
+        }
+        expectPawnsMatchTheirYard(shot, x, y, best);
+    }
 }
 
 TEST_F(ClientScreenshot, AFastMatchEndsOnTheResultWindow) {

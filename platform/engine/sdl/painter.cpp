@@ -197,6 +197,10 @@ void Painter::drawImage(const DrawItem& item, const CanvasLayout& layout, SDL_FP
     if (image.fillMethod != FillMethod::Radial360 && drawUpright(item, layout, shake, texture, color, amount)) {
         return;
     }
+    if (image.fillMethod == FillMethod::None && texture != nullptr &&
+        drawTurned(item, layout, shake, *texture, color, widthPx, heightPx)) {
+        return;
+    }
     static thread_local std::vector<Vec2> uv;
     fillTriangles(image.fillMethod, image.fillMethod == FillMethod::None ? 1.f : amount, uv);
     vertices_.clear();
@@ -244,6 +248,27 @@ bool Painter::drawUpright(const DrawItem& item, const CanvasLayout& layout, SDL_
         return true;
     }
     SDL_RenderCopyF(renderer_, texture->texture, &source, &target);
+    return true;
+}
+
+bool Painter::drawTurned(const DrawItem& item, const CanvasLayout& layout, SDL_FPoint shake, const Texture& texture,
+                         SDL_Color color, float widthPx, float heightPx) {
+    // A turned, unskewed, unmirrored picture goes through the renderer's own rotation, which every
+    // backend draws the same way (the software renderer's textured triangles mirror quarter turns).
+    const Affine& m = item.toCanvas;
+    const float cross = m.a * m.d - m.b * m.c;
+    const float dot = m.a * m.c + m.b * m.d;
+    if (cross <= 0 || std::fabs(dot) > 1e-3f * std::fabs(cross)) {
+        return false;
+    }
+    const Vec2 centre = m.apply({item.min.x + item.size.x / 2, item.min.y + item.size.y / 2});
+    const SDL_FPoint at = layout.toPixels(centre);
+    const SDL_FRect target{at.x - widthPx / 2 + shake.x, at.y - heightPx / 2 + shake.y, widthPx, heightPx};
+    // The canvas turns counter-clockwise with y upwards; the renderer turns clockwise on screen.
+    const double degrees = -std::atan2(m.b, m.a) * 180.0 / 3.14159265358979323846;
+    SDL_SetTextureColorMod(texture.texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(texture.texture, color.a);
+    SDL_RenderCopyExF(renderer_, texture.texture, nullptr, &target, degrees, nullptr, SDL_FLIP_NONE);
     return true;
 }
 

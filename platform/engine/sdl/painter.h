@@ -77,6 +77,8 @@ private:
 
     void drawImage(const DrawItem& item, const CanvasLayout& layout, SDL_FPoint shake);
     /// Draws an unturned picture with a plain blit; false when it is turned or mirrored.
+    bool drawTurned(const DrawItem& item, const CanvasLayout& layout, SDL_FPoint shake, const Texture& texture,
+                    SDL_Color color, float widthPx, float heightPx);
     bool drawUpright(const DrawItem& item, const CanvasLayout& layout, SDL_FPoint shake, const Texture* texture,
                      SDL_Color color, float amount);
     void drawText(const DrawItem& item, const CanvasLayout& layout, SDL_FPoint shake);
