@@ -6,19 +6,19 @@
 
 namespace engine {
 
-int UnityEvent::AddListener(Listener listener) {
+int Callbacks::AddListener(Listener listener) {
     const int id = nextId_++;
     listeners_.emplace_back(id, std::move(listener));
     return id;
 }
 
-void UnityEvent::RemoveListener(int id) {
+void Callbacks::RemoveListener(int id) {
     listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
                                     [id](const auto& l) { return l.first == id; }),
                      listeners_.end());
 }
 
-void UnityEvent::Invoke() const {
+void Callbacks::Invoke() const {
     // A listener may change the list: call a copy.
     const auto copy = listeners_;
     for (const auto& [id, listener] : copy) {

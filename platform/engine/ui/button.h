@@ -9,7 +9,7 @@
 namespace engine {
 
 /// A list of callbacks without arguments.
-class UnityEvent {
+class Callbacks {
 public:
     using Listener = std::function<void()>;
     int AddListener(Listener listener);
@@ -27,7 +27,7 @@ private:
 class Button : public Component {
 public:
     bool interactable = true;
-    UnityEvent onClick;
+    Callbacks onClick;
     /// A click as a finger would give it: ignored unless interactable and active.
     bool click();
 };
