@@ -10,6 +10,7 @@
 
 #include "platform/net/memory_network.h"
 #include "platform/net/rooms_client.h"
+#include "protocol/messages.h"
 
 namespace net {
 
@@ -43,6 +44,11 @@ public:
     virtual void serviced() = 0;
     virtual void setBackgroundTimeout(double seconds) = 0;
 };
+
+/// Opens `link` to the settings' address with the clients' keep-alive, then sends the hello that
+/// names `service`, the user, the token and the application version.
+void openLink(Link& link, const ConnectSettings& settings, protocol::Service service,
+              double backgroundTimeoutSeconds);
 
 std::unique_ptr<Link> makeWebSocketLink();
 std::unique_ptr<Link> makeMemoryLink(MemoryNetwork& network, const LinkQuality& toServer,

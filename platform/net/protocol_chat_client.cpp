@@ -24,12 +24,7 @@ void ProtocolChatClient::connect(const ConnectSettings& settings) {
     state_ = State::Connecting;
     refusal_ = protocol::ErrorCode::None;
     outgoing_.clear();
-    KeepAlive keepAlive;
-    keepAlive.pingFrame = protocol::encode(protocol::ClientMessage{protocol::Ping{}});
-    keepAlive.backgroundTimeoutSeconds = backgroundTimeout_;
-    link_->open(settings.address, keepAlive);
-    link_->send(protocol::encode(protocol::ClientMessage{protocol::Hello{
-        protocol::Service::Chat, settings.userId, settings.token, settings.appVersion}}));
+    openLink(*link_, settings, protocol::Service::Chat, backgroundTimeout_);
 }
 
 void ProtocolChatClient::disconnect() {

@@ -52,12 +52,7 @@ void ProtocolRoomsClient::connect(const ConnectSettings& settings) {
     state_ = ClientState::Connecting;
     refusal_ = protocol::ErrorCode::None;
     outgoing_.clear();
-    KeepAlive keepAlive;
-    keepAlive.pingFrame = protocol::encode(protocol::ClientMessage{protocol::Ping{}});
-    keepAlive.backgroundTimeoutSeconds = backgroundTimeout_;
-    link_->open(settings.address, keepAlive);
-    link_->send(protocol::encode(protocol::ClientMessage{protocol::Hello{
-        protocol::Service::Rooms, settings.userId, settings.token, settings.appVersion}}));
+    openLink(*link_, settings, protocol::Service::Rooms, backgroundTimeout_);
 }
 
 void ProtocolRoomsClient::disconnect() {
