@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     app.console().printLevel = engine::LogLevel::Error;
     scenes::registerAll(app);
     // Large steps are safe: every walk and delay is a scheduled call or a tween that completes.
-    engine::VirtualClock clock({&app}, 0.1f);
+    engine::VirtualClock clock({&app}, 0.25f);
     clock.fastForward = true;
     clock.maxJump = 2.5f;
 
