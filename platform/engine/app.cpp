@@ -313,9 +313,18 @@ void App::deactivate(Component* c) {
 }
 
 void App::hierarchyActivityChanged(GameObject* object, bool active) {
+    // Callbacks may change activity again: each nesting level has its own lists, kept between
+    // calls so that a change costs no allocation.
+    if (activityScratch_.size() <= activityDepth_) {
+        activityScratch_.resize(activityDepth_ + 1);
+    }
+    ActivityScratch& scratch = activityScratch_[activityDepth_];
+    ++activityDepth_;
     // Walk the objects whose activity follows this one: those active by themselves below it.
-    std::vector<GameObject*> stack{object};
-    std::vector<GameObject*> order;
+    std::vector<GameObject*>& stack = scratch.stack;
+    std::vector<GameObject*>& order = scratch.order;
+    stack.assign(1, object);
+    order.clear();
     while (!stack.empty()) {
         GameObject* o = stack.back();
         stack.pop_back();
@@ -327,7 +336,8 @@ void App::hierarchyActivityChanged(GameObject* object, bool active) {
             stack.push_back(it->get());
         }
     }
-    for (GameObject* o : order) {
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        GameObject* o = order[k];
         // Components may be added while we call them: index, not iterators.
         for (std::size_t i = 0; i < o->components_.size(); ++i) {
             Component* c = o->components_[i].get();
@@ -338,6 +348,7 @@ void App::hierarchyActivityChanged(GameObject* object, bool active) {
             }
         }
     }
+    --activityDepth_;
 }
 
 void App::destroy(GameObject* object) {

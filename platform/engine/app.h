@@ -16,6 +16,7 @@
 
 #include <coroutine>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -281,6 +282,13 @@ private:
     bool inFrame_ = false;
     bool paused_ = false;
     int framesHeld_ = 0;
+    struct ActivityScratch {
+        std::vector<GameObject*> stack;
+        std::vector<GameObject*> order;
+    };
+    // One per nesting level of activity changes; a deque, so growing keeps outer levels in place.
+    std::deque<ActivityScratch> activityScratch_;
+    std::size_t activityDepth_ = 0;
 };
 
 } // namespace engine
