@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace engine {
@@ -80,8 +81,18 @@ public:
         attach(std::move(owned));
         return raw;
     }
+    /// The first component of type T; one of exactly type T wins over one derived from it.
     template <class T>
     T* getComponent() const {
+        // Exact types are compared first: far cheaper than a cast, and the common case.
+        if constexpr (std::is_base_of_v<Component, T>) {
+            for (const auto& c : components_) {
+                const Component& component = *c;
+                if (typeid(component) == typeid(T)) {
+                    return static_cast<T*>(c.get());
+                }
+            }
+        }
         for (const auto& c : components_) {
             if (auto* typed = dynamic_cast<T*>(c.get())) {
                 return typed;
