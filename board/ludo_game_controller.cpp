@@ -6,36 +6,11 @@
 #include "core/enums.h"
 #include "core/game_manager.h"
 #include "core/player_object.h"
+#include "core/text_fields.h"
 #include "board/room_events.h"
 #include "menu/my_prefs_data.h"
 #include "platform/engine/app.h"
 
-#include <charconv>
-
-namespace {
-
-// Splits at every ";" and reads decimal integers; false when a field is missing or not a number.
-bool readFields(const std::string& text, std::size_t count, std::vector<int>& out) {
-    out.clear();
-    std::size_t begin = 0;
-    while (out.size() < count) {
-        const std::size_t end = text.find(';', begin);
-        const std::string_view field(text.data() + begin, (end == std::string::npos ? text.size() : end) - begin);
-        int value = 0;
-        const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
-        if (ec != std::errc{} || ptr != field.data() + field.size() || field.empty()) {
-            return false;
-        }
-        out.push_back(value);
-        if (end == std::string::npos) {
-            break;
-        }
-        begin = end + 1;
-    }
-    return out.size() == count;
-}
-
-} // namespace
 
 LudoGameController* LudoGameController::Instance() {
     return engine::App::current().instance<LudoGameController>();
@@ -258,9 +233,13 @@ void LudoGameController::onEvent(std::uint8_t code, const std::string* text) {
     }
     GameManager& gm = GameManager::Instance();
     const int seats = static_cast<int>(gm.playerObjects.size());
-    std::vector<int> f;
     if (code == static_cast<std::uint8_t>(EnumGame::DiceRoll)) {
-        if (!readFields(*text, 2, f) || f[0] < 1 || f[0] > 6 || f[1] < 0 || f[1] >= seats) {
+        const auto fields = text_fields::leadingInts(*text, ';', 2);
+        if (!fields) {
+            return;
+        }
+        const std::vector<int>& f = *fields;
+        if (f[0] < 1 || f[0] > 6 || f[1] < 0 || f[1] >= seats) {
             return;
         }
         const auto& seat = gm.playerObjects[static_cast<std::size_t>(f[1])];
@@ -276,7 +255,12 @@ void LudoGameController::onEvent(std::uint8_t code, const std::string* text) {
         }
         return;
     }
-    if (!readFields(*text, 3, f) || f[0] < 0 || f[0] > 3 || f[1] < 0 || f[1] >= seats || f[2] < 1 || f[2] > 6) {
+    const auto fields = text_fields::leadingInts(*text, ';', 3);
+    if (!fields) {
+        return;
+    }
+    const std::vector<int>& f = *fields;
+    if (f[0] < 0 || f[0] > 3 || f[1] < 0 || f[1] >= seats || f[2] < 1 || f[2] > 6) {
         return;
     }
     const auto& seat = gm.playerObjects[static_cast<std::size_t>(f[1])];

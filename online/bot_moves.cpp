@@ -1,6 +1,7 @@
 #include "online/bot_moves.h"
 
 #include "core/game_manager.h"
+#include "core/text_fields.h"
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
 
@@ -12,23 +13,6 @@
 namespace {
 
 constexpr int kBotMoveCount = 100;
-
-// Splits at `separator`; an empty text gives no parts.
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    if (text.empty()) {
-        return parts;
-    }
-    std::size_t begin = 0;
-    while (true) {
-        const std::size_t end = text.find(separator, begin);
-        parts.push_back(text.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin));
-        if (end == std::string_view::npos) {
-            return parts;
-        }
-        begin = end + 1;
-    }
-}
 
 } // namespace
 
@@ -57,30 +41,28 @@ std::string generateBotMoves(engine::Random& random, float playerTime) {
 }
 
 bool extractBotMoves(std::string_view data) {
-    const auto halves = split(data, ';');
+    const auto halves = text_fields::split(data, ';');
     if (halves.size() != 2) {
         engine::logWarning("bot move list without its two parts ignored");
         return false;
     }
     std::vector<int> dice;
     std::vector<float> delays;
-    for (std::string_view part : split(halves[0], ',')) {
-        int value = 0;
-        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-        if (ec != std::errc{} || end != part.data() + part.size() || value < 1 || value > 6) {
+    for (std::string_view part : text_fields::split(halves[0], ',')) {
+        const std::optional<int> value = text_fields::toInt(part);
+        if (!value || *value < 1 || *value > 6) {
             engine::logWarning("bot move list with a bad dice value ignored");
             return false;
         }
-        dice.push_back(value);
+        dice.push_back(*value);
     }
-    for (std::string_view part : split(halves[1], ',')) {
-        float value = 0;
-        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-        if (ec != std::errc{} || end != part.data() + part.size() || !(value >= 0) || value > 3600) {
+    for (std::string_view part : text_fields::split(halves[1], ',')) {
+        const std::optional<float> value = text_fields::toFloat(part);
+        if (!value || !(*value >= 0) || *value > 3600) {
             engine::logWarning("bot move list with a bad delay ignored");
             return false;
         }
-        delays.push_back(value);
+        delays.push_back(*value);
     }
     if (dice.empty() || delays.empty()) {
         engine::logWarning("empty bot move list ignored");
