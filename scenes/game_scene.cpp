@@ -336,9 +336,9 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
             const art::GridPoint spot = spots[static_cast<std::size_t>(n)];
             GameObject* pawnObject = kit::node(app, pawns, "Pawn" + std::to_string(q) + "_" + std::to_string(n),
                                                {cellCentre(spot.column - 0.5, spot.row - 0.5), {kCell, kCell}});
-            engine::Image* ring2 = kit::picture(app, pawnObject, "Highlight", {{0, -4}, {kCell * 1.25f, kCell * 1.25f}},
+            engine::Image* glow = kit::picture(app, pawnObject, "Highlight", {{0, -4}, {kCell * 1.25f, kCell * 1.25f}},
                                                 art::pawnHighlightKey());
-            ring2->gameObject()->SetActive(false);
+            glow->gameObject()->SetActive(false);
             engine::Image* single = kit::picture(app, pawnObject, "Top", {{0, 6}, {kCell * 0.9f, kCell * 1.1f}},
                                                  art::pawnKey("red", 0, false));
             engine::Image* pair = kit::picture(app, pawnObject, "TopMultiple", {{0, 6}, {kCell * 1.2f, kCell * 1.2f}},
@@ -352,7 +352,7 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
             kit::clickable(pawnObject, [pawn] { pawn->MakeMove(); });
             pawn->index = n;
             pawn->path = routes[static_cast<std::size_t>(q)];
-            pawn->highlight = ring2->gameObject();
+            pawn->highlight = glow->gameObject();
             pawn->pawnTop = single->gameObject();
             pawn->pawnTopMultiple = pair->gameObject();
             pawn->killedPawnSound = std::string(art::sound::kCapture);
