@@ -19,25 +19,25 @@ struct GridCell {
 
 inline constexpr int kGridSize = 15;
 inline constexpr int kRingLength = 52;
-inline constexpr int kHomeStretchLength = 6;                   // five column squares + the centre
-inline constexpr int kRouteLength = kRingLength - 1 + kHomeStretchLength; // 57
+inline constexpr int kHomeStretchLength = 6; // five column squares + the centre
+inline constexpr int kRouteLength = kRingLength - 1 + kHomeStretchLength;      // 57
 inline constexpr int kLastCommonIndex = kRouteLength - kHomeStretchLength - 1; // 50
 inline constexpr int kStarOffset = 8; // a star square lies this many squares past each start
 
 /// Ring squares in walking order; index 0 is the start square of display position 0.
 inline constexpr std::array<GridCell, kRingLength> kRing = {{
-    {6, 13}, {6, 12}, {6, 11}, {6, 10}, {6, 9},              // bottom arm, up
-    {5, 8},  {4, 8},  {3, 8},  {2, 8},  {1, 8},  {0, 8},     // left arm, outwards
-    {0, 7},                                                  // left end
-    {0, 6},  {1, 6},  {2, 6},  {3, 6},  {4, 6},  {5, 6},     // left arm, inwards
-    {6, 5},  {6, 4},  {6, 3},  {6, 2},  {6, 1},  {6, 0},     // top arm, up
-    {7, 0},                                                  // top end
-    {8, 0},  {8, 1},  {8, 2},  {8, 3},  {8, 4},  {8, 5},     // top arm, down
-    {9, 6},  {10, 6}, {11, 6}, {12, 6}, {13, 6}, {14, 6},    // right arm, outwards
-    {14, 7},                                                 // right end
-    {14, 8}, {13, 8}, {12, 8}, {11, 8}, {10, 8}, {9, 8},     // right arm, inwards
-    {8, 9},  {8, 10}, {8, 11}, {8, 12}, {8, 13}, {8, 14},    // bottom arm, down
-    {7, 14},                                                 // bottom end
+    {6, 13}, {6, 12}, {6, 11}, {6, 10}, {6, 9},           // bottom arm, up
+    {5, 8},  {4, 8},  {3, 8},  {2, 8},  {1, 8},  {0, 8},  // left arm, outwards
+    {0, 7},                                               // left end
+    {0, 6},  {1, 6},  {2, 6},  {3, 6},  {4, 6},  {5, 6},  // left arm, inwards
+    {6, 5},  {6, 4},  {6, 3},  {6, 2},  {6, 1},  {6, 0},  // top arm, up
+    {7, 0},                                               // top end
+    {8, 0},  {8, 1},  {8, 2},  {8, 3},  {8, 4},  {8, 5},  // top arm, down
+    {9, 6},  {10, 6}, {11, 6}, {12, 6}, {13, 6}, {14, 6}, // right arm, outwards
+    {14, 7},                                              // right end
+    {14, 8}, {13, 8}, {12, 8}, {11, 8}, {10, 8}, {9, 8},  // right arm, inwards
+    {8, 9},  {8, 10}, {8, 11}, {8, 12}, {8, 13}, {8, 14}, // bottom arm, down
+    {7, 14},                                              // bottom end
     {6, 14},
 }};
 

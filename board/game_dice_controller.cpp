@@ -3,10 +3,10 @@
 #include "board/i_turn_manager.h"
 #include "board/ludo_game_controller.h"
 #include "board/match_transcript.h"
+#include "board/room_events.h"
 #include "core/game_manager.h"
 #include "core/my_player_data.h"
 #include "core/player_object.h"
-#include "board/room_events.h"
 #include "core/static_strings.h"
 #include "platform/engine/app.h"
 #include "platform/engine/ui/animator.h"
@@ -58,8 +58,9 @@ void GameDiceController::RollDice() {
     }
     steps = app().random().range(1, 7);
     RollDiceStart(steps);
-    const int turnIndex =
-        controller_->gUIController != nullptr ? controller_->gUIController->getCurrentPlayerIndex() : 0;
+    const int turnIndex = controller_->gUIController != nullptr
+                              ? controller_->gUIController->getCurrentPlayerIndex()
+                              : 0;
     room_events::send(EnumGame::DiceRoll, std::to_string(steps) + ";" + std::to_string(turnIndex));
 }
 
@@ -81,12 +82,15 @@ void GameDiceController::RollDiceStart(int value) {
     }
     steps = value;
     const auto& current = GameManager::Instance().currentPlayer;
-    match_transcript::add("roll seat " +
-                          std::to_string(controller_ != nullptr && controller_->gUIController != nullptr
-                                             ? controller_->gUIController->getCurrentPlayerIndex()
-                                             : -1) +
-                          (current != nullptr && current->isBot ? " (computer)" : "") + ": " +
-                          std::to_string(value));
+    match_transcript::add([&] {
+        return std::string(
+            "roll seat " +
+            std::to_string(controller_ != nullptr && controller_->gUIController != nullptr
+                               ? controller_->gUIController->getCurrentPlayerIndex()
+                               : -1) +
+            (current != nullptr && current->isBot ? " (computer)" : "") + ": " +
+            std::to_string(value));
+    });
     if (diceValueObject != nullptr) {
         diceValueObject->SetActive(false);
     }

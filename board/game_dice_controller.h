@@ -12,7 +12,7 @@ class LudoGameController;
 namespace engine {
 class Button;
 class AudioSource;
-}
+} // namespace engine
 
 /// The dice component.
 class GameDiceController : public engine::Component {

@@ -3,14 +3,13 @@
 #include "board/game_dice_controller.h"
 #include "board/i_turn_manager.h"
 #include "board/ludo_pawn_controller.h"
+#include "board/room_events.h"
 #include "core/enums.h"
 #include "core/game_manager.h"
 #include "core/player_object.h"
 #include "core/text_fields.h"
-#include "board/room_events.h"
 #include "menu/my_prefs_data.h"
 #include "platform/engine/app.h"
-
 
 LudoGameController* LudoGameController::Instance() {
     return engine::App::current().instance<LudoGameController>();
@@ -19,10 +18,11 @@ LudoGameController* LudoGameController::Instance() {
 void LudoGameController::Awake() {
     app().setInstance(this);
     GameManager::Instance().miniGame = this;
-    eventHandler_ = room_events::subscribe([this](std::uint8_t code, const net::EventContent& content, int) {
-        const auto* text = std::get_if<std::string>(&content);
-        onEvent(code, text);
-    });
+    eventHandler_ =
+        room_events::subscribe([this](std::uint8_t code, const net::EventContent& content, int) {
+            const auto* text = std::get_if<std::string>(&content);
+            onEvent(code, text);
+        });
     if (MyPrefsData::instance() != nullptr && BoardImage != nullptr && !BoardSprites.empty()) {
         const int lounge = MyPrefsData::instance()->SelectedLounge();
         const auto index = static_cast<std::size_t>(lounge >= 0 ? lounge : 0) % BoardSprites.size();
@@ -169,7 +169,8 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int rolled) {
     }
     const std::size_t movable = botPawns.size();
     if (movable == 2 && lastMovable->pawnInJoint != nullptr) {
-        LudoPawnController* mover = lastMovable->mainInJoint ? lastMovable->pawnInJoint : lastMovable;
+        LudoPawnController* mover =
+            lastMovable->mainInJoint ? lastMovable->pawnInJoint : lastMovable;
         if (bot) {
             StartCoroutine(movePawn(mover, false));
         } else {
@@ -225,7 +226,8 @@ engine::Routine LudoGameController::movePawn(LudoPawnController* pawn, bool dela
 }
 
 void LudoGameController::onEvent(std::uint8_t code, const std::string* text) {
-    if (code != static_cast<std::uint8_t>(EnumGame::DiceRoll) && code != static_cast<std::uint8_t>(EnumGame::PawnMove)) {
+    if (code != static_cast<std::uint8_t>(EnumGame::DiceRoll) &&
+        code != static_cast<std::uint8_t>(EnumGame::PawnMove)) {
         return;
     }
     if (text == nullptr) {

@@ -5,9 +5,9 @@
 #include "board/ludo_game_controller.h"
 #include "board/ludo_path_object_controller.h"
 #include "board/match_transcript.h"
+#include "board/room_events.h"
 #include "core/game_manager.h"
 #include "core/player_object.h"
-#include "board/room_events.h"
 #include "platform/engine/app.h"
 #include "platform/engine/ui/audio_source.h"
 #include "platform/engine/ui/button.h"
@@ -88,7 +88,8 @@ bool LudoPawnController::CheckIfCanMove(int steps) {
         return true;
     }
     const PlayerObject* own = seat();
-    if (!GameManager::Instance().needToKillOpponentToEnterHome || (own != nullptr && own->canEnterHome)) {
+    if (!GameManager::Instance().needToKillOpponentToEnterHome ||
+        (own != nullptr && own->canEnterHome)) {
         Highlight(true);
         return true;
     }
@@ -100,7 +101,8 @@ int LudoPawnController::GetMoveScore(int steps) const {
         return steps == 6 ? 300 : 0;
     }
     GameManager& gm = GameManager::Instance();
-    if (gm.mode == MyGameMode::Quick && gm.currentPlayer != nullptr && gm.currentPlayer->canEnterHome) {
+    if (gm.mode == MyGameMode::Quick && gm.currentPlayer != nullptr &&
+        gm.currentPlayer->canEnterHome) {
         return 500;
     }
     const int s = pawnInJoint != nullptr ? steps / 2 : steps;
@@ -173,9 +175,12 @@ void LudoPawnController::startMove(bool announced) {
         ludoController->gUIController->PauseTimers();
     }
     ludoController->Unhighlight();
-    match_transcript::add("move seat " + std::to_string(playerIndex) + " pawn " + std::to_string(index) +
-                          " from " + std::to_string(currentPosition) + " by " +
-                          std::to_string(ludoController->steps) + (pawnInJoint != nullptr ? " as pair" : ""));
+    match_transcript::add([&] {
+        return std::string("move seat " + std::to_string(playerIndex) + " pawn " +
+                           std::to_string(index) + " from " + std::to_string(currentPosition) +
+                           " by " + std::to_string(ludoController->steps) +
+                           (pawnInJoint != nullptr ? " as pair" : ""));
+    });
     if (currentPosition < 0) {
         GoToStartPosition();
     } else {
@@ -190,7 +195,8 @@ void LudoPawnController::startMove(bool announced) {
 void LudoPawnController::GoToStartPosition() {
     gameObject()->SetAsLastSibling();
     currentPosition = 0;
-    delayedStep(0, initPosition, path[0]->gameObject()->rect.position, MoveToStartPositionSpeed, true, true);
+    delayedStep(0, initPosition, path[0]->gameObject()->rect.position, MoveToStartPositionSpeed,
+                true, true);
     if (pawnInJoint != nullptr) {
         LudoPawnController* partner = pawnInJoint;
         partner->pawnInJoint = nullptr;
@@ -200,7 +206,8 @@ void LudoPawnController::GoToStartPosition() {
 }
 
 void LudoPawnController::MoveBySteps(int steps) {
-    if (currentPosition < 0 || steps < 1 || currentPosition + steps >= static_cast<int>(path.size())) {
+    if (currentPosition < 0 || steps < 1 ||
+        currentPosition + steps >= static_cast<int>(path.size())) {
         engine::logWarning("pawn move past the end of its route ignored");
         return;
     }
@@ -211,21 +218,24 @@ void LudoPawnController::MoveBySteps(int steps) {
     }
     gameObject()->SetAsLastSibling();
     for (int i = 0; i < steps; ++i) {
-        const engine::Vec2 from = path[static_cast<std::size_t>(currentPosition)]->gameObject()->rect.position;
+        const engine::Vec2 from =
+            path[static_cast<std::size_t>(currentPosition)]->gameObject()->rect.position;
         ++currentPosition;
-        const engine::Vec2 to = path[static_cast<std::size_t>(currentPosition)]->gameObject()->rect.position;
+        const engine::Vec2 to =
+            path[static_cast<std::size_t>(currentPosition)]->gameObject()->rect.position;
         delayedStep(i, from, to, singlePathSpeed, i == steps - 1, true);
     }
 }
 
-void LudoPawnController::delayedStep(int delayIndex, engine::Vec2 from, engine::Vec2 to, float duration,
-                                     bool last, bool playSound) {
+void LudoPawnController::delayedStep(int delayIndex, engine::Vec2 from, engine::Vec2 to,
+                                     float duration, bool last, bool playSound) {
     gameObject()->rect.scale = {initScale.x * kStepScale, initScale.y * kStepScale};
     StartCoroutine(delayedStepRoutine(delayIndex, from, to, duration, last, playSound));
 }
 
-engine::Routine LudoPawnController::delayedStepRoutine(int delayIndex, engine::Vec2 from, engine::Vec2 to,
-                                                       float duration, bool last, bool playSound) {
+engine::Routine LudoPawnController::delayedStepRoutine(int delayIndex, engine::Vec2 from,
+                                                       engine::Vec2 to, float duration, bool last,
+                                                       bool playSound) {
     if (delayIndex > 0) {
         co_await engine::WaitForSeconds{singlePathSpeed * static_cast<float>(delayIndex)};
     }
@@ -238,7 +248,8 @@ engine::Routine LudoPawnController::delayedStepRoutine(int delayIndex, engine::V
 
 void LudoPawnController::walk(engine::Vec2 from, engine::Vec2 to, float duration, bool last) {
     app().tweens().start(
-        this, 0.f, 1.f, duration, [this, from, to](float t) { UpdatePosition(engine::lerp(from, to, t)); },
+        this, 0.f, 1.f, duration,
+        [this, from, to](float t) { UpdatePosition(engine::lerp(from, to, t)); },
         [this, last] {
             if (last) {
                 MoveFinished();
@@ -295,16 +306,21 @@ void LudoPawnController::RepositionPawns(int otherCount, int position) {
     const engine::Vec2 centre = square->gameObject()->rect.position;
     for (int k = 0; k < n; ++k) {
         LudoPawnController* p = order[static_cast<std::size_t>(k)];
-        const float x = centre.x + step * (static_cast<float>(k) + 0.5f - static_cast<float>(n) / 2.f);
+        const float x =
+            centre.x + step * (static_cast<float>(k) + 0.5f - static_cast<float>(n) / 2.f);
         p->gameObject()->rect.position = {x, centre.y};
         p->gameObject()->rect.scale = {f * p->initScale.x, f * p->initScale.y};
         p->gameObject()->SetAsLastSibling();
     }
 }
 
-void LudoPawnController::resetScale() { gameObject()->rect.scale = initScale; }
+void LudoPawnController::resetScale() {
+    gameObject()->rect.scale = initScale;
+}
 
-void LudoPawnController::UpdatePosition(engine::Vec2 pos) { gameObject()->rect.position = pos; }
+void LudoPawnController::UpdatePosition(engine::Vec2 pos) {
+    gameObject()->rect.position = pos;
+}
 
 void LudoPawnController::playClip(const std::string& clip) {
     if (audio_ != nullptr && !clip.empty()) {
@@ -332,8 +348,8 @@ void LudoPawnController::MoveFinished() {
         if (pawnInJoint != nullptr) {
             LudoPawnController* partner = pawnInJoint;
             // Whichever member arrives last completes the move, so the turn always goes on.
-            const bool partnerArrived = std::find(square->pawns.begin(), square->pawns.end(), partner) !=
-                                        square->pawns.end();
+            const bool partnerArrived = std::find(square->pawns.begin(), square->pawns.end(),
+                                                  partner) != square->pawns.end();
             showSingleLook(true);
             partner->showSingleLook(true);
             partner->pawnInJoint = nullptr;
@@ -341,8 +357,10 @@ void LudoPawnController::MoveFinished() {
             pawnInJoint = nullptr;
             mainInJoint = false;
             completed = partnerArrived;
-            match_transcript::add("pair of seat " + std::to_string(playerIndex) + " dissolves at " +
-                                  std::to_string(currentPosition));
+            match_transcript::add([&] {
+                return std::string("pair of seat " + std::to_string(playerIndex) +
+                                   " dissolves at " + std::to_string(currentPosition));
+            });
         }
     } else {
         for (int i = static_cast<int>(square->pawns.size()) - 2; i >= 0; --i) {
@@ -351,7 +369,8 @@ void LudoPawnController::MoveFinished() {
             }
             LudoPawnController* other = square->pawns[static_cast<std::size_t>(i)];
             if (other->playerIndex == playerIndex) {
-                // A pawn already in a pair keeps its partner: pairs are two pawns, linked both ways.
+                // A pawn already in a pair keeps its partner: pairs are two pawns, linked both
+                // ways.
                 if (canMakeJoint && pawnInJoint == nullptr && other->pawnInJoint == nullptr) {
                     pawnInJoint = other;
                     mainInJoint = true;
@@ -359,8 +378,10 @@ void LudoPawnController::MoveFinished() {
                     other->mainInJoint = false;
                     showSingleLook(false);
                     other->showSingleLook(false);
-                    match_transcript::add("pair of seat " + std::to_string(playerIndex) + " forms at " +
-                                          std::to_string(currentPosition));
+                    match_transcript::add([&] {
+                        return std::string("pair of seat " + std::to_string(playerIndex) +
+                                           " forms at " + std::to_string(currentPosition));
+                    });
                 }
                 continue;
             }
@@ -376,8 +397,11 @@ void LudoPawnController::MoveFinished() {
                         mover->homeLockObjects->SetActive(false);
                     }
                 }
-                match_transcript::add("capture seat " + std::to_string(other->playerIndex) + " pawn " +
-                                      std::to_string(other->index) + " by seat " + std::to_string(playerIndex));
+                match_transcript::add([&] {
+                    return std::string("capture seat " + std::to_string(other->playerIndex) +
+                                       " pawn " + std::to_string(other->index) + " by seat " +
+                                       std::to_string(playerIndex));
+                });
                 other->GoToInitPosition(false);
                 square->RemovePawn(other);
             }
@@ -394,8 +418,11 @@ void LudoPawnController::MoveFinished() {
     if ((myTurn || currentIsBot) && home && gm.currentPlayer != nullptr) {
         PlayerObject& current = *gm.currentPlayer;
         ++current.finishedPawns;
-        match_transcript::add("home seat " + std::to_string(playerIndex) + " pawn " + std::to_string(index) +
-                              " (" + std::to_string(current.finishedPawns) + " home)");
+        match_transcript::add([&] {
+            return std::string("home seat " + std::to_string(playerIndex) + " pawn " +
+                               std::to_string(index) + " (" +
+                               std::to_string(current.finishedPawns) + " home)");
+        });
         const bool quick = gm.mode == MyGameMode::Quick;
         if ((quick && current.finishedPawns == 1) || (!quick && current.finishedPawns == 4)) {
             if (ludoController->gUIController != nullptr) {

@@ -17,7 +17,7 @@ class PlayerObject;
 namespace engine {
 class AudioSource;
 class Button;
-}
+} // namespace engine
 
 /// The pawn component.
 class LudoPawnController : public engine::Component {
@@ -64,7 +64,9 @@ public:
     void UpdatePosition(engine::Vec2 pos);
     void MoveFinished();
 
-    bool isHome() const { return !path.empty() && currentPosition == static_cast<int>(path.size()) - 1; }
+    bool isHome() const {
+        return !path.empty() && currentPosition == static_cast<int>(path.size()) - 1;
+    }
     /// The button that makes the pawn tappable.
     engine::Button* button() const { return button_; }
 

@@ -4,17 +4,17 @@
 
 namespace match_transcript {
 
-MatchTranscript& current() { return engine::App::current().singleton<MatchTranscript>(); }
+MatchTranscript& current() {
+    return engine::App::current().singleton<MatchTranscript>();
+}
 
-void add(const std::string& line) {
+MatchTranscript* recordingLog() {
     engine::App* app = engine::App::currentOrNull();
     if (app == nullptr) {
-        return;
+        return nullptr;
     }
     MatchTranscript& log = app->singleton<MatchTranscript>();
-    if (log.recording) {
-        log.lines.push_back(line);
-    }
+    return log.recording ? &log : nullptr;
 }
 
 } // namespace match_transcript

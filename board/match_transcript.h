@@ -16,7 +16,15 @@ namespace match_transcript {
 
 /// The current device's log.
 MatchTranscript& current();
-/// Appends a line when the current device records.
-void add(const std::string& line);
+/// The current device's log when it records, else null.
+MatchTranscript* recordingLog();
+
+/// Appends the line `makeLine()` gives when the current device records; the line is only made
+/// then, so a match that does not record pays nothing for it.
+template <class MakeLine> void add(MakeLine&& makeLine) {
+    if (MatchTranscript* log = recordingLog()) {
+        log->lines.push_back(makeLine());
+    }
+}
 
 } // namespace match_transcript

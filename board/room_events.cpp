@@ -14,7 +14,9 @@ struct Subscriptions {
     int hookId = 0;
 };
 
-Subscriptions& subscriptions() { return engine::App::current().singleton<Subscriptions>(); }
+Subscriptions& subscriptions() {
+    return engine::App::current().singleton<Subscriptions>();
+}
 
 // Hooks the subscription list to the device's rooms client once it has one.
 void hookClient() {
@@ -29,10 +31,11 @@ void hookClient() {
     }
     subs.hookedClient = client;
     engine::App* device = &app;
-    subs.hookId = client->addEventHandler([device](std::uint8_t code, const net::EventContent& content, int sender) {
-        engine::App::Scope scope(*device);
-        room_events::dispatch(code, content, sender);
-    });
+    subs.hookId = client->addEventHandler(
+        [device](std::uint8_t code, const net::EventContent& content, int sender) {
+            engine::App::Scope scope(*device);
+            room_events::dispatch(code, content, sender);
+        });
 }
 
 } // namespace

@@ -103,5 +103,7 @@ void MyPlayerData::UpdateUserData(const Map& changes) {
     }
     backend->updateUserData(
         net::UserData(changes.begin(), changes.end()), [] {},
-        [](const std::string& message) { engine::logWarning("Update user data error: " + message); });
+        [](const std::string& message) {
+            engine::logWarning("Update user data error: " + message);
+        });
 }

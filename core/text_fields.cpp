@@ -12,7 +12,8 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     std::size_t begin = 0;
     while (true) {
         const std::size_t end = text.find(separator, begin);
-        fields.push_back(text.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin));
+        fields.push_back(text.substr(begin, end == std::string_view::npos ? std::string_view::npos
+                                                                          : end - begin));
         if (end == std::string_view::npos) {
             return fields;
         }
@@ -38,7 +39,8 @@ std::optional<float> toFloat(std::string_view field) {
     return value;
 }
 
-std::optional<std::vector<int>> leadingInts(std::string_view text, char separator, std::size_t count) {
+std::optional<std::vector<int>> leadingInts(std::string_view text, char separator,
+                                            std::size_t count) {
     const std::vector<std::string_view> fields = split(text, separator);
     if (fields.size() < count) {
         return std::nullopt;

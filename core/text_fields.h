@@ -19,6 +19,7 @@ std::optional<float> toFloat(std::string_view field);
 
 /// The first `count` fields as decimal integers; nothing when a field is missing or not a number
 /// (fields after them are ignored).
-std::optional<std::vector<int>> leadingInts(std::string_view text, char separator, std::size_t count);
+std::optional<std::vector<int>> leadingInts(std::string_view text, char separator,
+                                            std::size_t count);
 
 } // namespace text_fields

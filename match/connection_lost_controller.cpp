@@ -17,7 +17,9 @@ void ConnectionLostController::showDialog() {
     }
 }
 
-void ConnectionLostController::closeApp() { app().device().quit(); }
+void ConnectionLostController::closeApp() {
+    app().device().quit();
+}
 
 void ConnectionLostController::destroy() {
     GameManager& gm = GameManager::Instance();

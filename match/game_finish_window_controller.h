@@ -12,7 +12,7 @@ class PlayerObject;
 namespace engine {
 class Image;
 class Text;
-}
+} // namespace engine
 
 /// The result window.
 class GameFinishWindowController : public engine::Component {
@@ -30,7 +30,8 @@ public:
 
     void Awake() override;
     void showWindow(const std::vector<std::shared_ptr<PlayerObject>>& playersFinished,
-                    const std::vector<std::shared_ptr<PlayerObject>>& otherPlayers, int first, int second);
+                    const std::vector<std::shared_ptr<PlayerObject>>& otherPlayers, int first,
+                    int second);
 
 private:
     void fillRow(std::size_t row, const PlayerObject& seat);

@@ -34,16 +34,22 @@ constexpr float kSkinSetUpDelay = 1.0f;
 // Colour names of the draw's base order: yellow, green, red, blue.
 constexpr std::array<const char*, 4> kBaseColourNames = {"yellow", "green", "red", "blue"};
 
-net::RoomsClient* roomsClient() { return engine::App::current().service<net::RoomsClient>(); }
+net::RoomsClient* roomsClient() {
+    return engine::App::current().service<net::RoomsClient>();
+}
 
 } // namespace
 
-GameGUIController* GameGUIController::Instance() { return engine::App::current().instance<GameGUIController>(); }
+GameGUIController* GameGUIController::Instance() {
+    return engine::App::current().instance<GameGUIController>();
+}
 
 void GameGUIController::Awake() {
     app().setInstance(this);
-    eventHandler_ = room_events::subscribe(
-        [this](std::uint8_t code, const net::EventContent& content, int) { onEvent(code, content); });
+    eventHandler_ =
+        room_events::subscribe([this](std::uint8_t code, const net::EventContent& content, int) {
+            onEvent(code, content);
+        });
     if (net::RoomsClient* client = roomsClient()) {
         client->addListener(*this);
         listenedClient_ = client;
@@ -58,14 +64,20 @@ void GameGUIController::OnDestroy() {
     }
 }
 
-void GameGUIController::Start() { setUpMatch(); }
+void GameGUIController::Start() {
+    setUpMatch();
+}
 
 std::pair<int, int> GameGUIController::prizesFor(int seats, int stake) {
     switch (seats) {
-    case 2: return {2 * stake, 0};
-    case 3: return {2 * stake, stake};
-    case 4: return {3 * stake, stake};
-    default: return {stake, 0};
+    case 2:
+        return {2 * stake, 0};
+    case 3:
+        return {2 * stake, stake};
+    case 4:
+        return {3 * stake, stake};
+    default:
+        return {stake, 0};
     }
 }
 
@@ -78,8 +90,10 @@ void GameGUIController::setUpMatch() {
     // The stake is charged once per match; a practice match charges nothing.
     if (!gm.offlineMode) {
         gm.myPlayerData.UpdateUserData({
-            {std::string(MyPlayerData::CoinsKey), std::to_string(gm.myPlayerData.GetCoins() - gm.payoutCoins)},
-            {std::string(MyPlayerData::GamesPlayedKey), std::to_string(gm.myPlayerData.GetPlayedGamesCount() + 1)},
+            {std::string(MyPlayerData::CoinsKey),
+             std::to_string(gm.myPlayerData.GetCoins() - gm.payoutCoins)},
+            {std::string(MyPlayerData::GamesPlayedKey),
+             std::to_string(gm.myPlayerData.GetPlayedGamesCount() + 1)},
         });
     }
 
@@ -89,8 +103,10 @@ void GameGUIController::setUpMatch() {
     // The opponent lists with the own values in front (the very lists of the game state).
     gm.opponentsAvatars.insert(gm.opponentsAvatars.begin(), gm.avatarMy);
     gm.opponentsNames.insert(gm.opponentsNames.begin(), gm.nameMy);
-    gm.opponentsPawnSpriteIndex.insert(gm.opponentsPawnSpriteIndex.begin(), gm.myPlayerData.GetPuckIndexKey());
-    gm.opponentsDiceSpriteIndex.insert(gm.opponentsDiceSpriteIndex.begin(), gm.myPlayerData.GetDiceIndexKey());
+    gm.opponentsPawnSpriteIndex.insert(gm.opponentsPawnSpriteIndex.begin(),
+                                       gm.myPlayerData.GetPuckIndexKey());
+    gm.opponentsDiceSpriteIndex.insert(gm.opponentsDiceSpriteIndex.begin(),
+                                       gm.myPlayerData.GetDiceIndexKey());
     gm.opponentsSubscribedStatus.insert(gm.opponentsSubscribedStatus.begin(),
                                         gm.myPlayerData.GetSubscriptionStatusKey());
     PlayersIDs.clear();
@@ -102,9 +118,10 @@ void GameGUIController::setUpMatch() {
     }
     playerObjects.clear();
     for (std::size_t i = 0; i < PlayersIDs.size(); ++i) {
-        auto seat = std::make_shared<PlayerObject>(gm.opponentsNames[i], PlayersIDs[i], gm.opponentsAvatars[i],
-                                                   gm.opponentsPawnSpriteIndex[i], gm.opponentsDiceSpriteIndex[i],
-                                                   gm.opponentsSubscribedStatus[i]);
+        auto seat = std::make_shared<PlayerObject>(
+            gm.opponentsNames[i], PlayersIDs[i], gm.opponentsAvatars[i],
+            gm.opponentsPawnSpriteIndex[i], gm.opponentsDiceSpriteIndex[i],
+            gm.opponentsSubscribedStatus[i]);
         if (PlayersIDs[i] == myId) {
             seat->data = gm.myPlayerData;
         }
@@ -152,7 +169,8 @@ void GameGUIController::setUpMatch() {
     wireSeats(used);
 
     currentPlayerIndex = seats > 0 ? std::clamp(gm.firstPlayerInGame, 0, seats - 1) : 0;
-    gm.currentPlayer = seats > 0 ? playerObjects[static_cast<std::size_t>(currentPlayerIndex)] : nullptr;
+    gm.currentPlayer =
+        seats > 0 ? playerObjects[static_cast<std::size_t>(currentPlayerIndex)] : nullptr;
     gm.playerObjects = playerObjects;
 
     // A practice match pays nothing, so it shows no prizes.
@@ -169,9 +187,11 @@ void GameGUIController::setUpMatch() {
         }
     }
 
-    match_transcript::add("match " + std::to_string(seats) + " seats, mode " +
-                          std::to_string(static_cast<int>(gm.mode)) + ", first seat " +
-                          std::to_string(currentPlayerIndex));
+    match_transcript::add([&] {
+        return std::string("match " + std::to_string(seats) + " seats, mode " +
+                           std::to_string(static_cast<int>(gm.mode)) + ", first seat " +
+                           std::to_string(currentPlayerIndex));
+    });
 
     for (int i = 0; i < seats; ++i) {
         const PlayerObject& seat = *playerObjects[static_cast<std::size_t>(i)];
@@ -236,7 +256,8 @@ void GameGUIController::wireSeats(const std::vector<int>& usedPositions) {
         for (int n = 0; n < 4; ++n) {
             seat.pawns[static_cast<std::size_t>(n)] = PlayersPawns[q][static_cast<std::size_t>(n)];
             if (auto* pawn = PlayersPawns[q][static_cast<std::size_t>(n)] != nullptr
-                                 ? PlayersPawns[q][static_cast<std::size_t>(n)]->getComponent<LudoPawnController>()
+                                 ? PlayersPawns[q][static_cast<std::size_t>(n)]
+                                       ->getComponent<LudoPawnController>()
                                  : nullptr) {
                 pawn->playerIndex = s;
             }
@@ -291,9 +312,12 @@ void GameGUIController::applySkinsAndBadges() {
             continue;
         }
         const auto at = static_cast<std::size_t>(k);
-        const int pawnSkin = at < gm.opponentsPawnSpriteIndex.size() ? gm.opponentsPawnSpriteIndex[at] : 0;
-        const int diceSkin = at < gm.opponentsDiceSpriteIndex.size() ? gm.opponentsDiceSpriteIndex[at] : 0;
-        const int vip = at < gm.opponentsSubscribedStatus.size() ? gm.opponentsSubscribedStatus[at] : 0;
+        const int pawnSkin =
+            at < gm.opponentsPawnSpriteIndex.size() ? gm.opponentsPawnSpriteIndex[at] : 0;
+        const int diceSkin =
+            at < gm.opponentsDiceSpriteIndex.size() ? gm.opponentsDiceSpriteIndex[at] : 0;
+        const int vip =
+            at < gm.opponentsSubscribedStatus.size() ? gm.opponentsSubscribedStatus[at] : 0;
         if (pawnSkin >= 0 && pawnSkin < static_cast<int>(puckOuterSprites.size())) {
             for (engine::Image* image : PucksImages[p]) {
                 image->sprite = puckOuterSprites[static_cast<std::size_t>(pawnSkin)];
@@ -304,8 +328,10 @@ void GameGUIController::applySkinsAndBadges() {
                 }
             }
         }
-        if (PlayersDices[p] != nullptr && diceSkin >= 0 && diceSkin < static_cast<int>(InitDiceSprite.size())) {
-            if (auto* dice = PlayersDices[p]->getComponent<GameDiceController>(); dice != nullptr && dice->InitDiceImage != nullptr) {
+        if (PlayersDices[p] != nullptr && diceSkin >= 0 &&
+            diceSkin < static_cast<int>(InitDiceSprite.size())) {
+            if (auto* dice = PlayersDices[p]->getComponent<GameDiceController>();
+                dice != nullptr && dice->InitDiceImage != nullptr) {
                 dice->InitDiceImage->sprite = InitDiceSprite[static_cast<std::size_t>(diceSkin)];
             }
         }
@@ -327,7 +353,8 @@ engine::Routine GameGUIController::waitForPlayers() {
 }
 
 PlayerAvatarController* GameGUIController::panelOf(const PlayerObject& seat) const {
-    return seat.AvatarObject != nullptr ? seat.AvatarObject->getComponent<PlayerAvatarController>() : nullptr;
+    return seat.AvatarObject != nullptr ? seat.AvatarObject->getComponent<PlayerAvatarController>()
+                                        : nullptr;
 }
 
 UpdatePlayerTimer* GameGUIController::clockOf(const PlayerObject& seat) const {
@@ -351,7 +378,9 @@ void GameGUIController::playSound(const std::string& clip) {
     }
 }
 
-void GameGUIController::playMyTurnSound() { playSound(myTurnSource); }
+void GameGUIController::playMyTurnSound() {
+    playSound(myTurnSource);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Turns
@@ -375,7 +404,8 @@ void GameGUIController::SetTurn() {
         }
     }
     ++turnsStarted;
-    match_transcript::add("turn seat " + std::to_string(currentPlayerIndex));
+    match_transcript::add(
+        [&] { return std::string("turn seat " + std::to_string(currentPlayerIndex)); });
     if (gm.currentPlayer->id == myId) {
         SetMyTurn();
     } else if (gm.currentPlayer->isBot) {
@@ -521,7 +551,7 @@ void GameGUIController::setPlayerDisconnected(int i) {
     if (!placed) {
         --ActivePlayersInRoom;
     }
-    match_transcript::add("seat " + std::to_string(i) + " left");
+    match_transcript::add([&] { return std::string("seat " + std::to_string(i) + " left"); });
     if (i == currentPlayerIndex && ActivePlayersInRoom >= 2) {
         setCurrentPlayerIndex(i);
         if (AllPlayersReady) {
@@ -537,7 +567,8 @@ void GameGUIController::setPlayerDisconnected(int i) {
     if (!placed) {
         std::vector<LudoPawnController*> pawns;
         for (engine::GameObject* pawnObject : seat.pawns) {
-            if (auto* pawn = pawnObject != nullptr ? pawnObject->getComponent<LudoPawnController>() : nullptr) {
+            if (auto* pawn = pawnObject != nullptr ? pawnObject->getComponent<LudoPawnController>()
+                                                   : nullptr) {
                 pawns.push_back(pawn);
             }
         }
@@ -597,7 +628,10 @@ void GameGUIController::AddBotToListOfWinners() {
         PlayerAvatarController* panel = panelOf(*seat);
         if (seat->isBot && panel != nullptr && panel->Active) {
             playersFinished.push_back(seat);
-            match_transcript::add("place " + std::to_string(playersFinished.size()) + ": " + seat->id);
+            match_transcript::add([&] {
+                return std::string("place " + std::to_string(playersFinished.size()) + ": " +
+                                   seat->id);
+            });
         }
     }
 }
@@ -634,7 +668,8 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
     --ActivePlayersInRoom;
     playersFinished.push_back(seat);
     const int place = static_cast<int>(playersFinished.size());
-    match_transcript::add("place " + std::to_string(place) + ": " + seat->id);
+    match_transcript::add(
+        [&] { return std::string("place " + std::to_string(place) + ": " + seat->id); });
     PlayerAvatarController* panel = panelOf(*seat);
     if (panel != nullptr) {
         if (panel->Name != nullptr) {
@@ -664,19 +699,25 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
             if (place == 1) {
                 playSound(WinSound);
                 MyPlayerData::Map change = {
-                    {std::string(MyPlayerData::CoinsKey), std::to_string(data.GetCoins() + firstPlacePrize)},
-                    {std::string(MyPlayerData::TotalEarningsKey), std::to_string(data.GetTotalEarnings() + firstPlacePrize)},
+                    {std::string(MyPlayerData::CoinsKey),
+                     std::to_string(data.GetCoins() + firstPlacePrize)},
+                    {std::string(MyPlayerData::TotalEarningsKey),
+                     std::to_string(data.GetTotalEarnings() + firstPlacePrize)},
                 };
                 if (gm.type == MyGameType::TwoPlayer) {
-                    change[std::string(MyPlayerData::TwoPlayerWinsKey)] = std::to_string(data.GetTwoPlayerWins() + 1);
+                    change[std::string(MyPlayerData::TwoPlayerWinsKey)] =
+                        std::to_string(data.GetTwoPlayerWins() + 1);
                 } else if (gm.type == MyGameType::FourPlayer) {
-                    change[std::string(MyPlayerData::FourPlayerWinsKey)] = std::to_string(data.GetFourPlayerWins() + 1);
+                    change[std::string(MyPlayerData::FourPlayerWinsKey)] =
+                        std::to_string(data.GetFourPlayerWins() + 1);
                 }
                 data.UpdateUserData(change);
             } else if (place == 2) {
                 data.UpdateUserData({
-                    {std::string(MyPlayerData::CoinsKey), std::to_string(data.GetCoins() + secondPlacePrize)},
-                    {std::string(MyPlayerData::TotalEarningsKey), std::to_string(data.GetTotalEarnings() + secondPlacePrize)},
+                    {std::string(MyPlayerData::CoinsKey),
+                     std::to_string(data.GetCoins() + secondPlacePrize)},
+                    {std::string(MyPlayerData::TotalEarningsKey),
+                     std::to_string(data.GetTotalEarnings() + secondPlacePrize)},
                 });
             }
         } else if (place == 1) {
@@ -709,7 +750,7 @@ void GameGUIController::ShowGameFinishWindow() {
             others.push_back(seat);
         }
     }
-    match_transcript::add("result window");
+    match_transcript::add([&] { return std::string("result window"); });
     if (GameFinishWindow != nullptr) {
         if (auto* window = GameFinishWindow->getComponent<GameFinishWindowController>()) {
             window->showWindow(playersFinished, others, firstPlacePrize, secondPlacePrize);
@@ -768,7 +809,8 @@ void GameGUIController::ShareScreenShot() {}
 
 void GameGUIController::ShowInterstitial() {
     engine::Settings& settings = app().settings();
-    prefs::write(settings, prefs::kCountForOnPause, prefs::read(settings, prefs::kCountForOnPause) + 1);
+    prefs::write(settings, prefs::kCountForOnPause,
+                 prefs::read(settings, prefs::kCountForOnPause) + 1);
 }
 
 void GameGUIController::LeaveGame(bool finishWindow) {
@@ -800,7 +842,8 @@ void GameGUIController::onEvent(std::uint8_t code, const net::EventContent& cont
             return;
         }
         const int i = *value;
-        if (i < 0 || i >= static_cast<int>(playerObjects.size()) || i != currentPlayerIndex || FinishWindowActive) {
+        if (i < 0 || i >= static_cast<int>(playerObjects.size()) || i != currentPlayerIndex ||
+            FinishWindowActive) {
             return;
         }
         const PlayerAvatarController* panel = panelOf(*playerObjects[static_cast<std::size_t>(i)]);

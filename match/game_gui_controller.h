@@ -23,7 +23,7 @@ namespace engine {
 class Button;
 class Scrollbar;
 class Text;
-}
+} // namespace engine
 
 /// The turn manager.
 class GameGUIController : public engine::Component, public ITurnManager, public net::RoomsListener {

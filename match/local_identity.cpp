@@ -2,4 +2,6 @@
 
 #include "platform/engine/app.h"
 
-LocalIdentity& localIdentity() { return engine::App::current().singleton<LocalIdentity>(); }
+LocalIdentity& localIdentity() {
+    return engine::App::current().singleton<LocalIdentity>();
+}

@@ -10,7 +10,8 @@ void LocalSeatAutoplay::Update() {
     LudoPawnController* best = nullptr;
     int bestScore = 0;
     for (LudoPawnController* pawn : pawns) {
-        if (pawn->button() == nullptr || !pawn->button()->interactable || pawn->ludoController == nullptr) {
+        if (pawn->button() == nullptr || !pawn->button()->interactable ||
+            pawn->ludoController == nullptr) {
             continue;
         }
         const int score = pawn->GetMoveScore(pawn->ludoController->steps);
@@ -19,8 +20,8 @@ void LocalSeatAutoplay::Update() {
             bestScore = score;
         }
     }
-    const bool canRoll = dice != nullptr && dice->button() != nullptr && dice->button()->interactable &&
-                         dice->isActiveAndEnabled();
+    const bool canRoll = dice != nullptr && dice->button() != nullptr &&
+                         dice->button()->interactable && dice->isActiveAndEnabled();
     if (best == nullptr && !canRoll) {
         waited_ = 0;
         return;

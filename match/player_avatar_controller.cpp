@@ -8,7 +8,8 @@ void PlayerAvatarController::PlayerLeftRoom() {
     if (finished) {
         return;
     }
-    if (auto* audio = gameObject()->getComponent<engine::AudioSource>(); audio != nullptr && !PlayerLeftRoomAudio.empty()) {
+    if (auto* audio = gameObject()->getComponent<engine::AudioSource>();
+        audio != nullptr && !PlayerLeftRoomAudio.empty()) {
         audio->PlayOneShot(PlayerLeftRoomAudio);
     }
     Active = false;

@@ -11,7 +11,7 @@
 namespace engine {
 class Text;
 class AudioSource;
-}
+} // namespace engine
 
 /// A seat panel.
 class PlayerAvatarController : public engine::Component {

@@ -73,7 +73,8 @@ void PlayerInfoController::ShowPlayerInfo(int seatIndex) {
     }
 }
 
-void PlayerInfoController::fill(const engine::Sprite& seatAvatar, const std::string& name, const MyPlayerData& data) {
+void PlayerInfoController::fill(const engine::Sprite& seatAvatar, const std::string& name,
+                                const MyPlayerData& data) {
     if (avatar != nullptr) {
         avatar->sprite = seatAvatar.empty() ? defaultAvatar : seatAvatar;
     }

@@ -33,7 +33,8 @@ public:
     engine::Sprite defaultAvatar;
 
     void Awake() override;
-    void ShowPlayerInfo(const engine::Sprite& seatAvatar, const std::string& name, const MyPlayerData& data);
+    void ShowPlayerInfo(const engine::Sprite& seatAvatar, const std::string& name,
+                        const MyPlayerData& data);
     void ShowPlayerInfo(int seatIndex);
 
     /// "0%" when nothing was played or won, else the rounded percentage (halves to even).

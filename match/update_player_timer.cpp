@@ -11,9 +11,11 @@
 namespace {
 // Extra seconds a local match adds to a turn.
 constexpr float kCueTime = 0;
-}
+} // namespace
 
-float UpdatePlayerTimer::fill() const { return timer != nullptr ? timer->fillAmount : 1.f; }
+float UpdatePlayerTimer::fill() const {
+    return timer != nullptr ? timer->fillAmount : 1.f;
+}
 
 void UpdatePlayerTimer::Update() {
     GameManager& gm = GameManager::Instance();

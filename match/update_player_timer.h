@@ -11,7 +11,7 @@ class GameGUIController;
 namespace engine {
 class Image;
 class AudioSource;
-}
+} // namespace engine
 
 /// The turn clock.
 class UpdatePlayerTimer : public engine::Component {

@@ -70,7 +70,8 @@ SeatCorner buildPanel(engine::App& app, GameObject* canvas, int q, GameObject* g
     const bool left = q == 0 || q == 1;
     const float side = left ? 1.f : -1.f; // towards the screen's middle
     SeatCorner corner{};
-    GameObject* panel = kit::node(app, canvas, "Player" + std::to_string(q), {kPanelCentre[q], {330, 170}, {0, 0}});
+    GameObject* panel =
+        kit::node(app, canvas, "Player" + std::to_string(q), {kPanelCentre[q], {330, 170}, {0, 0}});
     auto* avatarPanel = panel->addComponent<PlayerAvatarController>();
     panel->addComponent<engine::AudioSource>();
     avatarPanel->PlayerLeftRoomAudio = std::string(art::sound::kPlayerLeft);
@@ -82,8 +83,8 @@ SeatCorner buildPanel(engine::App& app, GameObject* canvas, int q, GameObject* g
     const Vec2 avatarAt{-side * 85, 8};
 
     // The clock ring sits behind the avatar and shows the time left of a turn.
-    engine::Image* ring = kit::picture(app, main, "Timer", {avatarAt, {132, 132}}, art::uiKey("clock_ring"),
-                                       engine::Color::bytes(60, 220, 90));
+    engine::Image* ring = kit::picture(app, main, "Timer", {avatarAt, {132, 132}},
+                                       art::uiKey("clock_ring"), engine::Color::bytes(60, 220, 90));
     ring->fillMethod = engine::FillMethod::Radial360;
     auto* clock = ring->gameObject()->addComponent<UpdatePlayerTimer>();
     ring->gameObject()->addComponent<engine::AudioSource>();
@@ -96,43 +97,53 @@ SeatCorner buildPanel(engine::App& app, GameObject* canvas, int q, GameObject* g
     avatarPanel->Timer = corner.timer;
 
     kit::picture(app, main, "AvatarFrame", {avatarAt, {118, 118}}, art::uiKey("avatar_frame"));
-    engine::Image* avatar = kit::picture(app, main, "Avatar", {avatarAt, {104, 104}}, art::avatarKey(0));
+    engine::Image* avatar =
+        kit::picture(app, main, "Avatar", {avatarAt, {104, 104}}, art::avatarKey(0));
     avatarPanel->Avatar = avatar;
     corner.avatarButton = kit::clickable(avatar->gameObject(), nullptr);
 
-    avatarPanel->Name = kit::label(app, main, "Name", {{-side * 85, -66}, {160, 28}}, "", 18, kit::kInk, true);
-    engine::Image* crown = kit::picture(app, main, "Crown", {avatarAt + Vec2{0, 66}, {56, 44}}, art::iconKey("crown"));
+    avatarPanel->Name =
+        kit::label(app, main, "Name", {{-side * 85, -66}, {160, 28}}, "", 18, kit::kInk, true);
+    engine::Image* crown =
+        kit::picture(app, main, "Crown", {avatarAt + Vec2{0, 66}, {56, 44}}, art::iconKey("crown"));
     crown->gameObject()->SetActive(false);
     avatarPanel->Crown = crown->gameObject();
-    engine::Image* badge = kit::picture(app, main, "Position", {avatarAt + Vec2{side * 44, -40}, {48, 48}},
-                                        art::iconKey("place1"));
+    engine::Image* badge = kit::picture(
+        app, main, "Position", {avatarAt + Vec2{side * 44, -40}, {48, 48}}, art::iconKey("place1"));
     badge->gameObject()->SetActive(false);
     avatarPanel->Position = badge;
     for (int place = 1; place <= 4; ++place) {
         avatarPanel->PositionSprites.push_back({art::iconKey("place" + std::to_string(place))});
     }
-    engine::Image* leftMark = kit::picture(app, main, "LeftRoom", {avatarAt, {80, 80}}, art::iconKey("left"));
+    engine::Image* leftMark =
+        kit::picture(app, main, "LeftRoom", {avatarAt, {80, 80}}, art::iconKey("left"));
     leftMark->gameObject()->SetActive(false);
     avatarPanel->leftRoomObject = leftMark->gameObject();
-    engine::Image* vip = kit::picture(app, main, "VIP", {avatarAt + Vec2{-side * 44, 40}, {40, 40}}, art::iconKey("vip"));
+    engine::Image* vip = kit::picture(app, main, "VIP", {avatarAt + Vec2{-side * 44, 40}, {40, 40}},
+                                      art::iconKey("vip"));
     vip->gameObject()->SetActive(false);
     corner.vip = vip->gameObject();
-    corner.pucks.push_back(kit::picture(app, main, "Puck", {{side * 20, -62}, {30, 36}}, art::pawnOutlineKey(0)));
+    corner.pucks.push_back(
+        kit::picture(app, main, "Puck", {{side * 20, -62}, {30, 36}}, art::pawnOutlineKey(0)));
 
     // The dice, towards the middle of the screen.
     GameObject* dice = kit::node(app, main, "Dice", {{side * 60, 8}, {96, 96}});
     corner.dice = dice;
-    corner.diceBackground = kit::picture(app, dice, "Background", {{0, 0}, {112, 112}}, art::uiKey("dice_background"));
+    corner.diceBackground =
+        kit::picture(app, dice, "Background", {{0, 0}, {112, 112}}, art::uiKey("dice_background"));
     auto* diceController = dice->addComponent<GameDiceController>();
     kit::clickable(dice, [diceController] { diceController->RollDice(); });
     dice->addComponent<engine::AudioSource>();
     diceController->rollSound = std::string(art::sound::kDiceRoll);
     diceController->isMyDice = q == 0;
-    diceController->InitDiceImage = kit::picture(app, dice, "Idle", {{0, 0}, {84, 84}}, art::diceIdleKey(0));
-    engine::Image* face = kit::picture(app, dice, "Face", {{0, 0}, {84, 84}}, art::diceFaceKey(1, 1));
+    diceController->InitDiceImage =
+        kit::picture(app, dice, "Idle", {{0, 0}, {84, 84}}, art::diceIdleKey(0));
+    engine::Image* face =
+        kit::picture(app, dice, "Face", {{0, 0}, {84, 84}}, art::diceFaceKey(1, 1));
     face->gameObject()->SetActive(false);
     diceController->diceValueObject = face->gameObject();
-    engine::Image* anim = kit::picture(app, dice, "Anim", {{0, 0}, {88, 88}}, art::diceRollFrameKey(0, 0));
+    engine::Image* anim =
+        kit::picture(app, dice, "Anim", {{0, 0}, {88, 88}}, art::diceRollFrameKey(0, 0));
     auto* animator = anim->gameObject()->addComponent<engine::Animator>();
     auto* animEnd = anim->gameObject()->addComponent<DiceController2>();
     animEnd->mainDice = dice;
@@ -152,52 +163,66 @@ SeatCorner buildPanel(engine::App& app, GameObject* canvas, int q, GameObject* g
     }
     anim->gameObject()->SetActive(false);
     diceController->diceAnim = anim->gameObject();
-    engine::Image* shade = kit::picture(app, dice, "Shade", {{0, 0}, {100, 100}}, art::uiKey("dice_background"), kit::kShade);
+    engine::Image* shade = kit::picture(app, dice, "Shade", {{0, 0}, {100, 100}},
+                                        art::uiKey("dice_background"), kit::kShade);
     diceController->notInteractable = shade->gameObject();
-    engine::Image* arrow = kit::picture(app, dice, "Arrow", {{0, 86}, {48, 56}}, art::iconKey("arrow"));
+    engine::Image* arrow =
+        kit::picture(app, dice, "Arrow", {{0, 86}, {48, 56}}, art::iconKey("arrow"));
     arrow->gameObject()->SetActive(false);
     diceController->arrowObject = arrow->gameObject();
 
     // The chat bubble over the avatar.
-    engine::Image* bubble = kit::picture(app, panel, "ChatBubble", {avatarAt + Vec2{side * 60, 110}, {220, 80}},
-                                         art::uiKey("bubble"));
+    engine::Image* bubble =
+        kit::picture(app, panel, "ChatBubble", {avatarAt + Vec2{side * 60, 110}, {220, 80}},
+                     art::uiKey("bubble"));
     corner.bubble = bubble->gameObject();
-    corner.bubbleText = kit::label(app, corner.bubble, "Text", {{0, 4}, {200, 60}}, "", 22)->gameObject();
-    corner.bubbleImage = kit::picture(app, corner.bubble, "Image", {{0, 4}, {60, 60}}, art::emojiKey(0, 0))->gameObject();
+    corner.bubbleText =
+        kit::label(app, corner.bubble, "Text", {{0, 4}, {200, 60}}, "", 22)->gameObject();
+    corner.bubbleImage =
+        kit::picture(app, corner.bubble, "Image", {{0, 4}, {60, 60}}, art::emojiKey(0, 0))
+            ->gameObject();
     corner.bubble->SetActive(false);
     return corner;
 }
 
-GameObject* buildWindowFrame(engine::App& app, GameObject* canvas, const std::string& name, Vec2 size,
-                             const std::string& title) {
+GameObject* buildWindowFrame(engine::App& app, GameObject* canvas, const std::string& name,
+                             Vec2 size, const std::string& title) {
     GameObject* window = kit::filler(app, canvas, name);
-    kit::picture(app, window, "Dim", {{0, 0}, {720, 1280}}, "", {0, 0, 0, 0.55f})->raycastTarget = true;
+    kit::picture(app, window, "Dim", {{0, 0}, {720, 1280}}, "", {0, 0, 0, 0.55f})->raycastTarget =
+        true;
     kit::picture(app, window, "Frame", {{0, 0}, size}, art::uiKey("window"));
-    kit::label(app, window, "Title", {{0, size.y / 2 - 42}, {size.x - 40, 50}}, title, 34, kit::kWhite, true);
+    kit::label(app, window, "Title", {{0, size.y / 2 - 42}, {size.x - 40, 50}}, title, 34,
+               kit::kWhite, true);
     return window;
 }
 
 void buildPlayerInfoWindow(engine::App& app, GameObject* canvas, GameGUIController* gui) {
-    GameObject* window = buildWindowFrame(app, canvas, "PlayerInfoWindow", {600, 720}, "PLAYER INFO");
+    GameObject* window =
+        buildWindowFrame(app, canvas, "PlayerInfoWindow", {600, 720}, "PLAYER INFO");
     auto* info = window->addComponent<PlayerInfoController>();
     info->window = window;
     info->avatar = kit::picture(app, window, "Avatar", {{0, 200}, {140, 140}}, art::avatarKey(0));
-    info->playername = kit::label(app, window, "Name", {{0, 105}, {520, 44}}, "", 32, kit::kInk, true);
+    info->playername =
+        kit::label(app, window, "Name", {{0, 105}, {520, 44}}, "", 32, kit::kInk, true);
     struct Line {
         const char* caption;
         engine::Text** value;
     };
     GameObject* fourLabel = nullptr;
-    const Line lines[] = {{"Total earnings", &info->TotalEarningsValue}, {"Coins", &info->CurrentMoneyValue},
-                          {"Games played", &info->GamesPlayedValue},     {"Games won", &info->GamesWonValue},
-                          {"Win rate", &info->WinRateValue},             {"Two-player wins", &info->TwoPlayerWinsValue},
+    const Line lines[] = {{"Total earnings", &info->TotalEarningsValue},
+                          {"Coins", &info->CurrentMoneyValue},
+                          {"Games played", &info->GamesPlayedValue},
+                          {"Games won", &info->GamesWonValue},
+                          {"Win rate", &info->WinRateValue},
+                          {"Two-player wins", &info->TwoPlayerWinsValue},
                           {"Four-player wins", &info->FourPlayerWinsValue}};
     float y = 50;
     for (const Line& line : lines) {
-        engine::Text* caption = kit::label(app, window, line.caption, {{-110, y}, {260, 36}}, line.caption, 24, kit::kInk);
+        engine::Text* caption = kit::label(app, window, line.caption, {{-110, y}, {260, 36}},
+                                           line.caption, 24, kit::kInk);
         caption->align = engine::TextAlign::Left;
-        *line.value = kit::label(app, window, std::string(line.caption) + " value", {{170, y}, {180, 36}}, "0", 24,
-                                 kit::kInk, true);
+        *line.value = kit::label(app, window, std::string(line.caption) + " value",
+                                 {{170, y}, {180, 36}}, "0", 24, kit::kInk, true);
         (*line.value)->align = engine::TextAlign::Right;
         if (line.value == &info->FourPlayerWinsValue) {
             fourLabel = caption->gameObject();
@@ -205,9 +230,10 @@ void buildPlayerInfoWindow(engine::App& app, GameObject* canvas, GameGUIControll
         y -= 44;
     }
     info->FourPlayerWinsText = fourLabel;
-    info->addFriendButton = kit::button(app, window, "AddFriend", {{-120, -300}, {220, 70}}, art::uiKey("button_green"),
-                                        "ADD FRIEND", [gui] { gui->AddFriendButtonClick(); })
-                                ->gameObject();
+    info->addFriendButton =
+        kit::button(app, window, "AddFriend", {{-120, -300}, {220, 70}}, art::uiKey("button_green"),
+                    "ADD FRIEND", [gui] { gui->AddFriendButtonClick(); })
+            ->gameObject();
     info->editProfileButton = kit::button(app, window, "EditProfile", {{-120, -300}, {220, 70}},
                                           art::uiKey("button_blue"), "EDIT", nullptr)
                                   ->gameObject();
@@ -223,14 +249,17 @@ GameObject* buildFinishWindow(engine::App& app, GameObject* canvas, GameGUIContr
     result->Window = window;
     for (int row = 0; row < 4; ++row) {
         const float y = 250 - 120.f * static_cast<float>(row);
-        GameObject* line = kit::node(app, window, "Row" + std::to_string(row), {{0, y}, {560, 104}});
+        GameObject* line =
+            kit::node(app, window, "Row" + std::to_string(row), {{0, y}, {560, 104}});
         engine::Image* background =
             kit::picture(app, line, "Highlight", {{0, 0}, {560, 104}}, art::uiKey("panel_dark"));
         kit::picture(app, line, "Frame", {{0, 0}, {540, 96}}, art::uiKey("panel"));
         engine::Image* place = kit::picture(app, line, "Place", {{-226, 0}, {64, 64}},
                                             art::iconKey("place" + std::to_string(row + 1)));
-        engine::Image* avatar = kit::picture(app, line, "Avatar", {{-140, 0}, {80, 80}}, art::avatarKey(0));
-        engine::Text* name = kit::label(app, line, "Name", {{60, 0}, {300, 44}}, "", 28, kit::kInk, true);
+        engine::Image* avatar =
+            kit::picture(app, line, "Avatar", {{-140, 0}, {80, 80}}, art::avatarKey(0));
+        engine::Text* name =
+            kit::label(app, line, "Name", {{60, 0}, {300, 44}}, "", 28, kit::kInk, true);
         name->align = engine::TextAlign::Left;
         result->AvatarsMain[row] = line;
         result->AvatarsImage[row] = avatar;
@@ -242,11 +271,12 @@ GameObject* buildFinishWindow(engine::App& app, GameObject* canvas, GameGUIContr
         GameObject* display = kit::node(app, window, prize == 0 ? "FirstPrize" : "SecondPrize",
                                         {{prize == 0 ? -130.f : 130.f, -245}, {220, 60}});
         kit::picture(app, display, "Coin", {{-80, 0}, {48, 48}}, art::iconKey("coin"));
-        result->prizeText[prize] = kit::label(app, display, "Amount", {{30, 0}, {160, 50}}, "0", 30, kit::kInk, true);
+        result->prizeText[prize] =
+            kit::label(app, display, "Amount", {{30, 0}, {160, 50}}, "0", 30, kit::kInk, true);
         result->PrizeMainObjects[prize] = display;
     }
-    kit::button(app, window, "Leave", {{0, -345}, {300, 80}}, art::uiKey("button_green"), "BACK TO MENU",
-                [gui] { gui->LeaveGame(true); });
+    kit::button(app, window, "Leave", {{0, -345}, {300, 80}}, art::uiKey("button_green"),
+                "BACK TO MENU", [gui] { gui->LeaveGame(true); });
     window->SetActive(false);
     return window;
 }
@@ -255,7 +285,8 @@ GameObject* buildFinishWindow(engine::App& app, GameObject* canvas, GameGUIContr
 
 void buildGameScene(engine::App& app, const GameSceneOptions& options) {
     GameObject* canvas = kit::filler(app, nullptr, "Canvas");
-    kit::picture(app, canvas, "Background", {{360, 640}, {720, 1280}, {0, 0}}, art::uiKey("table_background"));
+    kit::picture(app, canvas, "Background", {{360, 640}, {720, 1280}, {0, 0}},
+                 art::uiKey("table_background"));
 
     MyPrefsData* prefs = MyPrefsData::instance();
     if (prefs == nullptr) {
@@ -274,17 +305,21 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
 
     // The board: its picture turns with the colour draw; squares and pawns stay put (the layout
     // is the same under a quarter turn).
-    GameObject* boardObject = kit::node(app, canvas, "Board", {kBoardCentre, {kBoardSize, kBoardSize}, {0, 0}});
-    GameObject* scaler = kit::node(app, canvas, "BoardScaler", {kBoardCentre, {kBoardSize, 10}, {0, 0}});
+    GameObject* boardObject =
+        kit::node(app, canvas, "Board", {kBoardCentre, {kBoardSize, kBoardSize}, {0, 0}});
+    GameObject* scaler =
+        kit::node(app, canvas, "BoardScaler", {kBoardCentre, {kBoardSize, 10}, {0, 0}});
     ludo->gameBoard = boardObject;
     ludo->gameBoardScaler = scaler;
-    engine::Image* boardImage = kit::picture(app, boardObject, "BoardImage", {{0, 0}, {kBoardSize, kBoardSize}}, art::boardKey(0));
+    engine::Image* boardImage = kit::picture(app, boardObject, "BoardImage",
+                                             {{0, 0}, {kBoardSize, kBoardSize}}, art::boardKey(0));
     ludo->BoardImage = boardImage;
     gui->ludoBoard = boardImage->gameObject();
     for (int table = 0; table < art::kTableCount; ++table) {
         ludo->BoardSprites.push_back({art::boardKey(table)});
-        engine::Image* decor = kit::picture(app, boardObject, "Decor" + std::to_string(table),
-                                            {{0, 0}, {kBoardSize, kBoardSize}}, art::boardDecorKey(table));
+        engine::Image* decor =
+            kit::picture(app, boardObject, "Decor" + std::to_string(table),
+                         {{0, 0}, {kBoardSize, kBoardSize}}, art::boardDecorKey(table));
         decor->gameObject()->SetActive(table == 0);
         ludo->boardDecorations.push_back(decor->gameObject());
     }
@@ -294,15 +329,18 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
         GameObject* square = kit::node(app, squares, name, {at, {kCell, kCell}});
         auto* controller = square->addComponent<LudoPathObjectController>();
         controller->isProtectedPlace = isProtected;
-        controller->marker = kit::picture(app, square, "Marker", {{0, 0}, {kCell * 0.6f, kCell * 0.6f}}, "",
-                                          {1, 0, 1, 0.4f})->gameObject();
+        controller->marker =
+            kit::picture(app, square, "Marker", {{0, 0}, {kCell * 0.6f, kCell * 0.6f}}, "",
+                         {1, 0, 1, 0.4f})
+                ->gameObject();
         return controller;
     };
     std::array<LudoPathObjectController*, board::kRingLength> ring{};
     for (int i = 0; i < board::kRingLength; ++i) {
         const board::GridCell cell = board::kRing[static_cast<std::size_t>(i)];
-        ring[static_cast<std::size_t>(i)] = makeSquare("Ring" + std::to_string(i), cellCentre(cell.column, cell.row),
-                                                       board::isProtectedRingIndex(i));
+        ring[static_cast<std::size_t>(i)] =
+            makeSquare("Ring" + std::to_string(i), cellCentre(cell.column, cell.row),
+                       board::isProtectedRingIndex(i));
     }
     std::array<std::vector<LudoPathObjectController*>, 4> routes;
     for (int q = 0; q < 4; ++q) {
@@ -311,7 +349,8 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
             route.push_back(ring[static_cast<std::size_t>(board::ringIndexOf(q, i))]);
         }
         for (int h = 0; h < board::kHomeStretchLength - 1; ++h) {
-            const board::GridCell cell = board::kHomeStretch[static_cast<std::size_t>(q)][static_cast<std::size_t>(h)];
+            const board::GridCell cell =
+                board::kHomeStretch[static_cast<std::size_t>(q)][static_cast<std::size_t>(h)];
             route.push_back(makeSquare("Home" + std::to_string(q) + "_" + std::to_string(h),
                                        cellCentre(cell.column, cell.row), false));
         }
@@ -321,9 +360,10 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
     // Home locks on each home entrance.
     for (int q = 0; q < 4; ++q) {
         const board::GridCell cell = board::kHomeStretch[static_cast<std::size_t>(q)][0];
-        engine::Image* lock = kit::picture(app, boardObject, "HomeLock" + std::to_string(q),
-                                           {cellCentre(cell.column, cell.row), {kCell * 0.9f, kCell * 0.9f}},
-                                           art::iconKey("lock"));
+        engine::Image* lock =
+            kit::picture(app, boardObject, "HomeLock" + std::to_string(q),
+                         {cellCentre(cell.column, cell.row), {kCell * 0.9f, kCell * 0.9f}},
+                         art::iconKey("lock"));
         lock->gameObject()->SetActive(false);
         gui->HomeLockObjects[q] = lock->gameObject();
     }
@@ -334,15 +374,19 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
         const auto spots = art::yardSpots(q);
         for (int n = 0; n < 4; ++n) {
             const art::GridPoint spot = spots[static_cast<std::size_t>(n)];
-            GameObject* pawnObject = kit::node(app, pawns, "Pawn" + std::to_string(q) + "_" + std::to_string(n),
-                                               {cellCentre(spot.column - 0.5, spot.row - 0.5), {kCell, kCell}});
-            engine::Image* glow = kit::picture(app, pawnObject, "Highlight", {{0, -4}, {kCell * 1.25f, kCell * 1.25f}},
-                                                art::pawnHighlightKey());
+            GameObject* pawnObject =
+                kit::node(app, pawns, "Pawn" + std::to_string(q) + "_" + std::to_string(n),
+                          {cellCentre(spot.column - 0.5, spot.row - 0.5), {kCell, kCell}});
+            engine::Image* glow =
+                kit::picture(app, pawnObject, "Highlight",
+                             {{0, -4}, {kCell * 1.25f, kCell * 1.25f}}, art::pawnHighlightKey());
             glow->gameObject()->SetActive(false);
-            engine::Image* single = kit::picture(app, pawnObject, "Top", {{0, 6}, {kCell * 0.9f, kCell * 1.1f}},
-                                                 art::pawnKey("red", 0, false));
-            engine::Image* pair = kit::picture(app, pawnObject, "TopMultiple", {{0, 6}, {kCell * 1.2f, kCell * 1.2f}},
-                                               art::pawnKey("red", 0, true));
+            engine::Image* single =
+                kit::picture(app, pawnObject, "Top", {{0, 6}, {kCell * 0.9f, kCell * 1.1f}},
+                             art::pawnKey("red", 0, false));
+            engine::Image* pair =
+                kit::picture(app, pawnObject, "TopMultiple", {{0, 6}, {kCell * 1.2f, kCell * 1.2f}},
+                             art::pawnKey("red", 0, true));
             pair->gameObject()->SetActive(false);
             auto* look = pawnObject->addComponent<PawnLook>();
             look->single = single;
@@ -395,37 +439,44 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
     }
     for (int set = 0; set < 5; ++set) {
         for (int face = 0; face < 6; ++face) {
-            ludo->diceValueSprites[static_cast<std::size_t>(set)][static_cast<std::size_t>(face)] = {
-                art::diceFaceKey(set + 1, face + 1)};
+            ludo->diceValueSprites[static_cast<std::size_t>(set)][static_cast<std::size_t>(face)] =
+                {art::diceFaceKey(set + 1, face + 1)};
         }
     }
     for (int face = 0; face < 6; ++face) {
-        ludo->extraFaceSet[static_cast<std::size_t>(face)] = {art::diceFaceKey(art::diceFaceSetOfSkin(5), face + 1)};
+        ludo->extraFaceSet[static_cast<std::size_t>(face)] = {
+            art::diceFaceKey(art::diceFaceSetOfSkin(5), face + 1)};
     }
 
     // The top bar: leave, prizes, tip, chat and share.
     GameObject* bar = kit::node(app, canvas, "TopBar", {{360, 1235}, {720, 90}, {0, 0}});
     kit::picture(app, bar, "Background", {{0, 0}, {720, 90}}, art::uiKey("panel_dark"));
-    engine::Image* leave = kit::picture(app, bar, "LeaveButton", {{-310, 0}, {70, 70}}, art::iconKey("back"));
+    engine::Image* leave =
+        kit::picture(app, bar, "LeaveButton", {{-310, 0}, {70, 70}}, art::iconKey("back"));
     kit::clickable(leave->gameObject(), [gui] { gui->LeaveGame(false); });
     GameObject* firstPrize = kit::node(app, bar, "FirstPrize", {{-90, 0}, {180, 70}});
     kit::picture(app, firstPrize, "Crown", {{-62, 0}, {44, 36}}, art::iconKey("crown"));
-    gui->firstPrizeText = kit::label(app, firstPrize, "Amount", {{24, 0}, {120, 40}}, "0", 28, kit::kWhite, true);
+    gui->firstPrizeText =
+        kit::label(app, firstPrize, "Amount", {{24, 0}, {120, 40}}, "0", 28, kit::kWhite, true);
     GameObject* secondPrize = kit::node(app, bar, "SecondPrize", {{90, 0}, {180, 70}});
     kit::picture(app, secondPrize, "Coin", {{-62, 0}, {40, 40}}, art::iconKey("coin"));
-    gui->secondPrizeText = kit::label(app, secondPrize, "Amount", {{24, 0}, {120, 40}}, "0", 28, kit::kWhite, true);
+    gui->secondPrizeText =
+        kit::label(app, secondPrize, "Amount", {{24, 0}, {120, 40}}, "0", 28, kit::kWhite, true);
     gui->firstPrizeObject = firstPrize;
     gui->SecondPrizeObject = secondPrize;
-    engine::Image* tip = kit::picture(app, bar, "TipButton", {{170, 0}, {64, 64}}, art::iconKey("tip"));
+    engine::Image* tip =
+        kit::picture(app, bar, "TipButton", {{170, 0}, {64, 64}}, art::iconKey("tip"));
     kit::clickable(tip->gameObject(), [gui] { gui->TIPButton(); });
     tip->gameObject()->SetActive(false);
     gui->TIPButtonObject = tip->gameObject();
-    engine::Image* chat = kit::picture(app, bar, "ChatButton", {{240, 0}, {64, 64}}, art::iconKey("chat"));
+    engine::Image* chat =
+        kit::picture(app, bar, "ChatButton", {{240, 0}, {64, 64}}, art::iconKey("chat"));
     kit::clickable(chat->gameObject(), [gui] { gui->ShowHideChatWindow(); });
     gui->ChatButton = chat;
     gui->ChatSprite = {art::iconKey("chat")};
     gui->CloseSprite = {art::iconKey("close")};
-    engine::Image* share = kit::picture(app, bar, "ShareButton", {{310, 0}, {64, 64}}, art::iconKey("share"));
+    engine::Image* share =
+        kit::picture(app, bar, "ShareButton", {{310, 0}, {64, 64}}, art::iconKey("share"));
     kit::clickable(share->gameObject(), [gui] { gui->ShareScreenShot(); });
 
     // Windows, drawn over everything else.

@@ -4,7 +4,7 @@
 namespace engine {
 class App;
 class GameObject;
-}
+} // namespace engine
 
 namespace scenes {
 

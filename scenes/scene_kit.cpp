@@ -2,7 +2,8 @@
 
 namespace kit {
 
-engine::GameObject* node(engine::App& app, engine::GameObject* parent, std::string name, Place place) {
+engine::GameObject* node(engine::App& app, engine::GameObject* parent, std::string name,
+                         Place place) {
     engine::GameObject* object = app.createObject(std::move(name), parent);
     object->rect.anchorMin = place.anchor;
     object->rect.anchorMax = place.anchor;
@@ -46,7 +47,8 @@ engine::Button* clickable(engine::GameObject* object, std::function<void()> onCl
 }
 
 engine::Button* button(engine::App& app, engine::GameObject* parent, std::string name, Place place,
-                       const std::string& sprite, const std::string& caption, std::function<void()> onClick) {
+                       const std::string& sprite, const std::string& caption,
+                       std::function<void()> onClick) {
     engine::Image* background = picture(app, parent, std::move(name), place, sprite);
     engine::GameObject* object = background->gameObject();
     if (!caption.empty()) {

@@ -19,7 +19,8 @@ struct Place {
 };
 
 /// A new object in `parent` at `place`.
-engine::GameObject* node(engine::App& app, engine::GameObject* parent, std::string name, Place place);
+engine::GameObject* node(engine::App& app, engine::GameObject* parent, std::string name,
+                         Place place);
 /// A new object stretched over the whole parent.
 engine::GameObject* filler(engine::App& app, engine::GameObject* parent, std::string name);
 /// A picture object.
@@ -31,7 +32,8 @@ engine::Text* label(engine::App& app, engine::GameObject* parent, std::string na
                     bool bold = false);
 /// A button with a background picture and a caption.
 engine::Button* button(engine::App& app, engine::GameObject* parent, std::string name, Place place,
-                       const std::string& sprite, const std::string& caption, std::function<void()> onClick);
+                       const std::string& sprite, const std::string& caption,
+                       std::function<void()> onClick);
 /// Adds a click handler to an object with a picture (icons that act as buttons).
 engine::Button* clickable(engine::GameObject* object, std::function<void()> onClick);
 

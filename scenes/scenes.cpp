@@ -31,18 +31,22 @@ public:
 
 void buildSplash(engine::App& app) {
     GameObject* canvas = kit::filler(app, nullptr, "Canvas");
-    kit::picture(app, canvas, "Background", {{360, 640}, {720, 1280}, {0, 0}}, art::uiKey("splash"));
+    kit::picture(app, canvas, "Background", {{360, 640}, {720, 1280}, {0, 0}},
+                 art::uiKey("splash"));
     kit::picture(app, canvas, "Logo", {{360, 720}, {420, 420}, {0, 0}}, art::iconKey("logo"));
-    kit::label(app, canvas, "Title", {{360, 440}, {600, 90}, {0, 0}}, "MARBOLT", 72, kit::kWhite, true);
+    kit::label(app, canvas, "Title", {{360, 440}, {600, 90}, {0, 0}}, "MARBOLT", 72, kit::kWhite,
+               true);
     canvas->addComponent<SplashController>();
 
     // The connection-lost dialog lives for the whole run.
     if (app.findIncludingInactive("ConnectionLost") == nullptr) {
         GameObject* lost = kit::filler(app, nullptr, "ConnectionLost");
         GameObject* dialog = kit::filler(app, lost, "Dialog");
-        kit::picture(app, dialog, "Dim", {{0, 0}, {720, 1280}}, "", {0, 0, 0, 0.6f})->raycastTarget = true;
+        kit::picture(app, dialog, "Dim", {{0, 0}, {720, 1280}}, "", {0, 0, 0, 0.6f})
+            ->raycastTarget = true;
         kit::picture(app, dialog, "Frame", {{0, 0}, {560, 360}}, art::uiKey("window"));
-        kit::label(app, dialog, "Text", {{0, 40}, {500, 120}}, "No internet connection.", 30, kit::kInk, true);
+        kit::label(app, dialog, "Text", {{0, 40}, {500, 120}}, "No internet connection.", 30,
+                   kit::kInk, true);
         auto* controller = lost->addComponent<ConnectionLostController>();
         controller->canvas = dialog;
         kit::button(app, dialog, "Close", {{0, -100}, {220, 70}}, art::uiKey("button_red"), "CLOSE",
@@ -72,28 +76,33 @@ public:
 
 void buildMenu(engine::App& app) {
     GameObject* canvas = kit::filler(app, nullptr, "Canvas");
-    kit::picture(app, canvas, "Background", {{360, 640}, {720, 1280}, {0, 0}}, art::uiKey("menu_background"));
+    kit::picture(app, canvas, "Background", {{360, 640}, {720, 1280}, {0, 0}},
+                 art::uiKey("menu_background"));
     kit::node(app, canvas, "Prefs", {})->addComponent<MyPrefsData>();
     kit::picture(app, canvas, "Logo", {{360, 1010}, {320, 320}, {0, 0}}, art::iconKey("logo"));
     auto* menu = canvas->addComponent<LocalMenu>();
 
-    kit::label(app, canvas, "SeatsLabel", {{360, 760}, {600, 50}, {0, 0}}, "PLAYERS", 32, kit::kWhite, true);
+    kit::label(app, canvas, "SeatsLabel", {{360, 760}, {600, 50}, {0, 0}}, "PLAYERS", 32,
+               kit::kWhite, true);
     for (int seats : {2, 4}) {
         engine::Button* b = kit::button(app, canvas, "Seats" + std::to_string(seats),
-                                        {{seats == 2 ? 215.f : 505.f, 680}, {260, 84}, {0, 0}}, art::uiKey("button_grey"),
+                                        {{seats == 2 ? 215.f : 505.f, 680}, {260, 84}, {0, 0}},
+                                        art::uiKey("button_grey"),
                                         std::to_string(seats) + " PLAYERS", [menu, seats] {
                                             menu->seats = seats;
                                             menu->refresh();
                                         });
         menu->seatButtons.emplace_back(b->gameObject()->getComponent<engine::Image>(), seats);
     }
-    kit::label(app, canvas, "ModeLabel", {{360, 570}, {600, 50}, {0, 0}}, "MODE", 32, kit::kWhite, true);
-    const std::pair<const char*, MyGameMode> modes[] = {
-        {"CLASSIC", MyGameMode::Classic}, {"MASTER", MyGameMode::Master}, {"QUICK", MyGameMode::Quick}};
+    kit::label(app, canvas, "ModeLabel", {{360, 570}, {600, 50}, {0, 0}}, "MODE", 32, kit::kWhite,
+               true);
+    const std::pair<const char*, MyGameMode> modes[] = {{"CLASSIC", MyGameMode::Classic},
+                                                        {"MASTER", MyGameMode::Master},
+                                                        {"QUICK", MyGameMode::Quick}};
     float x = 140;
     for (const auto& [caption, mode] : modes) {
-        engine::Button* b = kit::button(app, canvas, caption, {{x, 490}, {200, 84}, {0, 0}}, art::uiKey("button_grey"),
-                                        caption, [menu, mode] {
+        engine::Button* b = kit::button(app, canvas, caption, {{x, 490}, {200, 84}, {0, 0}},
+                                        art::uiKey("button_grey"), caption, [menu, mode] {
                                             menu->mode = mode;
                                             menu->refresh();
                                         });
@@ -101,12 +110,12 @@ void buildMenu(engine::App& app) {
         x += 220;
     }
     engine::App* device = &app;
-    kit::button(app, canvas, "Play", {{360, 300}, {360, 110}, {0, 0}}, art::uiKey("button_green"), "PLAY",
-                [device, menu] {
+    kit::button(app, canvas, "Play", {{360, 300}, {360, 110}, {0, 0}}, art::uiKey("button_green"),
+                "PLAY", [device, menu] {
                     startLocalMatch(*device, {menu->seats, menu->mode, false});
                 });
-    kit::label(app, canvas, "Hint", {{360, 170}, {640, 60}, {0, 0}}, "Practice against the computer", 26,
-               {1, 1, 1, 0.8f});
+    kit::label(app, canvas, "Hint", {{360, 170}, {640, 60}, {0, 0}},
+               "Practice against the computer", 26, {1, 1, 1, 0.8f});
 }
 
 } // namespace
@@ -114,9 +123,8 @@ void buildMenu(engine::App& app) {
 void registerAll(engine::App& app) {
     app.scenes().registerScene(kSplashScene, 0, buildSplash);
     app.scenes().registerScene(kMenuScene, 2, buildMenu);
-    app.scenes().registerScene(kGameScene, 3, [](engine::App& a) {
-        buildGameScene(a, a.singleton<NextMatch>().options);
-    });
+    app.scenes().registerScene(
+        kGameScene, 3, [](engine::App& a) { buildGameScene(a, a.singleton<NextMatch>().options); });
 }
 
 void startLocalMatch(engine::App& app, const LocalMatchOptions& options) {
@@ -139,8 +147,10 @@ void startLocalMatch(engine::App& app, const LocalMatchOptions& options) {
         // Without an account the practice seat wears the skins chosen on this device.
         const engine::Settings& settings = app.settings();
         gm.myPlayerData = MyPlayerData(MyPlayerData::Map{
-            {std::string(MyPlayerData::PuckIndexKey), std::to_string(prefs::read(settings, prefs::kPuckIndex))},
-            {std::string(MyPlayerData::DiceIndexKey), std::to_string(prefs::read(settings, prefs::kDiceIndex))},
+            {std::string(MyPlayerData::PuckIndexKey),
+             std::to_string(prefs::read(settings, prefs::kPuckIndex))},
+            {std::string(MyPlayerData::DiceIndexKey),
+             std::to_string(prefs::read(settings, prefs::kDiceIndex))},
             {std::string(MyPlayerData::SubscriptionStatusKey), "0"},
         });
     }

@@ -19,7 +19,8 @@ App::App(AppConfig config)
     Scope scope(*this);
     std::filesystem::path file;
     if (config_.persistSettings) {
-        file = config_.settingsFile.empty() ? Settings::defaultFile(config_.profile) : config_.settingsFile;
+        file = config_.settingsFile.empty() ? Settings::defaultFile(config_.profile)
+                                            : config_.settingsFile;
     }
     settings_ = std::make_unique<Settings>(file);
     sceneRoot_ = std::make_unique<GameObject>(*this, "Scene");
@@ -57,13 +58,21 @@ App& App::current() {
     return *currentApp;
 }
 
-App* App::currentOrNull() { return currentApp; }
+App* App::currentOrNull() {
+    return currentApp;
+}
 
-App::Scope::Scope(App& app) : previous_(currentApp) { currentApp = &app; }
+App::Scope::Scope(App& app) : previous_(currentApp) {
+    currentApp = &app;
+}
 
-App::Scope::~Scope() { currentApp = previous_; }
+App::Scope::~Scope() {
+    currentApp = previous_;
+}
 
-App::BuildBatch::BuildBatch(App& app) : app_(app) { ++app_.buildDepth_; }
+App::BuildBatch::BuildBatch(App& app) : app_(app) {
+    ++app_.buildDepth_;
+}
 
 App::BuildBatch::~BuildBatch() {
     if (--app_.buildDepth_ > 0) {
@@ -79,9 +88,13 @@ App::BuildBatch::~BuildBatch() {
     app_.deferredActivation_.clear();
 }
 
-HeadlessDevice* App::headlessDevice() const { return dynamic_cast<HeadlessDevice*>(device_.get()); }
+HeadlessDevice* App::headlessDevice() const {
+    return dynamic_cast<HeadlessDevice*>(device_.get());
+}
 
-HeadlessAudio* App::headlessAudio() const { return dynamic_cast<HeadlessAudio*>(audio_.get()); }
+HeadlessAudio* App::headlessAudio() const {
+    return dynamic_cast<HeadlessAudio*>(audio_.get());
+}
 
 // ---------------------------------------------------------------------------------------------
 // Frames
@@ -179,9 +192,10 @@ void App::runUpdates() {
                 c->updateIndex_ = Component::kNoIndex;
             }
         }
-        updatables_.erase(std::remove_if(updatables_.begin(), updatables_.end(),
-                                         [](Component* c) { return c == nullptr || c->updateIsEmpty_; }),
-                          updatables_.end());
+        updatables_.erase(
+            std::remove_if(updatables_.begin(), updatables_.end(),
+                           [](Component* c) { return c == nullptr || c->updateIsEmpty_; }),
+            updatables_.end());
         indexUpdatables();
     }
 }
@@ -191,11 +205,13 @@ void App::compactComponents() {
         return;
     }
     componentsRemoved_ = false;
-    components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
+    components_.erase(std::remove(components_.begin(), components_.end(), nullptr),
+                      components_.end());
     for (std::size_t i = 0; i < components_.size(); ++i) {
         components_[i]->registryIndex_ = i;
     }
-    updatables_.erase(std::remove(updatables_.begin(), updatables_.end(), nullptr), updatables_.end());
+    updatables_.erase(std::remove(updatables_.begin(), updatables_.end(), nullptr),
+                      updatables_.end());
     indexUpdatables();
 }
 
@@ -243,7 +259,8 @@ GameObject* App::createObject(std::string name, GameObject* parent) {
     object->parent_ = owner;
     object->activeInHierarchy_ = owner->activeInHierarchy_;
     // Created under a dying object, it dies with it.
-    object->pendingDestroy_ = owner->pendingDestroy_ && owner != sceneRoot_.get() && owner != persistentRoot_.get();
+    object->pendingDestroy_ =
+        owner->pendingDestroy_ && owner != sceneRoot_.get() && owner != persistentRoot_.get();
     GameObject* raw = object.get();
     owner->children_.push_back(std::move(object));
     return raw;
@@ -280,7 +297,8 @@ void App::activate(Component* c) {
         return;
     }
     if (buildDepth_ > 0) {
-        if (std::find(deferredActivation_.begin(), deferredActivation_.end(), c) == deferredActivation_.end()) {
+        if (std::find(deferredActivation_.begin(), deferredActivation_.end(), c) ==
+            deferredActivation_.end()) {
             deferredActivation_.push_back(c);
         }
         return;
@@ -304,7 +322,8 @@ void App::activate(Component* c) {
 
 void App::deactivate(Component* c) {
     // A component that never started waits for its next OnEnable, not for a frame.
-    pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), c), pendingStart_.end());
+    pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), c),
+                        pendingStart_.end());
     if (c->onEnableCalled_) {
         c->onEnableCalled_ = false;
         Scope scope(*this);
@@ -388,7 +407,8 @@ void App::flushDestroyed() {
             }
             tearDown(c);
             auto& list = c->gameObject_->components_;
-            list.erase(std::find_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; }));
+            list.erase(std::find_if(list.begin(), list.end(),
+                                    [c](const auto& p) { return p.get() == c; }));
         }
 
         std::vector<GameObject*> objects;
@@ -474,12 +494,14 @@ void App::tearDown(Component* c) {
         updatables_[c->updateIndex_] = nullptr;
     }
     componentsRemoved_ = true;
-    pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), c), pendingStart_.end());
+    pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), c),
+                        pendingStart_.end());
     // A request made before (or during) this teardown must not outlive the component.
     destroyComponents_.erase(std::remove(destroyComponents_.begin(), destroyComponents_.end(), c),
                              destroyComponents_.end());
-    deferredActivation_.erase(std::remove(deferredActivation_.begin(), deferredActivation_.end(), c),
-                              deferredActivation_.end());
+    deferredActivation_.erase(
+        std::remove(deferredActivation_.begin(), deferredActivation_.end(), c),
+        deferredActivation_.end());
 }
 
 GameObject* App::find(std::string_view name) const {
@@ -624,7 +646,8 @@ void App::resumeRoutineNextFrame(RoutineId id, std::coroutine_handle<> h) {
     waiters_.push_back({id, h, {}, frameCount_});
 }
 
-void App::resumeRoutineWhen(RoutineId id, std::coroutine_handle<> h, std::function<bool()> condition) {
+void App::resumeRoutineWhen(RoutineId id, std::coroutine_handle<> h,
+                            std::function<bool()> condition) {
     waiters_.push_back({id, h, std::move(condition), frameCount_});
 }
 

@@ -141,8 +141,7 @@ public:
 
     // Game singletons and single-instance components
     /// The one T of this device, created on first use, destroyed with the App.
-    template <class T>
-    T& singleton() {
+    template <class T> T& singleton() {
         std::shared_ptr<void>& slot = slotFor<T>(singletons_);
         if (!slot) {
             slot = std::make_shared<T>();
@@ -151,23 +150,17 @@ public:
         return *static_cast<T*>(slot.get());
     }
     /// The component registered as the instance of T, or null. Cleared when it is destroyed.
-    template <class T>
-    T* instance() const {
+    template <class T> T* instance() const {
         const std::size_t slot = typeSlot<T>();
         return slot < instances_.size() ? static_cast<T*>(instances_[slot]) : nullptr;
     }
-    template <class T>
-    void setInstance(T* component) {
-        slotFor<T>(instances_) = component;
-    }
+    template <class T> void setInstance(T* component) { slotFor<T>(instances_) = component; }
     /// A platform service registered under its interface type T, or null.
-    template <class T>
-    T* service() const {
+    template <class T> T* service() const {
         const std::size_t slot = typeSlot<T>();
         return slot < services_.size() ? static_cast<T*>(services_[slot].get()) : nullptr;
     }
-    template <class T>
-    void setService(std::shared_ptr<T> service) {
+    template <class T> void setService(std::shared_ptr<T> service) {
         slotFor<T>(services_) = std::move(service);
     }
 
@@ -180,7 +173,8 @@ public:
     void stopRoutines(const Component* owner);
     void resumeRoutineAfter(RoutineId id, std::coroutine_handle<> h, double seconds, bool scaled);
     void resumeRoutineNextFrame(RoutineId id, std::coroutine_handle<> h);
-    void resumeRoutineWhen(RoutineId id, std::coroutine_handle<> h, std::function<bool()> condition);
+    void resumeRoutineWhen(RoutineId id, std::coroutine_handle<> h,
+                           std::function<bool()> condition);
     Component* routineOwner(RoutineId id) const;
     /// Something that animates every frame holds frames (+1) and lets go (-1).
     void holdFrames(int delta) { framesHeld_ += delta; }
@@ -190,13 +184,11 @@ public:
 
 private:
     static std::size_t nextTypeSlot();
-    template <class T>
-    static std::size_t typeSlot() {
+    template <class T> static std::size_t typeSlot() {
         static const std::size_t slot = nextTypeSlot();
         return slot;
     }
-    template <class T, class Slot>
-    static Slot& slotFor(std::vector<Slot>& slots) {
+    template <class T, class Slot> static Slot& slotFor(std::vector<Slot>& slots) {
         const std::size_t slot = typeSlot<T>();
         if (slot >= slots.size()) {
             slots.resize(slot + 1);
@@ -249,7 +241,8 @@ private:
     std::unique_ptr<GameObject> sceneRoot_;
     std::unique_ptr<GameObject> persistentRoot_;
     std::vector<Component*> components_;
-    std::vector<Component*> updatables_; // started components whose Update may do work, in creation order
+    std::vector<Component*>
+        updatables_; // started components whose Update may do work, in creation order
     std::uint64_t nextCreationOrder_ = 0;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> deferredActivation_;

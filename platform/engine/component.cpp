@@ -4,7 +4,9 @@
 
 namespace engine {
 
-App& Component::app() const { return gameObject_->app(); }
+App& Component::app() const {
+    return gameObject_->app();
+}
 
 void Component::setEnabled(bool value) {
     if (enabled_ == value) {
@@ -42,14 +44,24 @@ void Component::CancelInvoke(std::string_view name) {
     }
 }
 
-void Component::CancelInvoke() { app().scheduler().cancel(this, {}); }
+void Component::CancelInvoke() {
+    app().scheduler().cancel(this, {});
+}
 
-bool Component::IsInvoking(std::string_view name) const { return app().scheduler().isScheduled(this, name); }
+bool Component::IsInvoking(std::string_view name) const {
+    return app().scheduler().isScheduled(this, name);
+}
 
-RoutineId Component::StartCoroutine(Routine routine) { return app().startRoutine(this, std::move(routine)); }
+RoutineId Component::StartCoroutine(Routine routine) {
+    return app().startRoutine(this, std::move(routine));
+}
 
-void Component::StopCoroutine(RoutineId id) { app().stopRoutine(id); }
+void Component::StopCoroutine(RoutineId id) {
+    app().stopRoutine(id);
+}
 
-void Component::StopAllCoroutines() { app().stopRoutines(this); }
+void Component::StopAllCoroutines() {
+    app().stopRoutines(this);
+}
 
 } // namespace engine

@@ -62,7 +62,7 @@ private:
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
-    bool onEnableCalled_ = false; // OnEnable ran and OnDisable has not yet
+    bool onEnableCalled_ = false;   // OnEnable ran and OnDisable has not yet
     bool destroyRequested_ = false; // goes at the end of the frame
     bool updateIsEmpty_ = false;    // the base Update ran: no per-frame work
     std::uint64_t creationOrder_ = 0;

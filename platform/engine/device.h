@@ -7,7 +7,11 @@
 namespace engine {
 
 /// The device's network state as the game sees it.
-enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
+enum class NetworkReachability {
+    NotReachable,
+    ReachableViaCarrierDataNetwork,
+    ReachableViaLocalAreaNetwork
+};
 
 /// Device calls of one App.
 class Device {

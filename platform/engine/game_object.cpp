@@ -79,7 +79,9 @@ void GameObject::SetAsLastSibling() {
     }
 }
 
-void GameObject::SetAsFirstSibling() { setSiblingIndex(0); }
+void GameObject::SetAsFirstSibling() {
+    setSiblingIndex(0);
+}
 
 GameObject* GameObject::findChild(std::string_view path) const {
     const GameObject* node = this;
@@ -155,9 +157,12 @@ Affine GameObject::localToParent() const {
     Vec2 anchorPoint{};
     if (parent_ != nullptr) {
         const Vec2 parentSize = parent_->rectSize();
-        const Vec2 parentMin = {-parent_->rect.pivot.x * parentSize.x, -parent_->rect.pivot.y * parentSize.y};
-        const Vec2 anchorMin = {parentMin.x + rect.anchorMin.x * parentSize.x, parentMin.y + rect.anchorMin.y * parentSize.y};
-        const Vec2 anchorMax = {parentMin.x + rect.anchorMax.x * parentSize.x, parentMin.y + rect.anchorMax.y * parentSize.y};
+        const Vec2 parentMin = {-parent_->rect.pivot.x * parentSize.x,
+                                -parent_->rect.pivot.y * parentSize.y};
+        const Vec2 anchorMin = {parentMin.x + rect.anchorMin.x * parentSize.x,
+                                parentMin.y + rect.anchorMin.y * parentSize.y};
+        const Vec2 anchorMax = {parentMin.x + rect.anchorMax.x * parentSize.x,
+                                parentMin.y + rect.anchorMax.y * parentSize.y};
         anchorPoint = lerp(anchorMin, anchorMax, 0.f);
         anchorPoint = {anchorMin.x + (anchorMax.x - anchorMin.x) * rect.pivot.x,
                        anchorMin.y + (anchorMax.y - anchorMin.y) * rect.pivot.y};
@@ -165,7 +170,8 @@ Affine GameObject::localToParent() const {
         // A root fills the canvas with its pivot where the pivot says.
         anchorPoint = {rect.pivot.x * app_.canvasSize().x, rect.pivot.y * app_.canvasSize().y};
     }
-    return Affine::translate(anchorPoint + rect.position) * Affine::rotate(rect.rotation) * Affine::scale(rect.scale);
+    return Affine::translate(anchorPoint + rect.position) * Affine::rotate(rect.rotation) *
+           Affine::scale(rect.scale);
 }
 
 Affine GameObject::localToWorld() const {

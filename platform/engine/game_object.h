@@ -73,8 +73,7 @@ public:
     void SetActive(bool active);
 
     // Components
-    template <class T, class... Args>
-    T* addComponent(Args&&... args) {
+    template <class T, class... Args> T* addComponent(Args&&... args) {
         static_assert(std::is_base_of_v<Component, T>);
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = owned.get();
@@ -82,8 +81,7 @@ public:
         return raw;
     }
     /// The first component of type T; one of exactly type T wins over one derived from it.
-    template <class T>
-    T* getComponent() const {
+    template <class T> T* getComponent() const {
         // Exact types are compared first: far cheaper than a cast, and the common case.
         if constexpr (std::is_base_of_v<Component, T>) {
             for (const auto& c : components_) {
@@ -100,8 +98,7 @@ public:
         }
         return nullptr;
     }
-    template <class T>
-    T* getComponentInChildren() const {
+    template <class T> T* getComponentInChildren() const {
         if (T* own = getComponent<T>()) {
             return own;
         }
@@ -112,8 +109,7 @@ public:
         }
         return nullptr;
     }
-    template <class T>
-    void getComponentsInChildren(std::vector<T*>& out) const {
+    template <class T> void getComponentsInChildren(std::vector<T*>& out) const {
         for (const auto& c : components_) {
             if (auto* typed = dynamic_cast<T*>(c.get())) {
                 out.push_back(typed);

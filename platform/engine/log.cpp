@@ -10,10 +10,14 @@ namespace {
 
 const char* levelName(LogLevel level) {
     switch (level) {
-    case LogLevel::Debug: return "debug";
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Debug:
+        return "debug";
+    case LogLevel::Info:
+        return "info";
+    case LogLevel::Warning:
+        return "warning";
+    case LogLevel::Error:
+        return "error";
     }
     return "?";
 }
@@ -45,7 +49,8 @@ void log(LogLevel level, std::string_view text) {
         app->console().write(level, text);
         return;
     }
-    std::fprintf(stderr, "[%s] %.*s\n", levelName(level), static_cast<int>(text.size()), text.data());
+    std::fprintf(stderr, "[%s] %.*s\n", levelName(level), static_cast<int>(text.size()),
+                 text.data());
 }
 
 } // namespace engine

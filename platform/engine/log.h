@@ -36,9 +36,17 @@ private:
 
 /// Logs to the console of the current device, or to stderr when no device is current.
 void log(LogLevel level, std::string_view text);
-inline void logDebug(std::string_view text) { log(LogLevel::Debug, text); }
-inline void logInfo(std::string_view text) { log(LogLevel::Info, text); }
-inline void logWarning(std::string_view text) { log(LogLevel::Warning, text); }
-inline void logError(std::string_view text) { log(LogLevel::Error, text); }
+inline void logDebug(std::string_view text) {
+    log(LogLevel::Debug, text);
+}
+inline void logInfo(std::string_view text) {
+    log(LogLevel::Info, text);
+}
+inline void logWarning(std::string_view text) {
+    log(LogLevel::Warning, text);
+}
+inline void logError(std::string_view text) {
+    log(LogLevel::Error, text);
+}
 
 } // namespace engine

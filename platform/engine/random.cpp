@@ -11,7 +11,9 @@ std::uint64_t splitmix(std::uint64_t& x) {
     return z ^ (z >> 31);
 }
 
-std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+std::uint64_t rotl(std::uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 
 } // namespace
 
@@ -45,10 +47,13 @@ int Random::range(int minInclusive, int maxExclusive) {
     while (x >= limit) {
         x = next();
     }
-    return static_cast<int>(static_cast<std::int64_t>(minInclusive) + static_cast<std::int64_t>(x % span));
+    return static_cast<int>(static_cast<std::int64_t>(minInclusive) +
+                            static_cast<std::int64_t>(x % span));
 }
 
-float Random::value() { return static_cast<float>(next() >> 40) / static_cast<float>((1ULL << 24) - 1); }
+float Random::value() {
+    return static_cast<float>(next() >> 40) / static_cast<float>((1ULL << 24) - 1);
+}
 
 float Random::range(float minInclusive, float maxInclusive) {
     return minInclusive + (maxInclusive - minInclusive) * value();

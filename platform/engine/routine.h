@@ -29,7 +29,7 @@ public:
     using Handle = std::coroutine_handle<promise_type>;
 
     struct promise_type {
-        RoutineId id = 0;                   // of the top-level routine this one runs in
+        RoutineId id = 0;                     // of the top-level routine this one runs in
         std::coroutine_handle<> continuation; // the routine awaiting this one, if nested
 
         Routine get_return_object() { return Routine{Handle::from_promise(*this)}; }

@@ -140,7 +140,9 @@ void Settings::setString(std::string_view key, std::string_view value) {
     dirty_ = true;
 }
 
-bool Settings::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool Settings::hasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
 
 void Settings::deleteKey(std::string_view key) {
     if (const auto it = values_.find(key); it != values_.end()) {
@@ -163,7 +165,8 @@ bool Settings::save() {
         std::visit([&doc, &key](const auto& v) { doc[key] = v; }, value);
     }
     std::string error;
-    if (!writeFileAtomically(file_, doc.dump(1, ' ', false, nlohmann::json::error_handler_t::replace), error)) {
+    if (!writeFileAtomically(
+            file_, doc.dump(1, ' ', false, nlohmann::json::error_handler_t::replace), error)) {
         logError("settings: cannot save " + file_.string() + ": " + error);
         return false;
     }

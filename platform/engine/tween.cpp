@@ -8,7 +8,8 @@ TweenRunner::Id TweenRunner::start(const Component* owner, float from, float to,
                                    std::function<void(float)> onUpdate,
                                    std::function<void()> onComplete) {
     const Id id = nextId_++;
-    tweens_.push_back({id, owner, from, to, duration, 0.f, std::move(onUpdate), std::move(onComplete), false});
+    tweens_.push_back(
+        {id, owner, from, to, duration, 0.f, std::move(onUpdate), std::move(onComplete), false});
     return id;
 }
 
@@ -41,7 +42,9 @@ void TweenRunner::advance(float dt) {
             continue;
         }
         tweens_[i].elapsed += dt;
-        const float t = tweens_[i].duration <= 0 ? 1.f : std::min(1.f, tweens_[i].elapsed / tweens_[i].duration);
+        const float t = tweens_[i].duration <= 0
+                            ? 1.f
+                            : std::min(1.f, tweens_[i].elapsed / tweens_[i].duration);
         const float value = tweens_[i].from + (tweens_[i].to - tweens_[i].from) * t;
         if (tweens_[i].onUpdate) {
             auto update = tweens_[i].onUpdate;
@@ -55,8 +58,9 @@ void TweenRunner::advance(float dt) {
             }
         }
     }
-    tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](const Tween& t) { return t.killed; }),
-                  tweens_.end());
+    tweens_.erase(
+        std::remove_if(tweens_.begin(), tweens_.end(), [](const Tween& t) { return t.killed; }),
+        tweens_.end());
 }
 
 } // namespace engine

@@ -16,7 +16,8 @@ namespace {
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> parts;
     std::size_t begin = 0;
-    for (std::size_t end; (end = text.find(separator, begin)) != std::string::npos; begin = end + 1) {
+    for (std::size_t end; (end = text.find(separator, begin)) != std::string::npos;
+         begin = end + 1) {
         parts.push_back(text.substr(begin, end - begin));
     }
     parts.push_back(text.substr(begin));
@@ -54,7 +55,8 @@ TEST(BotMoves, HundredValuesAndDelaysInRange) {
             EXPECT_GT(seen[static_cast<std::size_t>(face)], 3) << "every face is drawn";
         }
         for (const std::string& d : delays) {
-            ASSERT_TRUE(std::regex_match(d, std::regex("[0-9]+(\\.[0-9]+)?"))) << "a dot as separator: " << d;
+            ASSERT_TRUE(std::regex_match(d, std::regex("[0-9]+(\\.[0-9]+)?")))
+                << "a dot as separator: " << d;
             const float value = std::stof(d);
             EXPECT_GE(value, r.low);
             EXPECT_LE(value, r.high);
@@ -70,8 +72,9 @@ TEST(BotMoves, HundredValuesAndDelaysInRange) {
 }
 
 TEST(BotMoves, MalformedListLeavesTheListsAlone) {
-    for (const char* bad : {"", ";", "1,2,3", "1,2;", ";2.0", "1;2.0;3", "1,,2;2.0", "1;2.0,", "x;2.0", "7;2.0",
-                            "0;2.0", "1;abc", " 1;2.0", "1;2.0 ", "1.5;2.0", "1;-2.0"}) {
+    for (const char* bad :
+         {"", ";", "1,2,3", "1,2;", ";2.0", "1;2.0;3", "1,,2;2.0", "1;2.0,", "x;2.0", "7;2.0",
+          "0;2.0", "1;abc", " 1;2.0", "1;2.0 ", "1.5;2.0", "1;-2.0"}) {
         SCOPED_TRACE(bad);
         Fixture f;
         f.gm.botDiceValues = {3, 4};

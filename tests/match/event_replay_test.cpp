@@ -44,7 +44,8 @@ TEST(EventReplay, MalformedRollsAndMovesChangeNothing) {
             for (int n = 0; n < 4; ++n) {
                 EXPECT_EQ(t.pawn(q, n).currentPosition, -1) << q << "/" << n;
             }
-            EXPECT_FALSE(t.gui().PlayersDices[q]->findChild("Anim")->activeSelf()) << "no roll plays";
+            EXPECT_FALSE(t.gui().PlayersDices[q]->findChild("Anim")->activeSelf())
+                << "no roll plays";
         }
     }
 }

@@ -10,7 +10,8 @@ TEST(LocalMatch, AutoplayReachesResultWindow) {
             Device device(11 + seats);
             device.startMatch(seats, mode, true);
             ASSERT_NE(GameGUIController::Instance(), nullptr);
-            const bool finished = device.runUntil([&] { return device.gui().FinishWindowActive; }, 20000);
+            const bool finished =
+                device.runUntil([&] { return device.gui().FinishWindowActive; }, 20000);
             EXPECT_TRUE(finished) << seats << " seats, mode " << static_cast<int>(mode);
         }
     }

@@ -38,7 +38,9 @@ struct Device {
         clock.step();
     }
 
-    bool runUntil(const std::function<bool()>& done, float seconds) { return clock.runUntil(done, seconds); }
+    bool runUntil(const std::function<bool()>& done, float seconds) {
+        return clock.runUntil(done, seconds);
+    }
 
     GameGUIController& gui() { return *GameGUIController::Instance(); }
     LudoGameController& ludo() { return *LudoGameController::Instance(); }

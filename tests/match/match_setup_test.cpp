@@ -27,9 +27,11 @@ TEST(MatchSetUp, ComputerSlotsAreFilledAsOnline) {
                     continue;
                 }
                 EXPECT_EQ(gm.opponentsIDs[i], "_BOT" + std::to_string(slot));
-                EXPECT_TRUE(std::regex_match(gm.opponentsNames[i], std::regex("Guest[1-9][0-9]{5}")));
+                EXPECT_TRUE(
+                    std::regex_match(gm.opponentsNames[i], std::regex("Guest[1-9][0-9]{5}")));
                 EXPECT_NE(gm.opponentsNames[i], "Guest999999");
-                EXPECT_NE(gm.opponentsAvatars[i].key, art::avatarKey(art::kAvatarCount - 1)) << "never the last avatar";
+                EXPECT_NE(gm.opponentsAvatars[i].key, art::avatarKey(art::kAvatarCount - 1))
+                    << "never the last avatar";
                 EXPECT_EQ(gm.opponentsPawnSpriteIndex[i], 0);
                 EXPECT_EQ(gm.opponentsDiceSpriteIndex[i], 0);
                 EXPECT_EQ(gm.opponentsSubscribedStatus[i], 0);

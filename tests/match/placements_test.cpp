@@ -18,15 +18,19 @@ TEST(Placements, PrizesBySeatCount) {
     struct Row {
         int seats, first, second;
     };
-    for (const Row r : {Row{1, kStake, 0}, Row{2, 2 * kStake, 0}, Row{3, 2 * kStake, kStake}, Row{4, 3 * kStake, kStake},
-                        Row{5, kStake, 0}}) {
-        EXPECT_EQ(GameGUIController::prizesFor(r.seats, kStake), std::make_pair(r.first, r.second)) << r.seats;
+    for (const Row r : {Row{1, kStake, 0}, Row{2, 2 * kStake, 0}, Row{3, 2 * kStake, kStake},
+                        Row{4, 3 * kStake, kStake}, Row{5, kStake, 0}}) {
+        EXPECT_EQ(GameGUIController::prizesFor(r.seats, kStake), std::make_pair(r.first, r.second))
+            << r.seats;
     }
 }
 
 MyPlayerData::Map profile() {
-    return {{"Coins", std::to_string(kCoins)}, {"GamesPlayed", "3"}, {"TotalEarnings", "100"},
-            {"TwoPlayerWins", "1"}, {"FourPlayerWins", "2"}};
+    return {{"Coins", std::to_string(kCoins)},
+            {"GamesPlayed", "3"},
+            {"TotalEarnings", "100"},
+            {"TwoPlayerWins", "1"},
+            {"FourPlayerWins", "2"}};
 }
 
 /// An online-mode match on a device without a room: profile writes happen, events go nowhere.
@@ -45,22 +49,49 @@ BeforeLoad onlineMode(int seats) {
 struct PlacementCase {
     const char* name;
     int seats;
-    std::vector<int> order; // display positions placed in turn, kMe for the local player
-    int coinsWon;           // beyond the charged stake
+    std::vector<int> order;   // display positions placed in turn, kMe for the local player
+    int coinsWon;             // beyond the charged stake
     std::string_view winsKey; // win counter that grows, or empty
     bool windowOpens;
     bool tipShown;
-    std::vector<int> rows;  // display positions of the window's rows (when it opens)
-    int rowsWithoutPlace;   // trailing rows whose place indicator is hidden
+    std::vector<int> rows; // display positions of the window's rows (when it opens)
+    int rowsWithoutPlace;  // trailing rows whose place indicator is hidden
     bool secondPrizeShown;
 };
 
 const std::vector<PlacementCase> kPlacements = {
-    {"2 seats, local player first", 2, {kMe}, 2 * kStake, "TwoPlayerWins", true, false, {0, 2}, 0, false},
+    {"2 seats, local player first",
+     2,
+     {kMe},
+     2 * kStake,
+     "TwoPlayerWins",
+     true,
+     false,
+     {0, 2},
+     0,
+     false},
     {"2 seats, computer first", 2, {2}, 0, "", true, false, {2, 0}, 0, false},
-    {"3 seats, local player first", 3, {kMe}, 2 * kStake, "FourPlayerWins", false, true, {0, 1, 2}, 2, false},
+    {"3 seats, local player first",
+     3,
+     {kMe},
+     2 * kStake,
+     "FourPlayerWins",
+     false,
+     true,
+     {0, 1, 2},
+     2,
+     false},
     {"3 seats, local player second", 3, {1, kMe}, kStake, "", true, false, {1, 0, 2}, 0, true},
-    {"4 seats, local player first", 4, {kMe}, 3 * kStake, "FourPlayerWins", false, true, {0, 1, 2, 3}, 3, false},
+    {"4 seats, local player first",
+     4,
+     {kMe},
+     3 * kStake,
+     "FourPlayerWins",
+     false,
+     true,
+     {0, 1, 2, 3},
+     3,
+     false},
     {"4 seats, local player second", 4, {3, kMe}, kStake, "", false, true, {3, 0, 1, 2}, 2, true},
     {"4 seats, local player third", 4, {2, 1, kMe}, 0, "", true, false, {2, 1, 0, 3}, 0, true},
 };
@@ -74,7 +105,8 @@ TEST(Placements, OrderPrizesAndResultWindow) {
         ASSERT_EQ(static_cast<int>(gui.playerObjects.size()), c.seats);
         EXPECT_EQ(data.GetCoins(), kCoins - kStake) << "the stake is charged at the start";
         EXPECT_EQ(data.GetPlayedGamesCount(), 4);
-        EXPECT_EQ(gui.firstPrizeText->text, std::to_string(GameGUIController::prizesFor(c.seats, kStake).first));
+        EXPECT_EQ(gui.firstPrizeText->text,
+                  std::to_string(GameGUIController::prizesFor(c.seats, kStake).first));
         EXPECT_EQ(gui.SecondPrizeObject->activeSelf(), c.seats > 2);
 
         for (int q : c.order) {
@@ -123,8 +155,10 @@ TEST(Placements, OrderPrizesAndResultWindow) {
             const PlayerObject& seat = t.seatAt(c.rows[row]);
             EXPECT_EQ(window.Names[row]->text, seat.name);
             EXPECT_EQ(window.AvatarsImage[row]->sprite.key, seat.avatar.key);
-            EXPECT_EQ(window.Backgrounds[row]->activeSelf(), c.rows[row] == 0) << "the local player's row stands out";
-            const bool placeShown = row + static_cast<std::size_t>(c.rowsWithoutPlace) < c.rows.size();
+            EXPECT_EQ(window.Backgrounds[row]->activeSelf(), c.rows[row] == 0)
+                << "the local player's row stands out";
+            const bool placeShown =
+                row + static_cast<std::size_t>(c.rowsWithoutPlace) < c.rows.size();
             EXPECT_EQ(window.placeIndicators[row]->activeSelf(), placeShown);
         }
         EXPECT_EQ(window.PrizeMainObjects[1]->activeSelf(), c.secondPrizeShown);
@@ -141,8 +175,13 @@ TEST(Placements, PracticeMatchWritesNothingAndShowsNoPrize) {
         device.gm().myPlayerData = MyPlayerData(profile());
         scenes::startLocalMatch(device.app, {seats, MyGameMode::Quick, true});
         EXPECT_EQ(device.gm().payoutCoins, 15000000) << "the stake of a table is left as it is";
-        ASSERT_TRUE(device.runUntil([&] { return GameGUIController::Instance() != nullptr && device.gui().FinishWindowActive; }, 20000));
-        EXPECT_EQ(device.gm().myPlayerData.data, profile()) << "a practice match writes nothing to the profile";
+        ASSERT_TRUE(device.runUntil(
+            [&] {
+                return GameGUIController::Instance() != nullptr && device.gui().FinishWindowActive;
+            },
+            20000));
+        EXPECT_EQ(device.gm().myPlayerData.data, profile())
+            << "a practice match writes nothing to the profile";
         auto& window = *device.gui().GameFinishWindow->getComponent<GameFinishWindowController>();
         EXPECT_FALSE(window.PrizeMainObjects[0]->activeSelf());
         EXPECT_FALSE(window.PrizeMainObjects[1]->activeSelf());

@@ -5,8 +5,8 @@
 #include "board/game_dice_controller.h"
 #include "board/ludo_path_object_controller.h"
 #include "match/player_avatar_controller.h"
-#include "platform/engine/ui/button.h"
 #include "match_fixture.h"
+#include "platform/engine/ui/button.h"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +21,27 @@ using BeforeLoad = std::function<void(GameManager&)>;
 struct Table : Device {
     /// Seats the local player at index 0 (its id sorts first) and gives it the first turn
     /// unless `before` says otherwise; runs until that first turn has begun.
-    Table(int seats, MyGameMode mode, const BeforeLoad& before = {}, std::uint64_t seed = 5) : Device(seed) {
+    Table(int seats, MyGameMode mode, const BeforeLoad& before = {}, std::uint64_t seed = 5)
+        : Device(seed) {
         scenes::startLocalMatch(app, {seats, mode, false});
         gm().firstPlayerInGame = 0;
         if (before) {
             before(gm());
         }
-        const bool started = runUntil([this] { return GameGUIController::Instance() != nullptr && gui().AllPlayersReady; }, 5);
+        const bool started = runUntil(
+            [this] { return GameGUIController::Instance() != nullptr && gui().AllPlayersReady; },
+            5);
         EXPECT_TRUE(started);
     }
 
     /// Pawn n of display position q.
-    LudoPawnController& pawn(int q, int n) { return *ludo().pawnsByPosition[static_cast<std::size_t>(q)][static_cast<std::size_t>(n)]; }
+    LudoPawnController& pawn(int q, int n) {
+        return *ludo().pawnsByPosition[static_cast<std::size_t>(q)][static_cast<std::size_t>(n)];
+    }
     /// The square at route index `at` of display position q's route.
-    LudoPathObjectController& square(int q, int at) { return *pawn(q, 0).path[static_cast<std::size_t>(at)]; }
+    LudoPathObjectController& square(int q, int at) {
+        return *pawn(q, 0).path[static_cast<std::size_t>(at)];
+    }
     /// Route index of position q that is the same square as route index `at` of position 0.
     static int sameSquareFor(int q, int at) { return ((at - 13 * q) % 52 + 52) % 52; }
 
@@ -70,8 +77,12 @@ struct Table : Device {
         }
         throw std::logic_error("no seat at that position");
     }
-    GameDiceController& diceAt(int q) { return *gui().PlayersDices[static_cast<std::size_t>(q)]->getComponent<GameDiceController>(); }
-    PlayerAvatarController& panelAt(int q) { return *gui().Players[static_cast<std::size_t>(q)]->getComponent<PlayerAvatarController>(); }
+    GameDiceController& diceAt(int q) {
+        return *gui().PlayersDices[static_cast<std::size_t>(q)]->getComponent<GameDiceController>();
+    }
+    PlayerAvatarController& panelAt(int q) {
+        return *gui().Players[static_cast<std::size_t>(q)]->getComponent<PlayerAvatarController>();
+    }
 
     /// A pawn between the start of a walk and its end (steps scale it up until it rests).
     static bool walking(const LudoPawnController& p) {
@@ -88,7 +99,9 @@ struct Table : Device {
         return app.tweens().active();
     }
     /// Runs until no pawn walks.
-    void rest() { EXPECT_TRUE(runUntil([this] { return !anyWalking(); }, 10)); }
+    void rest() {
+        EXPECT_TRUE(runUntil([this] { return !anyWalking(); }, 10));
+    }
     /// The current seat's dice shows `value`, as after a roll (the animation plays first).
     void roll(int value) {
         GameDiceController& d = *gm().currentPlayer->dice->getComponent<GameDiceController>();

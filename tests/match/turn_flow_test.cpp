@@ -45,7 +45,8 @@ TEST(TurnFlow, ThirdSixOfTheComputerIsNotPlayed) {
     EXPECT_EQ(t.pawn(2, 0).currentPosition, 0);
     EXPECT_EQ(t.pawn(2, 1).currentPosition, 0);
     ASSERT_TRUE(t.runUntil([&] { return t.gm().isMyTurn; }, 5));
-    EXPECT_NEAR(t.clock.now() - third, 1.0, 0.1) << "the turn passes one second after the third six";
+    EXPECT_NEAR(t.clock.now() - third, 1.0, 0.1)
+        << "the turn passes one second after the third six";
     EXPECT_EQ(onBoard(t, 2), 2);
     EXPECT_EQ(t.ludo().SixStepsCount, 0);
 }
@@ -61,7 +62,8 @@ TEST(TurnFlow, ThirdSixOfTheLocalPlayerIsNotPlayed) {
     t.roll(6);
     const double third = t.clock.now();
     for (int n = 0; n < 4; ++n) {
-        EXPECT_FALSE(t.pawn(0, n).button()->interactable) << "nothing to choose after the third six";
+        EXPECT_FALSE(t.pawn(0, n).button()->interactable)
+            << "nothing to choose after the third six";
     }
     ASSERT_TRUE(t.runUntil([&] { return t.gui().currentPlayerIndex != 0; }, 5));
     EXPECT_NEAR(t.clock.now() - third, 1.0, 0.1);
@@ -82,10 +84,38 @@ struct ForcedCase {
 
 const std::vector<ForcedCase> kForced = {
     {"one movable pawn moves without a tap", MyGameMode::Classic, {{0, 10}}, false, 3, 0, 13, true},
-    {"a six for one pawn on the board with three in the yard waits", MyGameMode::Classic, {{0, 10}}, false, 6, -1, 10, false},
-    {"a pair as the only movable pawns: the other member moves it", MyGameMode::Master, {{0, 10}, {1, 10}}, true, 4, 1, 12, true},
-    {"two pawns on the board wait for a tap", MyGameMode::Classic, {{0, 10}, {1, 20}}, false, 3, -1, 10, false},
-    {"a six with no movable pawn ends the turn", MyGameMode::Classic, {{0, 53}, {1, 54}, {2, 55}, {3, 56}}, false, 6, -1, 53, true},
+    {"a six for one pawn on the board with three in the yard waits",
+     MyGameMode::Classic,
+     {{0, 10}},
+     false,
+     6,
+     -1,
+     10,
+     false},
+    {"a pair as the only movable pawns: the other member moves it",
+     MyGameMode::Master,
+     {{0, 10}, {1, 10}},
+     true,
+     4,
+     1,
+     12,
+     true},
+    {"two pawns on the board wait for a tap",
+     MyGameMode::Classic,
+     {{0, 10}, {1, 20}},
+     false,
+     3,
+     -1,
+     10,
+     false},
+    {"a six with no movable pawn ends the turn",
+     MyGameMode::Classic,
+     {{0, 53}, {1, 54}, {2, 55}, {3, 56}},
+     false,
+     6,
+     -1,
+     53,
+     true},
     {"no movable pawn ends the turn", MyGameMode::Classic, {}, false, 4, -1, -1, true},
 };
 
@@ -111,7 +141,8 @@ TEST(TurnFlow, ForcedMovesOfTheLocalPlayer) {
         EXPECT_EQ(passed, c.turnEnds);
         if (c.turnEnds && c.moves < 0) {
             EXPECT_NEAR(t.clock.now() - rolled, 1.0, 0.1);
-            EXPECT_FALSE(t.diceAt(0).button()->interactable) << "a six that cannot be played earns no roll";
+            EXPECT_FALSE(t.diceAt(0).button()->interactable)
+                << "a six that cannot be played earns no roll";
         }
     }
 }
@@ -122,7 +153,9 @@ TEST(TurnFlow, ComputerTakesTheFirstOfEqualScores) {
     t.place(2, 1, 20);
     t.place(2, 2, 30);
     EXPECT_EQ(t.pawn(2, 1).GetMoveScore(2), t.pawn(2, 2).GetMoveScore(2));
-    ASSERT_TRUE(t.runUntil([&] { return t.pawn(2, 1).currentPosition != 20 || t.pawn(2, 2).currentPosition != 30; }, 10));
+    ASSERT_TRUE(t.runUntil(
+        [&] { return t.pawn(2, 1).currentPosition != 20 || t.pawn(2, 2).currentPosition != 30; },
+        10));
     t.rest();
     EXPECT_EQ(t.pawn(2, 1).currentPosition, 22);
     EXPECT_EQ(t.pawn(2, 2).currentPosition, 30);
@@ -135,10 +168,12 @@ struct CounterCase {
 };
 
 TEST(TurnFlow, ComputerReadsThePreDrawnListsOneAhead) {
-    for (const CounterCase c : {CounterCase{0, 1, 2}, CounterCase{41, 42, 43}, CounterCase{98, 99, 0}, CounterCase{99, 0, 1},
-                                CounterCase{250, 51, 52}}) {
+    for (const CounterCase c :
+         {CounterCase{0, 1, 2}, CounterCase{41, 42, 43}, CounterCase{98, 99, 0},
+          CounterCase{99, 0, 1}, CounterCase{250, 51, 52}}) {
         SCOPED_TRACE(c.counterBefore);
-        Table t(2, MyGameMode::Classic, botLists(1, 2.f, {{c.valueEntry, 5}}, {{c.delayEntry, 3.f}}));
+        Table t(2, MyGameMode::Classic,
+                botLists(1, 2.f, {{c.valueEntry, 5}}, {{c.delayEntry, 3.f}}));
         t.ludo().botCounter = c.counterBefore;
         t.roll(1); // the local player cannot move: the computer's turn follows
         ASSERT_TRUE(t.runUntil([&] { return t.gm().currentPlayer->isBot; }, 5));
@@ -170,7 +205,8 @@ TEST(TurnFlow, ClockRunningOutForTheLocalPlayer) {
         EXPECT_EQ(t.gui().currentPlayerIndex, 0);
         t.clock.advance(1.0f);
         if (practice) {
-            EXPECT_EQ(t.gui().currentPlayerIndex, 0) << "running out does nothing in a practice match";
+            EXPECT_EQ(t.gui().currentPlayerIndex, 0)
+                << "running out does nothing in a practice match";
             EXPECT_TRUE(t.gm().stopTimer);
             EXPECT_FLOAT_EQ(clock->fill(), 0.f);
             t.clock.advance(30.f);
@@ -186,11 +222,11 @@ TEST(TurnFlow, ClockRunningOutForTheLocalPlayer) {
 struct LeaveCase {
     const char* name;
     int seats;
-    int leaver;       // display position
+    int leaver; // display position
     bool leaverPlaced;
-    int firstTurn;    // player index on turn when the seat leaves
-    int turnAfter;    // player index on turn afterwards
-    int activeAfter;  // seats still playing
+    int firstTurn;   // player index on turn when the seat leaves
+    int turnAfter;   // player index on turn afterwards
+    int activeAfter; // seats still playing
     bool matchEnds;
 };
 
@@ -221,7 +257,8 @@ TEST(TurnFlow, SeatLeaving) {
         EXPECT_EQ(t.gui().FinishWindowActive, c.matchEnds);
         if (c.matchEnds) {
             ASSERT_FALSE(t.gui().playersFinished.empty());
-            EXPECT_EQ(t.gui().playersFinished[0]->id, t.gui().myId) << "the last one playing is placed first";
+            EXPECT_EQ(t.gui().playersFinished[0]->id, t.gui().myId)
+                << "the last one playing is placed first";
         }
         PlayerAvatarController& panel = t.panelAt(c.leaver);
         if (c.leaverPlaced) {
@@ -237,7 +274,8 @@ TEST(TurnFlow, SeatLeaving) {
                 EXPECT_EQ(p.currentPosition, -1);
                 for (int at : {20, 30}) {
                     const auto& pawns = t.square(c.leaver, at).pawns;
-                    EXPECT_EQ(std::count(pawns.begin(), pawns.end(), &p), 0) << "a pawn back in the yard stands on no square";
+                    EXPECT_EQ(std::count(pawns.begin(), pawns.end(), &p), 0)
+                        << "a pawn back in the yard stands on no square";
                 }
             }
         }

@@ -29,7 +29,8 @@ std::string boardFault(Table& t, const std::set<const LudoPathObjectController*>
     for (const LudoPathObjectController* s : squares) {
         for (const LudoPawnController* p : s->pawns) {
             ++listed[p];
-            if (p->currentPosition < 0 || p->path[static_cast<std::size_t>(p->currentPosition)] != s) {
+            if (p->currentPosition < 0 ||
+                p->path[static_cast<std::size_t>(p->currentPosition)] != s) {
                 return "a pawn stands on a square that is not at its position";
             }
         }
@@ -49,7 +50,8 @@ std::string boardFault(Table& t, const std::set<const LudoPathObjectController*>
             }
             if (const LudoPawnController* partner = p->pawnInJoint) {
                 if (partner->pawnInJoint != p || partner->mainInJoint == p->mainInJoint ||
-                    partner->playerIndex != p->playerIndex || partner->currentPosition != p->currentPosition) {
+                    partner->playerIndex != p->playerIndex ||
+                    partner->currentPosition != p->currentPosition) {
                     return "the two pawns of a pair disagree";
                 }
             }
@@ -79,8 +81,11 @@ bool tap(Table& t, int& choice) {
 TEST(WholeMatch, PlayedThroughTheScreenKeepsTheBoardConsistent) {
     for (int seats : {2, 4}) {
         for (MyGameMode mode : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick}) {
-            SCOPED_TRACE(std::to_string(seats) + " seats, mode " + std::to_string(static_cast<int>(mode)));
-            Table t(seats, mode, {}, 100 + static_cast<std::uint64_t>(seats) * 10 + static_cast<std::uint64_t>(mode));
+            SCOPED_TRACE(std::to_string(seats) + " seats, mode " +
+                         std::to_string(static_cast<int>(mode)));
+            Table t(seats, mode, {},
+                    100 + static_cast<std::uint64_t>(seats) * 10 +
+                        static_cast<std::uint64_t>(mode));
             const auto squares = allSquares(t);
             int choice = 0;
             int taps = 0;
@@ -93,7 +98,8 @@ TEST(WholeMatch, PlayedThroughTheScreenKeepsTheBoardConsistent) {
             EXPECT_EQ(fault, "") << "at " << t.clock.now() << " s";
             ASSERT_TRUE(t.gui().FinishWindowActive);
             EXPECT_GT(taps, 20);
-            EXPECT_EQ(t.gui().playersFinished.size(), static_cast<std::size_t>(seats)) << "every seat ends with a place";
+            EXPECT_EQ(t.gui().playersFinished.size(), static_cast<std::size_t>(seats))
+                << "every seat ends with a place";
         }
     }
 }
@@ -119,7 +125,8 @@ TEST(WholeMatch, SeededClassicMatchFollowsTheGoldenTranscript) {
     expected << in.rdbuf();
     if (expected.str() != actual.str()) {
         std::ofstream(golden.string() + ".actual") << actual.str();
-        FAIL() << "the transcript differs from " << golden << "; the actual one is beside it as .actual";
+        FAIL() << "the transcript differs from " << golden
+               << "; the actual one is beside it as .actual";
     }
 }
 

@@ -41,14 +41,16 @@ void printStuck(const GameGUIController& gui) {
         for (engine::GameObject* object : seat->pawns) {
             const auto* pawn = object->getComponent<LudoPawnController>();
             std::printf(" %d%s", pawn->currentPosition,
-                        pawn->pawnInJoint == nullptr ? "" : (pawn->mainInJoint ? "(pair, leads)" : "(pair)"));
+                        pawn->pawnInJoint == nullptr
+                            ? ""
+                            : (pawn->mainInJoint ? "(pair, leads)" : "(pair)"));
         }
         std::printf("\n");
     }
 }
 
-Outcome playOne(engine::App& app, engine::VirtualClock& clock, const scenes::LocalMatchOptions& options,
-                bool showStuck) {
+Outcome playOne(engine::App& app, engine::VirtualClock& clock,
+                const scenes::LocalMatchOptions& options, bool showStuck) {
     match_transcript::current().recording = showStuck;
     match_transcript::current().lines.clear();
     scenes::startLocalMatch(app, options);
@@ -97,14 +99,17 @@ int main(int argc, char** argv) {
     std::uint64_t seed = 1;
     cli.add_option("--matches", matches, "number of matches")->check(CLI::PositiveNumber);
     cli.add_option("--seats", seats, "seats per match")->check(CLI::IsMember({2, 4}));
-    cli.add_option("--mode", modeName, "rule variant")->check(CLI::IsMember({"classic", "master", "quick"}));
+    cli.add_option("--mode", modeName, "rule variant")
+        ->check(CLI::IsMember({"classic", "master", "quick"}));
     cli.add_option("--seed", seed, "random seed of the device");
     bool showStuck = false;
-    cli.add_flag("--show-stuck", showStuck, "print the end of the log of a match that stops moving");
+    cli.add_flag("--show-stuck", showStuck,
+                 "print the end of the log of a match that stops moving");
     CLI11_PARSE(cli, argc, argv);
 
-    const std::map<std::string, MyGameMode> modes = {
-        {"classic", MyGameMode::Classic}, {"master", MyGameMode::Master}, {"quick", MyGameMode::Quick}};
+    const std::map<std::string, MyGameMode> modes = {{"classic", MyGameMode::Classic},
+                                                     {"master", MyGameMode::Master},
+                                                     {"quick", MyGameMode::Quick}};
     engine::AppConfig config;
     config.deviceName = "sim";
     config.persistSettings = false;
@@ -141,7 +146,8 @@ int main(int argc, char** argv) {
             ++wins[outcome.winner.empty() ? "?" : outcome.winner];
         }
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     std::printf("matches: %d, seats: %d, mode: %s, seed: %llu\n", matches, seats, modeName.c_str(),
                 static_cast<unsigned long long>(seed));

@@ -13,7 +13,8 @@ float VirtualClock::step() {
         for (App* app : apps_) {
             wait = std::min(wait, app->secondsUntilNextWork());
         }
-        dt = static_cast<float>(std::clamp(wait, static_cast<double>(frame_), static_cast<double>(maxJump)));
+        dt = static_cast<float>(
+            std::clamp(wait, static_cast<double>(frame_), static_cast<double>(maxJump)));
     }
     for (App* app : apps_) {
         app->step(dt);

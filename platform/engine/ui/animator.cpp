@@ -23,7 +23,9 @@ const AnimationClip* Animator::clip(std::string_view state) const {
     return nullptr;
 }
 
-bool Animator::hasState(std::string_view state) const { return clip(state) != nullptr; }
+bool Animator::hasState(std::string_view state) const {
+    return clip(state) != nullptr;
+}
 
 void Animator::setPlaying(bool playing) {
     playing_ = playing;
@@ -54,11 +56,17 @@ void Animator::Play(std::string_view state) {
     setPlaying(true);
 }
 
-void Animator::Stop() { setPlaying(false); }
+void Animator::Stop() {
+    setPlaying(false);
+}
 
-void Animator::OnEnable() { updateFrameHold(); }
+void Animator::OnEnable() {
+    updateFrameHold();
+}
 
-void Animator::OnDisable() { setPlaying(false); }
+void Animator::OnDisable() {
+    setPlaying(false);
+}
 
 void Animator::Update() {
     if (!playing_) {

@@ -26,6 +26,8 @@ void AudioSource::Stop() {
     }
 }
 
-bool AudioSource::isPlaying() const { return voice_ != 0 && app().audio().isPlaying(voice_); }
+bool AudioSource::isPlaying() const {
+    return voice_ != 0 && app().audio().isPlaying(voice_);
+}
 
 } // namespace engine

@@ -22,7 +22,8 @@ enum class FillMethod { None, Radial360, Horizontal, Vertical };
 class Image : public Component {
 public:
     Image() = default;
-    explicit Image(Sprite initial, Color tint = Color::white()) : sprite(std::move(initial)), color(tint) {}
+    explicit Image(Sprite initial, Color tint = Color::white())
+        : sprite(std::move(initial)), color(tint) {}
 
     Sprite sprite;
     Color color = Color::white();

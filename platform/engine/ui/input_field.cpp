@@ -32,7 +32,8 @@ std::string InputField::accepted(const std::string& value) const {
     std::string out;
     for (char ch : value) {
         const auto c = static_cast<unsigned char>(ch);
-        if (contentType == ContentType::IntegerNumber && !std::isdigit(c) && !(ch == '-' && out.empty())) {
+        if (contentType == ContentType::IntegerNumber && !std::isdigit(c) &&
+            !(ch == '-' && out.empty())) {
             continue;
         }
         if (c == '\n' || c == '\r') {

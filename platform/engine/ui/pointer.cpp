@@ -13,10 +13,10 @@ namespace engine {
 
 namespace {
 
-template <class T>
-T* enabledComponent(const GameObject* object) {
+template <class T> T* enabledComponent(const GameObject* object) {
     for (const auto& c : object->components()) {
-        if (auto* typed = dynamic_cast<T*>(c.get()); typed != nullptr && typed->enabled() && !typed->destroyed()) {
+        if (auto* typed = dynamic_cast<T*>(c.get());
+            typed != nullptr && typed->enabled() && !typed->destroyed()) {
             return typed;
         }
     }
@@ -24,18 +24,22 @@ T* enabledComponent(const GameObject* object) {
 }
 
 bool catchesPointer(const GameObject* object) {
-    if (const auto* image = enabledComponent<Image>(object); image != nullptr && image->raycastTarget) {
+    if (const auto* image = enabledComponent<Image>(object);
+        image != nullptr && image->raycastTarget) {
         return true;
     }
-    return enabledComponent<Button>(object) != nullptr || enabledComponent<Toggle>(object) != nullptr ||
-           enabledComponent<InputField>(object) != nullptr || enabledComponent<ScrollRect>(object) != nullptr;
+    return enabledComponent<Button>(object) != nullptr ||
+           enabledComponent<Toggle>(object) != nullptr ||
+           enabledComponent<InputField>(object) != nullptr ||
+           enabledComponent<ScrollRect>(object) != nullptr;
 }
 
 bool contains(const GameObject* object, Vec2 point) {
     const Vec2 local = object->localToWorld().inverse().apply(point);
     const Vec2 size = object->rectSize();
     const Vec2 min{-object->rect.pivot.x * size.x, -object->rect.pivot.y * size.y};
-    return local.x >= min.x && local.x <= min.x + size.x && local.y >= min.y && local.y <= min.y + size.y;
+    return local.x >= min.x && local.x <= min.x + size.x && local.y >= min.y &&
+           local.y <= min.y + size.y;
 }
 
 /// The topmost pointer-catching object in `object`'s subtree, children before their parent.
@@ -101,7 +105,8 @@ bool PointerInput::release(Vec2 point) {
     }
     pressing_ = false;
     const PointerHit now = hitTest(app_, point);
-    const bool same = now.button == pressed_.button && now.toggle == pressed_.toggle && now.field == pressed_.field;
+    const bool same = now.button == pressed_.button && now.toggle == pressed_.toggle &&
+                      now.field == pressed_.field;
     pressed_ = {};
     if (!same || !now.clickable()) {
         setFocus(nullptr);

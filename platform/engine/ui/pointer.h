@@ -50,7 +50,8 @@ public:
     bool release(Vec2 point);
     /// Press and release at one point.
     bool click(Vec2 point);
-    /// A wheel turn over a scrolling list; positive moves the content up. Returns whether one moved.
+    /// A wheel turn over a scrolling list; positive moves the content up. Returns whether one
+    /// moved.
     bool scroll(Vec2 point, float pixels);
 
     /// Keyboard text for the focused input field.

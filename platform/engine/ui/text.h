@@ -15,7 +15,8 @@ enum class TextAlign { Left, Center, Right };
 class Text : public Component {
 public:
     Text() = default;
-    explicit Text(std::string initial, float size = 28) : text(std::move(initial)), fontSize(size) {}
+    explicit Text(std::string initial, float size = 28)
+        : text(std::move(initial)), fontSize(size) {}
 
     std::string text;
     float fontSize = 28;
