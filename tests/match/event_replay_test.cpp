@@ -14,6 +14,7 @@ struct BadEvent {
     net::EventContent content;
 };
 
+// clang-format off
 const std::vector<BadEvent> kBadEvents = {
     {"roll as an integer", EnumGame::DiceRoll, std::int32_t{3}},
     {"roll without content", EnumGame::DiceRoll, std::monostate{}},
@@ -31,6 +32,7 @@ const std::vector<BadEvent> kBadEvents = {
     {"move with words", EnumGame::PawnMove, std::string("zero;1;6")},
     {"move as an integer", EnumGame::PawnMove, std::int32_t{51}},
 };
+// clang-format on
 
 TEST(EventReplay, MalformedRollsAndMovesChangeNothing) {
     for (const BadEvent& e : kBadEvents) {

@@ -59,42 +59,17 @@ struct PlacementCase {
     bool secondPrizeShown;
 };
 
+// clang-format off
 const std::vector<PlacementCase> kPlacements = {
-    {"2 seats, local player first",
-     2,
-     {kMe},
-     2 * kStake,
-     "TwoPlayerWins",
-     true,
-     false,
-     {0, 2},
-     0,
-     false},
+    {"2 seats, local player first", 2, {kMe}, 2 * kStake, "TwoPlayerWins", true, false, {0, 2}, 0, false},
     {"2 seats, computer first", 2, {2}, 0, "", true, false, {2, 0}, 0, false},
-    {"3 seats, local player first",
-     3,
-     {kMe},
-     2 * kStake,
-     "FourPlayerWins",
-     false,
-     true,
-     {0, 1, 2},
-     2,
-     false},
+    {"3 seats, local player first", 3, {kMe}, 2 * kStake, "FourPlayerWins", false, true, {0, 1, 2}, 2, false},
     {"3 seats, local player second", 3, {1, kMe}, kStake, "", true, false, {1, 0, 2}, 0, true},
-    {"4 seats, local player first",
-     4,
-     {kMe},
-     3 * kStake,
-     "FourPlayerWins",
-     false,
-     true,
-     {0, 1, 2, 3},
-     3,
-     false},
+    {"4 seats, local player first", 4, {kMe}, 3 * kStake, "FourPlayerWins", false, true, {0, 1, 2, 3}, 3, false},
     {"4 seats, local player second", 4, {3, kMe}, kStake, "", false, true, {3, 0, 1, 2}, 2, true},
     {"4 seats, local player third", 4, {2, 1, kMe}, 0, "", true, false, {2, 1, 0, 3}, 0, true},
 };
+// clang-format on
 
 TEST(Placements, OrderPrizesAndResultWindow) {
     for (const PlacementCase& c : kPlacements) {

@@ -82,42 +82,16 @@ struct ForcedCase {
     bool turnEnds; // the turn passes one second after the roll or the move
 };
 
+// clang-format off
 const std::vector<ForcedCase> kForced = {
     {"one movable pawn moves without a tap", MyGameMode::Classic, {{0, 10}}, false, 3, 0, 13, true},
-    {"a six for one pawn on the board with three in the yard waits",
-     MyGameMode::Classic,
-     {{0, 10}},
-     false,
-     6,
-     -1,
-     10,
-     false},
-    {"a pair as the only movable pawns: the other member moves it",
-     MyGameMode::Master,
-     {{0, 10}, {1, 10}},
-     true,
-     4,
-     1,
-     12,
-     true},
-    {"two pawns on the board wait for a tap",
-     MyGameMode::Classic,
-     {{0, 10}, {1, 20}},
-     false,
-     3,
-     -1,
-     10,
-     false},
-    {"a six with no movable pawn ends the turn",
-     MyGameMode::Classic,
-     {{0, 53}, {1, 54}, {2, 55}, {3, 56}},
-     false,
-     6,
-     -1,
-     53,
-     true},
+    {"a six for one pawn on the board with three in the yard waits", MyGameMode::Classic, {{0, 10}}, false, 6, -1, 10, false},
+    {"a pair as the only movable pawns: the other member moves it", MyGameMode::Master, {{0, 10}, {1, 10}}, true, 4, 1, 12, true},
+    {"two pawns on the board wait for a tap", MyGameMode::Classic, {{0, 10}, {1, 20}}, false, 3, -1, 10, false},
+    {"a six with no movable pawn ends the turn", MyGameMode::Classic, {{0, 53}, {1, 54}, {2, 55}, {3, 56}}, false, 6, -1, 53, true},
     {"no movable pawn ends the turn", MyGameMode::Classic, {}, false, 4, -1, -1, true},
 };
+// clang-format on
 
 TEST(TurnFlow, ForcedMovesOfTheLocalPlayer) {
     for (const ForcedCase& c : kForced) {
@@ -230,12 +204,14 @@ struct LeaveCase {
     bool matchEnds;
 };
 
+// clang-format off
 const std::vector<LeaveCase> kLeaves = {
     {"the seat on turn leaves", 4, 1, false, 1, 2, 3, false},
     {"another seat leaves", 4, 2, false, 1, 1, 3, false},
     {"a placed seat leaves", 4, 2, true, 0, 0, 3, false},
     {"the only opponent leaves", 2, 2, false, 0, 0, 0, true},
 };
+// clang-format on
 
 TEST(TurnFlow, SeatLeaving) {
     for (const LeaveCase& c : kLeaves) {
