@@ -3,6 +3,7 @@
 #include "board/game_dice_controller.h"
 #include "board/i_turn_manager.h"
 #include "board/ludo_pawn_controller.h"
+#include "board/match_transcript.h"
 #include "board/room_events.h"
 #include "core/enums.h"
 #include "core/game_manager.h"
@@ -150,6 +151,7 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int rolled) {
     if (steps == 6) {
         nextShotPossible = true;
         if (++SixStepsCount >= 3) {
+            match_transcript::add([] { return std::string("third six: the turn ends"); });
             nextShotPossible = false;
             if (GameGui != nullptr) {
                 Invoke("sendFinishTurnWithDelay", 1.0f, [this] { sendFinishTurnWithDelay(); });
@@ -168,7 +170,19 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int rolled) {
         }
     }
     const std::size_t movable = botPawns.size();
-    if (movable == 2 && lastMovable->pawnInJoint != nullptr) {
+    const bool pairOnly = movable == 2 && lastMovable->pawnInJoint != nullptr;
+    if (!bot) {
+        match_transcript::add([&] {
+            std::string line = "offered pawns:";
+            for (const LudoPawnController* pawn : botPawns) {
+                line += " " + std::to_string(pawn->index);
+            }
+            return line + (movable == 0               ? " none"
+                           : movable == 1 || pairOnly ? " (forced)"
+                                                      : " (choice)");
+        });
+    }
+    if (pairOnly) {
         LudoPawnController* mover =
             lastMovable->mainInJoint ? lastMovable->pawnInJoint : lastMovable;
         if (bot) {

@@ -16,6 +16,7 @@ void GameManager::resetAllData() {
     opponentsSubscribedStatus.assign(kOpponentSlots, 0);
     currentPlayersCount = 0;
     offlineMode = false;
+    stakedLocalMatch = false;
     stopTimer = false;
     opponentDisconnected = false;
     opponentActive = true;

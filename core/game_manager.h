@@ -94,6 +94,10 @@ public:
     int tableNumber = 0;
     bool inviteFriendActivated = false;
     int payoutCoins = 15000000;
+    /// A local match that charges `payoutCoins` and pays prizes as a table does.
+    bool stakedLocalMatch = false;
+    /// The match charges the stake and pays prizes: every online match and a staked local one.
+    bool playsForCoins() const { return !offlineMode || stakedLocalMatch; }
     bool JoinedByID = false;
     bool DidNotQuit = false;
 

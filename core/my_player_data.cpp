@@ -1,5 +1,6 @@
 #include "core/my_player_data.h"
 
+#include "core/match_transcript.h"
 #include "platform/engine/app.h"
 #include "platform/net/backend_client.h"
 
@@ -95,6 +96,13 @@ void MyPlayerData::UpdateUserData(const Map& changes) {
     for (const auto& [key, value] : changes) {
         (*data)[key] = value;
     }
+    match_transcript::add([&] {
+        std::string line = "profile write:";
+        for (const auto& [key, value] : changes) {
+            line += " " + key + "=" + value;
+        }
+        return line;
+    });
     engine::App* app = engine::App::currentOrNull();
     net::BackendClient* backend = app != nullptr ? app->service<net::BackendClient>() : nullptr;
     if (backend == nullptr) {

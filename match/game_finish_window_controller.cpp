@@ -33,7 +33,7 @@ void GameFinishWindowController::fillRow(std::size_t row, const PlayerObject& se
 void GameFinishWindowController::showWindow(
     const std::vector<std::shared_ptr<PlayerObject>>& playersFinished,
     const std::vector<std::shared_ptr<PlayerObject>>& otherPlayers, int first, int second) {
-    const bool practice = GameManager::Instance().offlineMode;
+    const bool practice = !GameManager::Instance().playsForCoins();
     if (second == 0 && PrizeMainObjects[1] != nullptr) {
         PrizeMainObjects[1]->SetActive(false);
     }

@@ -88,7 +88,7 @@ void GameGUIController::setUpMatch() {
     drawColours();
 
     // The stake is charged once per match; a practice match charges nothing.
-    if (!gm.offlineMode) {
+    if (gm.playsForCoins()) {
         gm.myPlayerData.UpdateUserData({
             {std::string(MyPlayerData::CoinsKey),
              std::to_string(gm.myPlayerData.GetCoins() - gm.payoutCoins)},
@@ -174,7 +174,7 @@ void GameGUIController::setUpMatch() {
     gm.playerObjects = playerObjects;
 
     // A practice match pays nothing, so it shows no prizes.
-    const auto [first, second] = prizesFor(seats, gm.offlineMode ? 0 : gm.payoutCoins);
+    const auto [first, second] = prizesFor(seats, gm.playsForCoins() ? gm.payoutCoins : 0);
     firstPlacePrize = first;
     secondPlacePrize = second;
     showPrizes();
@@ -191,6 +191,10 @@ void GameGUIController::setUpMatch() {
         return std::string("match " + std::to_string(seats) + " seats, mode " +
                            std::to_string(static_cast<int>(gm.mode)) + ", first seat " +
                            std::to_string(currentPlayerIndex));
+    });
+    match_transcript::add([&] {
+        return "stake " + std::to_string(gm.playsForCoins() ? gm.payoutCoins : 0) + ", prizes " +
+               std::to_string(firstPlacePrize) + " " + std::to_string(secondPlacePrize);
     });
 
     for (int i = 0; i < seats; ++i) {
@@ -287,7 +291,7 @@ void GameGUIController::showPrizes() {
     if (secondPrizeText != nullptr) {
         secondPrizeText->text = std::to_string(secondPlacePrize);
     }
-    if (GameManager::Instance().offlineMode) {
+    if (!GameManager::Instance().playsForCoins()) {
         if (firstPrizeObject != nullptr) {
             firstPrizeObject->SetActive(false);
         }
@@ -694,7 +698,7 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
             SendFinishTurn();
         }
         // A practice match writes nothing to the profile.
-        if (!gm.offlineMode) {
+        if (gm.playsForCoins()) {
             MyPlayerData& data = gm.myPlayerData;
             if (place == 1) {
                 playSound(WinSound);

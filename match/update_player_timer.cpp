@@ -1,6 +1,8 @@
 #include "match/update_player_timer.h"
 
 #include "core/game_manager.h"
+#include "core/match_transcript.h"
+#include "core/player_object.h"
 #include "match/game_gui_controller.h"
 #include "platform/engine/app.h"
 #include "platform/engine/ui/audio_source.h"
@@ -24,6 +26,7 @@ void UpdatePlayerTimer::Update() {
         return;
     }
     const float turn = gm.offlineMode ? playerTime + kCueTime : playerTime;
+    const bool running = timer->fillAmount > 0;
     if (turn > 0) {
         timer->fillAmount = std::max(0.f, timer->fillAmount - app().deltaTime() / turn);
     }
@@ -38,6 +41,13 @@ void UpdatePlayerTimer::Update() {
         timeSoundsStarted = true;
     }
     if (timer->fillAmount <= 0) {
+        if (running) {
+            // Only the clock of the seat on turn runs.
+            match_transcript::add([&] {
+                const auto& seat = gm.currentPlayer;
+                return "clock ran out: " + (seat != nullptr ? seat->id : std::string("?"));
+            });
+        }
         stopWarning();
         gm.stopTimer = true;
         if (!gm.offlineMode && myTimer && GUIController != nullptr) {

@@ -10,6 +10,8 @@
 #include "scenes/game_scene.h"
 #include "scenes/scene_kit.h"
 
+#include <algorithm>
+
 namespace scenes {
 
 namespace {
@@ -131,12 +133,17 @@ void startLocalMatch(engine::App& app, const LocalMatchOptions& options) {
     engine::App::Scope scope(app);
     GameManager& gm = GameManager::Instance();
     gm.resetAllData();
-    const int seats = options.seats == 2 ? 2 : 4;
+    const int seats = std::clamp(options.seats, 2, GameManager::kOpponentSlots + 1);
     gm.offlineMode = true;
     gm.roomOwner = true;
     gm.mode = options.mode;
     gm.requiredPlayers = seats;
+    // Three seats play on a four-seat table, as a four-seat room does after a leave.
     gm.type = seats == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+    if (options.stake > 0) {
+        gm.stakedLocalMatch = true;
+        gm.payoutCoins = options.stake;
+    }
     if (gm.nameMy.empty()) {
         gm.nameMy = "You";
     }

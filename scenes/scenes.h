@@ -17,12 +17,17 @@ inline constexpr const char* kGameScene = "GameScene";
 /// Registers every scene of the game with the App's scene manager.
 void registerAll(engine::App& app);
 
-/// What a local practice match is.
+/// What a local match against the computer is.
 struct LocalMatchOptions {
-    int seats = 4; // 2 or 4
+    int seats = 4; // 2, 3 or 4
     MyGameMode mode = MyGameMode::Classic;
     /// The local seat plays itself (demos, tests, the simulator).
     bool autoplayLocalSeat = false;
+    /// Coins the local player stakes. 0 is a practice match, which charges and pays nothing;
+    /// with a stake the match charges it at the start and pays the prizes as a table does, into
+    /// the local copy of the profile (there is no room and no backend). The caller checks the
+    /// balance, as the table selection does.
+    int stake = 0;
 };
 
 /// Fills the opponent slots with computer players and loads "GameScene".

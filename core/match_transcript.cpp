@@ -1,4 +1,4 @@
-#include "board/match_transcript.h"
+#include "core/match_transcript.h"
 
 #include "platform/engine/app.h"
 
@@ -15,6 +15,12 @@ MatchTranscript* recordingLog() {
     }
     MatchTranscript& log = app->singleton<MatchTranscript>();
     return log.recording ? &log : nullptr;
+}
+
+void append(MatchTranscript& log, std::string line) {
+    engine::App* app = engine::App::currentOrNull();
+    log.times.push_back(app != nullptr ? app->preciseTime() : 0.0);
+    log.lines.push_back(std::move(line));
 }
 
 } // namespace match_transcript
