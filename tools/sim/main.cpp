@@ -1,14 +1,9 @@
-// marbolt-sim: plays practice matches headless, as fast as the virtual clock allows, through the
-// real scenes and components (the local seat plays itself), and prints what happened.
+// marbolt-sim: plays local matches against the computer headless, as fast as the virtual clock
+// allows, through the real scenes and components (the local seat plays itself), and prints what
+// happened; with --transcript every line of every match with its clock time.
 
-#include "board/ludo_pawn_controller.h"
-#include "board/match_transcript.h"
-#include "core/game_manager.h"
-#include "core/player_object.h"
-#include "match/game_gui_controller.h"
-#include "platform/engine/app.h"
-#include "platform/engine/headless/virtual_clock.h"
-#include "scenes/scenes.h"
+#include "core/static_strings.h"
+#include "tools/sim/match_runner.h"
 
 #include <CLI/CLI.hpp>
 
@@ -18,145 +13,97 @@
 #include <map>
 #include <string>
 
-namespace {
-
-constexpr int kTurnLimit = 5000;
-constexpr double kStuckSeconds = 600;
-
-struct Outcome {
-    bool finished = false;
-    bool stuck = false;
-    int turns = 0;
-    std::string winner;
-};
-
-// The end of the match log and where every pawn stands, for a match that stopped moving.
-void printStuck(const GameGUIController& gui) {
-    const auto& lines = match_transcript::current().lines;
-    for (std::size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i) {
-        std::printf("  | %s\n", lines[i].c_str());
-    }
-    for (const auto& seat : gui.playerObjects) {
-        std::printf("  seat %s:", seat->id.c_str());
-        for (engine::GameObject* object : seat->pawns) {
-            const auto* pawn = object->getComponent<LudoPawnController>();
-            std::printf(" %d%s", pawn->currentPosition,
-                        pawn->pawnInJoint == nullptr
-                            ? ""
-                            : (pawn->mainInJoint ? "(pair, leads)" : "(pair)"));
-        }
-        std::printf("\n");
-    }
-}
-
-Outcome playOne(engine::App& app, engine::VirtualClock& clock,
-                const scenes::LocalMatchOptions& options, bool showStuck) {
-    match_transcript::current().recording = showStuck;
-    match_transcript::current().lines.clear();
-    scenes::startLocalMatch(app, options);
-    clock.step(); // loads the scene
-    Outcome outcome;
-    GameGUIController* gui = nullptr;
-    int lastTurns = -1;
-    double lastTurnAt = clock.now();
-    while (true) {
-        clock.step();
-        gui = GameGUIController::Instance();
-        if (gui == nullptr) {
-            continue;
-        }
-        if (gui->FinishWindowActive || gui->turnsStarted > kTurnLimit) {
-            break;
-        }
-        if (gui->turnsStarted != lastTurns) {
-            lastTurns = gui->turnsStarted;
-            lastTurnAt = clock.now();
-        } else if (clock.now() - lastTurnAt > kStuckSeconds) {
-            outcome.stuck = true; // no turn has begun for far longer than a turn lasts
-            if (showStuck) {
-                printStuck(*gui);
-            }
-            break;
-        }
-    }
-    outcome.finished = gui->FinishWindowActive;
-    outcome.turns = gui->turnsStarted;
-    if (!gui->playersFinished.empty()) {
-        outcome.winner = gui->playersFinished.front()->id;
-    }
-    gui->LeaveGame(true);
-    clock.step(); // back to the menu
-    return outcome;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
-    CLI::App cli{"Plays practice matches headless and prints win shares, turns and speed."};
+    CLI::App cli{"Plays local matches headless and prints win shares, turns and speed."};
     int matches = 100;
     int seats = 4;
     std::string modeName = "classic";
     std::uint64_t seed = 1;
+    int stake = 0;
+    int table = -1;
+    sim::RunSettings settings;
     cli.add_option("--matches", matches, "number of matches")->check(CLI::PositiveNumber);
-    cli.add_option("--seats", seats, "seats per match")->check(CLI::IsMember({2, 4}));
+    cli.add_option("--seats", seats, "seats per match")->check(CLI::IsMember({2, 3, 4}));
     cli.add_option("--mode", modeName, "rule variant")
         ->check(CLI::IsMember({"classic", "master", "quick"}));
-    cli.add_option("--seed", seed, "random seed of the device");
-    bool showStuck = false;
-    cli.add_flag("--show-stuck", showStuck,
+    cli.add_option("--seed", seed,
+                   "seed of the run; match 0 plays on it, later matches on seeds derived from it");
+    auto* stakeOption = cli.add_option("--stake", stake,
+                                       "coins staked: charged at the start, prizes paid into "
+                                       "the local profile (0: practice)")
+                            ->check(CLI::NonNegativeNumber);
+    const int lastTable = static_cast<int>(StaticStrings::bidValues.size()) - 1;
+    cli.add_option("--table", table, "play for the stake of table K")
+        ->check(CLI::Range(0, lastTable))
+        ->excludes(stakeOption);
+    cli.add_option("--coins", settings.startCoins, "coins in the local profile at match start")
+        ->check(CLI::NonNegativeNumber);
+    cli.add_flag("--transcript", settings.transcript,
+                 "print every line of every match with its virtual time");
+    cli.add_flag("--show-stuck", settings.showStuck,
                  "print the end of the log of a match that stops moving");
     CLI11_PARSE(cli, argc, argv);
+    if (table >= 0) {
+        stake = StaticStrings::bidValues[static_cast<std::size_t>(table)];
+    }
+    if (stake > settings.startCoins) {
+        std::fprintf(stderr, "the stake %d is more than the %d coins of the profile\n", stake,
+                     settings.startCoins);
+        return 2;
+    }
 
-    const std::map<std::string, MyGameMode> modes = {{"classic", MyGameMode::Classic},
-                                                     {"master", MyGameMode::Master},
-                                                     {"quick", MyGameMode::Quick}};
-    engine::AppConfig config;
-    config.deviceName = "sim";
-    config.persistSettings = false;
-    config.seed = seed;
-    engine::App app(config);
-    engine::App::Scope scope(app);
-    app.console().printLevel = engine::LogLevel::Error;
-    scenes::registerAll(app);
-    // Large steps are safe: every walk and delay is a scheduled call or a tween that completes.
-    engine::VirtualClock clock({&app}, 0.25f);
-    clock.fastForward = true;
-    clock.maxJump = 2.5f;
+    settings.match.seats = seats;
+    for (const auto& [name, mode] : sim::kModes) {
+        if (modeName == name) {
+            settings.match.mode = mode;
+        }
+    }
+    settings.match.stake = stake;
 
-    const scenes::LocalMatchOptions options{seats, modes.at(modeName), true};
     std::map<std::string, int> wins;
     long long totalTurns = 0;
     int longest = 0;
     int unfinished = 0;
     int stuck = 0;
+    double virtualSeconds = 0;
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < matches; ++i) {
-        const Outcome outcome = playOne(app, clock, options, showStuck);
-        totalTurns += outcome.turns;
-        longest = std::max(longest, outcome.turns);
-        if (!outcome.finished) {
+    sim::runMatches(settings, seed, matches, [&](const sim::MatchRun& run) {
+        if (settings.transcript) {
+            for (const std::string& line : sim::transcriptText(settings, run)) {
+                std::printf("%s\n", line.c_str());
+            }
+        }
+        for (const std::string& line : run.stuckReport) {
+            std::printf("%s\n", line.c_str());
+        }
+        totalTurns += run.turns;
+        longest = std::max(longest, run.turns);
+        virtualSeconds += run.virtualSeconds;
+        if (!run.finished) {
             ++unfinished;
-            if (outcome.stuck) {
+            if (run.stuck) {
                 ++stuck;
-                std::printf("match %d stopped moving after %d turns\n", i, outcome.turns);
+                std::printf("match %d (seed %llu) stopped moving after %d turns\n", run.number,
+                            static_cast<unsigned long long>(run.seed), run.turns);
             } else {
-                std::printf("match %d did not finish within %d turns\n", i, kTurnLimit);
+                std::printf("match %d (seed %llu) did not finish within %d turns\n", run.number,
+                            static_cast<unsigned long long>(run.seed), run.turns);
             }
         } else {
-            ++wins[outcome.winner.empty() ? "?" : outcome.winner];
+            ++wins[run.places.empty() ? "?" : run.places.front()];
         }
-    }
+    });
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    std::printf("matches: %d, seats: %d, mode: %s, seed: %llu\n", matches, seats, modeName.c_str(),
-                static_cast<unsigned long long>(seed));
+    std::printf("matches: %d, seats: %d, mode: %s, seed: %llu, stake: %d\n", matches, seats,
+                modeName.c_str(), static_cast<unsigned long long>(seed), stake);
     for (const auto& [id, count] : wins) {
         std::printf("first place %-8s %5.1f %%\n", id.c_str(), 100.0 * count / matches);
     }
     std::printf("mean turns: %.1f\nlongest match: %d turns\nunfinished: %d (stopped moving: %d)\n",
                 static_cast<double>(totalTurns) / matches, longest, unfinished, stuck);
-    std::printf("virtual time: %.0f s\n", clock.now());
+    std::printf("virtual time: %.0f s\n", virtualSeconds);
     std::printf("matches/s: %.1f\n", matches / seconds);
     // A match past the turn limit is a result of the rules (all pawns locked before home with
     // nothing left to capture); one that stops moving is a fault.
