@@ -1,7 +1,7 @@
 #include "core/game_manager.h"
 #include "core/player_object.h"
 #include "platform/engine/app.h"
-#include "tests/core/memory_config.h"
+#include "tests/support/memory_config.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/my_player_data.h"
 #include "platform/engine/app.h"
-#include "tests/core/memory_config.h"
+#include "tests/support/memory_config.h"
 
 #include <gtest/gtest.h>
 

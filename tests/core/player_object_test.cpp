@@ -2,7 +2,7 @@
 #include "core/player_object.h"
 #include "platform/engine/app.h"
 #include "platform/net/backend_client.h"
-#include "tests/core/memory_config.h"
+#include "tests/support/memory_config.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "core/deployment_ids.h"
 #include "core/static_strings.h"
 #include "platform/engine/app.h"
-#include "tests/core/memory_config.h"
+#include "tests/support/memory_config.h"
 
 #include <gtest/gtest.h>
 
