@@ -3,6 +3,7 @@
 // it check what the game relies on about the key set.
 
 #include "core/deployment_ids.h"
+#include "core/enums.h"
 #include "core/game_manager.h"
 #include "core/my_player_data.h"
 #include "core/static_strings.h"
@@ -119,6 +120,34 @@ void printCatalogues(std::ostream& out) {
     }
 }
 
+// The numbers devices exchange.
+void printCodes(std::ostream& out) {
+    const auto line = [&out](std::string_view name, auto value) {
+        out << name << " " << static_cast<int>(value) << "\n";
+    };
+    out << "== Rule variants and table kinds\n";
+    line("Classic", MyGameMode::Classic);
+    line("Master", MyGameMode::Master);
+    line("Quick", MyGameMode::Quick);
+    line("TwoPlayer", MyGameType::TwoPlayer);
+    line("FourPlayer", MyGameType::FourPlayer);
+    line("Private", MyGameType::Private);
+    out << "== Event codes\n";
+    line("DiceRoll", EnumGame::DiceRoll);
+    line("PawnMove", EnumGame::PawnMove);
+    line("PawnRemove", EnumGame::PawnRemove);
+    line("BeginPrivateGame", EnumPhoton::BeginPrivateGame);
+    line("NextPlayerTurn", EnumPhoton::NextPlayerTurn);
+    line("StartWithBots", EnumPhoton::StartWithBots);
+    line("StartGame", EnumPhoton::StartGame);
+    line("SendChatMessage", EnumPhoton::SendChatMessage);
+    line("SendChatEmojiMessage", EnumPhoton::SendChatEmojiMessage);
+    line("AddFriend", EnumPhoton::AddFriend);
+    line("FinishedGame", EnumPhoton::FinishedGame);
+    line("ReadyToPlay", EnumPhoton::ReadyToPlay);
+    line("SendCustomChatMessage", EnumPhoton::SendCustomChatMessage);
+}
+
 // What a device starts with before any menu or match has run.
 void printGameManagerStart(std::ostream& out) {
     engine::App app(memoryConfig());
@@ -147,6 +176,7 @@ TEST(Catalogue, MatchesTheGoldenFile) {
     printProfileKeys(out);
     printFixedValues(out);
     printCatalogues(out);
+    printCodes(out);
     printGameManagerStart(out);
     EXPECT_TRUE(test_support::matchesGolden(out.str(), "tests/menu/golden/catalogue.txt"));
 }
