@@ -31,6 +31,8 @@ std::optional<long long> labelAmount(std::string_view label) {
 }
 
 TEST(StakeTable, StakesRiseAndEachLabelShowsTheTwoSeatPot) {
+    // The table list shows what a two-seat table pays its winner, so a label off by a digit
+    // promises a prize the table does not pay.
     const auto& stakes = StaticStrings::bidValues;
     for (std::size_t i = 0; i < stakes.size(); ++i) {
         EXPECT_GT(stakes[i], i == 0 ? 0 : stakes[i - 1]) << i;
@@ -130,6 +132,13 @@ TEST(DeploymentIds, Forms) {
 
 TEST(DeploymentIds, DefaultsHaveTheirForms) {
     using deployment::IdForm;
+    // The built-in fallbacks, whatever the environment of this run holds.
+    EXPECT_TRUE(deployment::matchesForm(deployment::kDefaultPackageName, IdForm::PackageName));
+    EXPECT_TRUE(deployment::matchesForm(deployment::kDefaultTitleId, IdForm::TitleId));
+    EXPECT_TRUE(deployment::matchesForm(deployment::kDefaultRoomsAppId, IdForm::Guid));
+    EXPECT_TRUE(deployment::matchesForm(deployment::kDefaultChatAppId, IdForm::Guid));
+    EXPECT_NE(deployment::kDefaultRoomsAppId, deployment::kDefaultChatAppId);
+    // What this run reads.
     EXPECT_TRUE(deployment::matchesForm(StaticStrings::AndroidPackageName(), IdForm::PackageName));
     EXPECT_TRUE(deployment::matchesForm(StaticStrings::PlayFabTitleID(), IdForm::TitleId));
     EXPECT_TRUE(deployment::matchesForm(StaticStrings::PhotonAppID(), IdForm::Guid));
