@@ -16,7 +16,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -186,14 +185,15 @@ TEST(StoredKeys, TheTableListsEveryDeclaredKey) {
     // and from the checks below.
     std::ifstream header(test_support::sourcePath("menu/prefs_keys.h"));
     ASSERT_TRUE(header.good());
-    std::stringstream text;
-    text << header.rdbuf();
-    const std::string source = text.str();
-    const std::regex declaration(R"(inline constexpr (IntKey|TextKey) (k\w+)\{)");
     std::map<std::string, bool> declared; // name -> integer key
-    for (auto it = std::sregex_iterator(source.begin(), source.end(), declaration);
-         it != std::sregex_iterator(); ++it) {
-        declared[(*it)[2]] = (*it)[1] == "IntKey";
+    for (std::string line; std::getline(header, line);) {
+        for (const auto& [type, integer] : {std::pair{"IntKey", true}, {"TextKey", false}}) {
+            const std::string start = std::string("inline constexpr ") + type + " ";
+            if (line.starts_with(start)) {
+                const std::string rest = line.substr(start.size());
+                declared[rest.substr(0, rest.find('{'))] = integer;
+            }
+        }
     }
     std::map<std::string, bool> listed;
     for (const stored_keys::Row& row : stored_keys::all()) {
