@@ -66,7 +66,9 @@ public:
     static constexpr std::array<std::string_view, 8> bidValuesStrings = {
         "400", "1000", "5k", "20k", "100k", "200k", "500k", "1M"};
 
-    // Chat catalogue: phrases travel as their text, so these must match on every device
+    // Chat catalogue: phrases travel as their text, so these must match on every device. A
+    // phrase is one ";"-separated field of its event and so never holds a ";" (the wink reads
+    // ":D" for that reason).
     static constexpr std::array<std::string_view, 18> chatMessages = {
         "Please don't kill",
         "Play Fast",
@@ -93,7 +95,7 @@ public:
     static constexpr std::array<std::array<std::string_view, 6>, 6> chatMessagesExtended = {{
         {"Never give up", "You can do it", "I know you have it in you!", "You play like a pro!",
          "You can win now!", "You're great!"},
-        {":)", ":(", ":o", ";D", ":P", ":|"},
+        {":)", ":(", ":o", ":D", ":P", ":|"},
         {"Keep it going", "Go opponents!", "Fabulastic", "You're awesome", "Best shot ever",
          "That was amazing"},
         {"OMG", "LOL", "ROFL", "O'RLY?!", "CYA", "YOLO"},

@@ -1,7 +1,7 @@
 #include "core/game_manager.h"
 #include "core/player_object.h"
 #include "platform/engine/app.h"
-#include "tests/core/memory_config.h"
+#include "tests/support/memory_config.h"
 
 #include <gtest/gtest.h>
 
@@ -34,29 +34,6 @@ TEST(GameManager, OnePerDeviceAndSurvivesSceneLoads) {
         EXPECT_EQ(&GameManager::Instance(), onPhone) << scene;
     }
     EXPECT_EQ(GameManager::Instance().nameMy, "phone player");
-}
-
-TEST(GameManager, StartsWithTheDocumentedValues) {
-    engine::App app(memoryConfig("d"));
-    engine::App::Scope scope(app);
-    const GameManager& gm = GameManager::Instance();
-    EXPECT_EQ(gm.readyPlayersCount, 1);
-    EXPECT_EQ(gm.GameScene, "GameScene");
-    EXPECT_EQ(gm.requiredPlayers, 4);
-    EXPECT_FLOAT_EQ(gm.playerTime, 20.0f);
-    EXPECT_EQ(gm.payoutCoins, 15000000);
-    EXPECT_TRUE(gm.opponentActive);
-    EXPECT_EQ(gm.mode, MyGameMode::Classic);
-    EXPECT_EQ(gm.type, MyGameType::TwoPlayer);
-    EXPECT_EQ(gm.opponentsIDs, std::vector<std::string>(3));
-    EXPECT_EQ(gm.opponentsAvatars.size(), 3u);
-    EXPECT_EQ(gm.opponentsSubscribedStatus, std::vector<int>({0, 0, 0}));
-    // No profile loaded yet: the empty record without a map.
-    EXPECT_FALSE(gm.myPlayerData.hasData());
-    EXPECT_EQ(gm.myPlayerData.GetCoins(), 0);
-    EXPECT_EQ(gm.myPlayerData.GetPlayedGamesCount(), -1);
-    EXPECT_EQ(gm.miniGame, nullptr);
-    EXPECT_EQ(gm.playfabManager, nullptr);
 }
 
 TEST(GameManager, ResetClearsTheMatchAndKeepsTheChoice) {

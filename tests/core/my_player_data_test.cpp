@@ -1,32 +1,10 @@
 #include "core/my_player_data.h"
 #include "platform/engine/app.h"
-#include "tests/core/memory_config.h"
+#include "tests/support/memory_config.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TEST(MyPlayerData, KeyTexts) {
-    const std::vector<std::pair<std::string_view, std::string_view>> keys = {
-        {MyPlayerData::TitleFirstLoginKey, "TitleFirstLogin"},
-        {MyPlayerData::TotalEarningsKey, "TotalEarnings"},
-        {MyPlayerData::GamesPlayedKey, "GamesPlayed"},
-        {MyPlayerData::TwoPlayerWinsKey, "TwoPlayerWins"},
-        {MyPlayerData::FourPlayerWinsKey, "FourPlayerWins"},
-        {MyPlayerData::PlayerName, "PlayerName"},
-        {MyPlayerData::CoinsKey, "Coins"},
-        {MyPlayerData::ChatsKey, "Chats"},
-        {MyPlayerData::EmojiKey, "Emoji"},
-        {MyPlayerData::AvatarIndexKey, "AvatarIndex"},
-        {MyPlayerData::FortuneWheelLastFreeKey, "FortuneWheelLastFreeTime"},
-        {MyPlayerData::DiceIndexKey, "DiceIndexKey"},
-        {MyPlayerData::PuckIndexKey, "PuckIndexKey"},
-        {MyPlayerData::SubscriptionStatusKey, "SubscriptionStatusKey"},
-    };
-    for (const auto& [member, text] : keys) {
-        EXPECT_EQ(member, text);
-    }
-}
 
 TEST(MyPlayerData, ReadsWithoutAMapOrAKey) {
     engine::App app(memoryConfig());

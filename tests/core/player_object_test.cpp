@@ -2,11 +2,14 @@
 #include "core/player_object.h"
 #include "platform/engine/app.h"
 #include "platform/net/backend_client.h"
-#include "tests/core/memory_config.h"
+#include "tests/support/memory_config.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -134,12 +137,25 @@ TEST(PlayerObject, ProfileArrivingAfterTheMatchEndedIsDropped) {
     Device device;
     PendingBackend& backend = device.withBackend();
     GameManager& gm = GameManager::Instance();
-    gm.playerObjects.push_back(seat("AAA"));
-    gm.playerObjects.push_back(seat("x_BOT"));
-    gm.playerObjects.clear(); // the match is left before the answer
-    ASSERT_EQ(backend.requests.size(), 1u);
+    // The seat lives in storage the test owns, so after the seat is gone the test can see
+    // whether the late answer still writes into it.
+    constexpr auto kFreed = std::byte{0xA5};
+    alignas(PlayerObject) std::array<std::byte, sizeof(PlayerObject)> storage{};
+    gm.playerObjects.push_back(std::shared_ptr<PlayerObject>(
+        new (storage.data()) PlayerObject("name", "AAA", engine::Sprite{"avatar"}, 2, 3, 1),
+        [](PlayerObject* gone) { gone->~PlayerObject(); }));
+    const auto stillPlaying = seat("BBB");
+    gm.playerObjects.clear(); // the match is left before the answers
+    storage.fill(kFreed);
+    ASSERT_EQ(backend.requests.size(), 2u);
+
     backend.requests[0].onSuccess({{"GamesPlayed", "42"}});
-    SUCCEED(); // the sanitizer build turns a write into the freed seat into a failure
+    backend.requests[1].onSuccess({{"GamesPlayed", "7"}});
+
+    for (std::byte b : storage) {
+        ASSERT_EQ(b, kFreed) << "the answer wrote into the seat that was gone";
+    }
+    EXPECT_EQ(stillPlaying->data.GetPlayedGamesCount(), 7); // a live seat still takes its answer
 }
 
 TEST(PlayerObject, SeatKeepsWhatItWasGiven) {

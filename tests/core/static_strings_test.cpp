@@ -1,29 +1,43 @@
 #include "core/deployment_ids.h"
 #include "core/static_strings.h"
+#include "core/text_fields.h"
 #include "platform/engine/app.h"
-#include "tests/core/memory_config.h"
+#include "tests/support/memory_config.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-TEST(StakeTable, EightTablesWithTheirLabels) {
-    struct Row {
-        int stake;
-        std::string_view label;
-    };
-    const std::vector<Row> rows = {{200, "400"},     {500, "1000"},   {2500, "5k"},
-                                   {10000, "20k"},   {50000, "100k"}, {100000, "200k"},
-                                   {250000, "500k"}, {500000, "1M"}};
-    ASSERT_EQ(StaticStrings::bidValues.size(), rows.size());
-    ASSERT_EQ(StaticStrings::bidValuesStrings.size(), rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(StaticStrings::bidValues[i], rows[i].stake) << i;
-        EXPECT_EQ(StaticStrings::bidValuesStrings[i], rows[i].label) << i;
+// The catalogue's texts and numbers themselves are in the golden file of the menu tests; these
+// are the properties the game relies on.
+
+/// The amount a stake label stands for: "400", "5k", "1M".
+std::optional<long long> labelAmount(std::string_view label) {
+    long long factor = 1;
+    if (!label.empty() && (label.back() == 'k' || label.back() == 'M')) {
+        factor = label.back() == 'k' ? 1000 : 1000000;
+        label.remove_suffix(1);
+    }
+    const auto number = text_fields::toInt(label);
+    if (!number) {
+        return std::nullopt;
+    }
+    return *number * factor;
+}
+
+TEST(StakeTable, StakesRiseAndEachLabelShowsTheTwoSeatPot) {
+    // The table list shows what a two-seat table pays its winner, so a label off by a digit
+    // promises a prize the table does not pay.
+    const auto& stakes = StaticStrings::bidValues;
+    for (std::size_t i = 0; i < stakes.size(); ++i) {
+        EXPECT_GT(stakes[i], i == 0 ? 0 : stakes[i - 1]) << i;
+        EXPECT_EQ(labelAmount(StaticStrings::bidValuesStrings[i]), 2LL * stakes[i])
+            << StaticStrings::bidValuesStrings[i];
     }
 }
 
@@ -37,83 +51,50 @@ TEST(StakeTable, RaisingAndLoweringStopAtTheEnds) {
     }
 }
 
-TEST(ChatCatalogue, FreePhrasesInOrder) {
-    const std::vector<std::string_view> expected = {
-        "Please don't kill",
-        "Play Fast",
-        "I will eat you",
-        "You are good",
-        "Well played",
-        "Today is your day",
-        "Hehehe",
-        "Unlucky",
-        "Thanks",
-        "Yeah",
-        "Remove Blockade",
-        "Good Game",
-        "Oops",
-        "Today is my day",
-        "All the best",
-        "Hi",
-        "Hello",
-        "Nice move",
-    };
-    EXPECT_EQ(std::vector<std::string_view>(StaticStrings::chatMessages.begin(),
-                                            StaticStrings::chatMessages.end()),
-              expected);
+/// Every phrase a chat event can carry: the free ones and those of every pack.
+std::vector<std::string_view> allPhrases() {
+    std::vector<std::string_view> phrases(StaticStrings::chatMessages.begin(),
+                                          StaticStrings::chatMessages.end());
+    for (const auto& pack : StaticStrings::chatMessagesExtended) {
+        phrases.insert(phrases.end(), pack.begin(), pack.end());
+    }
+    return phrases;
 }
 
-TEST(ChatCatalogue, PacksWithNamesPricesAndPhrases) {
-    struct Pack {
-        std::string_view name;
-        int price;
-        std::array<std::string_view, 6> phrases;
-    };
-    const std::vector<Pack> packs = {
-        {"Motivate",
-         1000,
-         {"Never give up", "You can do it", "I know you have it in you!", "You play like a pro!",
-          "You can win now!", "You're great!"}},
-        {"Emoticons", 5000, {":)", ":(", ":o", ";D", ":P", ":|"}},
-        {"Cheers",
-         10000,
-         {"Keep it going", "Go opponents!", "Fabulastic", "You're awesome", "Best shot ever",
-          "That was amazing"}},
-        {"Gags", 50000, {"OMG", "LOL", "ROFL", "O'RLY?!", "CYA", "YOLO"}},
-        {"Laughing",
-         100000,
-         {"Hahaha!!!", "Ho ho ho!!!", "Mwhahahaa", "Jejeje", "Booooo!", "Muuuuuuuhhh!"}},
-        {"Talking", 250000, {"Yes", "No", "I don't know", "Maybe", "Definitely", "Of course"}},
-    };
-    for (std::size_t k = 0; k < packs.size(); ++k) {
-        EXPECT_EQ(StaticStrings::chatNames[k], packs[k].name);
-        EXPECT_EQ(StaticStrings::chatPrices[k], packs[k].price);
-        EXPECT_EQ(StaticStrings::chatMessagesExtended[k], packs[k].phrases) << packs[k].name;
+TEST(ChatCatalogue, EveryPhraseComesBackWholeFromAChatEvent) {
+    // A phrase travels as the first field of its event, joined to the sender's id by ";" with no
+    // escaping; the receiver splits at every ";", so a phrase holding one would show nothing.
+    const std::string sender = "8F3A2C11D0";
+    for (std::string_view phrase : allPhrases()) {
+        const std::string content = std::string(phrase) + ";" + sender;
+        const auto fields = text_fields::split(content, ';');
+        ASSERT_EQ(fields.size(), 2u) << phrase;
+        EXPECT_EQ(fields[0], phrase);
+        EXPECT_EQ(fields[1], sender) << phrase;
     }
 }
 
-TEST(MessageTexts, ExactTexts) {
-    EXPECT_EQ(StaticStrings::facebookShareLinkTitle,
-              "I'm playing Marbolt!. Available on Android and iOS.");
-    EXPECT_EQ(StaticStrings::ShareScreenShotText,
-              "I finished game in Marbolt. It's my score :-) Join me and download Marbolt:");
-    EXPECT_EQ(StaticStrings::SharePrivateLinkMessage,
-              "Join me in Marbolt. My PRIVATE ROOM CODE is:");
-    EXPECT_EQ(StaticStrings::SharePrivateLinkMessage2, "Download Marbolt from:");
-    EXPECT_EQ(StaticStrings::facebookInviteMessage, "Come play this great game!");
+TEST(ChatCatalogue, PacksAreNamedPricedAndFull) {
+    for (std::size_t k = 0; k < StaticStrings::chatNames.size(); ++k) {
+        EXPECT_FALSE(StaticStrings::chatNames[k].empty()) << k;
+        EXPECT_GT(StaticStrings::chatPrices[k], 0) << StaticStrings::chatNames[k];
+        for (std::string_view phrase : StaticStrings::chatMessagesExtended[k]) {
+            EXPECT_FALSE(phrase.empty()) << StaticStrings::chatNames[k];
+        }
+    }
 }
 
 TEST(EmojiPrices, PackZeroIsFreeAndHasNoEntry) {
-    struct Case {
-        int pack;
-        std::optional<int> price;
-    };
-    const std::vector<Case> cases = {
-        {0, 0},     {1, 1000},   {2, 5000},         {3, 10000},
-        {4, 50000}, {5, 100000}, {6, std::nullopt}, {-1, std::nullopt}};
-    ASSERT_EQ(StaticStrings::emojisPrices.size(), 5u);
-    for (const Case& c : cases) {
-        EXPECT_EQ(emojiPackPrice(c.pack), c.price) << c.pack;
+    const auto& prices = StaticStrings::emojisPrices;
+    const int packs = static_cast<int>(prices.size()) + 1;
+    EXPECT_EQ(emojiPackPrice(0), 0);
+    for (int pack = 1; pack < packs; ++pack) {
+        const int price = prices[static_cast<std::size_t>(pack - 1)];
+        EXPECT_EQ(emojiPackPrice(pack), price) << pack;
+        EXPECT_GT(price, 0) << pack;
+    }
+    for (int pack : {-1, packs, packs + 1}) {
+        EXPECT_EQ(emojiPackPrice(pack), std::nullopt) << pack;
     }
 }
 
@@ -151,6 +132,13 @@ TEST(DeploymentIds, Forms) {
 
 TEST(DeploymentIds, DefaultsHaveTheirForms) {
     using deployment::IdForm;
+    // The built-in fallbacks, whatever the environment of this run holds.
+    EXPECT_TRUE(deployment::matchesForm(deployment::kDefaultPackageName, IdForm::PackageName));
+    EXPECT_TRUE(deployment::matchesForm(deployment::kDefaultTitleId, IdForm::TitleId));
+    EXPECT_TRUE(deployment::matchesForm(deployment::kDefaultRoomsAppId, IdForm::Guid));
+    EXPECT_TRUE(deployment::matchesForm(deployment::kDefaultChatAppId, IdForm::Guid));
+    EXPECT_NE(deployment::kDefaultRoomsAppId, deployment::kDefaultChatAppId);
+    // What this run reads.
     EXPECT_TRUE(deployment::matchesForm(StaticStrings::AndroidPackageName(), IdForm::PackageName));
     EXPECT_TRUE(deployment::matchesForm(StaticStrings::PlayFabTitleID(), IdForm::TitleId));
     EXPECT_TRUE(deployment::matchesForm(StaticStrings::PhotonAppID(), IdForm::Guid));

@@ -1,8 +1,9 @@
 #pragma once
 // Small fixtures of the engine tests: a component that writes every callback into a shared
-// list, and an App that keeps its settings in memory.
+// list, and frame stepping (memory-only devices come from the shared support folder).
 
 #include "platform/engine/app.h"
+#include "tests/support/memory_config.h"
 
 #include <string>
 #include <vector>
@@ -38,14 +39,6 @@ private:
     CallLog& log_;
     std::string name_;
 };
-
-/// An App that reads and writes no settings file.
-inline AppConfig memoryConfig(std::string deviceName = "device") {
-    AppConfig config;
-    config.deviceName = std::move(deviceName);
-    config.persistSettings = false;
-    return config;
-}
 
 /// Steps an App `frames` times by 1/60 s.
 inline void runFrames(App& app, int frames, float dt = 1.f / 60.f) {

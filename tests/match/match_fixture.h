@@ -10,6 +10,7 @@
 #include "platform/engine/app.h"
 #include "platform/engine/headless/virtual_clock.h"
 #include "scenes/scenes.h"
+#include "tests/support/memory_config.h"
 
 #include <functional>
 #include <memory>
@@ -17,18 +18,10 @@
 /// One headless device with the game's scenes registered.
 struct Device {
     explicit Device(std::uint64_t seed = 7, std::string name = "device")
-        : app(makeConfig(seed, std::move(name))), scope(app), clock({&app}, 1.f / 30.f) {
+        : app(memoryConfig(std::move(name), seed)), scope(app), clock({&app}, 1.f / 30.f) {
         scenes::registerAll(app);
         clock.fastForward = true;
         app.console().printLevel = engine::LogLevel::Error;
-    }
-
-    static engine::AppConfig makeConfig(std::uint64_t seed, std::string name) {
-        engine::AppConfig config;
-        config.deviceName = std::move(name);
-        config.persistSettings = false;
-        config.seed = seed;
-        return config;
     }
 
     /// Starts a practice match and runs until its scene has started.

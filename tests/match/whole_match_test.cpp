@@ -2,10 +2,8 @@
 // every frame, and one seeded match whose transcript is kept in the repository.
 
 #include "table_fixture.h"
+#include "tests/support/golden.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -104,11 +102,6 @@ TEST(WholeMatch, PlayedThroughTheScreenKeepsTheBoardConsistent) {
     }
 }
 
-std::filesystem::path goldenDir() {
-    const char* source = std::getenv("MARBOLT_SOURCE_DIR");
-    return std::filesystem::path(source != nullptr ? source : ".") / "tests" / "match" / "golden";
-}
-
 TEST(WholeMatch, SeededClassicMatchFollowsTheGoldenTranscript) {
     Device device(2024);
     match_transcript::current().recording = true;
@@ -118,16 +111,7 @@ TEST(WholeMatch, SeededClassicMatchFollowsTheGoldenTranscript) {
     for (const std::string& line : match_transcript::current().lines) {
         actual << line << '\n';
     }
-    const std::filesystem::path golden = goldenDir() / "classic4.txt";
-    std::ifstream in(golden);
-    ASSERT_TRUE(in.good()) << "missing " << golden;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    if (expected.str() != actual.str()) {
-        std::ofstream(golden.string() + ".actual") << actual.str();
-        FAIL() << "the transcript differs from " << golden
-               << "; the actual one is beside it as .actual";
-    }
+    EXPECT_TRUE(test_support::matchesGolden(actual.str(), "tests/match/golden/classic4.txt"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "menu/my_prefs_data.h"
 #include "menu/prefs_keys.h"
 #include "platform/engine/app.h"
+#include "tests/menu/stored_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -89,24 +90,20 @@ TEST_F(MyPrefsDataTest, FirstFrameResetsTheInterstitialCounter) {
 }
 
 TEST_F(MyPrefsDataTest, FreshDeviceReadsTheAbsentValues) {
+    // Every key of the set (the values themselves are in the catalogue's golden file).
     const engine::Settings& s = run->settings();
-    struct Case {
-        prefs::IntKey key;
-        int expected;
-    };
-    const std::vector<Case> cases = {
-        {prefs::kDiamonds, 20}, {prefs::kGamesPlayed, 1},    {prefs::kSelectedLounge, 0},
-        {prefs::kDiceIndex, 0}, {prefs::kPuckIndex, 0},      {prefs::kCountForOnPause, 0},
-        {prefs::kGameRated, 0}, {prefs::kMyFortuneWheel, 0}, {prefs::kLastReward, 0},
-        {prefs::kDebugTime, 0}, {prefs::kSounds, 0},         {prefs::kPrivateRoomRequests, 0},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(prefs::read(s, c.key), c.expected) << c.key.key;
-        EXPECT_FALSE(s.hasKey(c.key.key)) << "reading must not create " << c.key.key;
+    for (const stored_keys::Row& row : stored_keys::all()) {
+        if (row.shape == stored_keys::Shape::Indexed) {
+            continue; // a prefix, never read as it stands
+        }
+        if (row.absent) {
+            EXPECT_EQ(prefs::read(s, prefs::IntKey{row.key, *row.absent}), *row.absent) << row.key;
+        } else {
+            EXPECT_EQ(prefs::read(s, prefs::TextKey{row.key}), std::nullopt) << row.key;
+        }
+        EXPECT_FALSE(s.hasKey(row.key)) << "reading must not create " << row.key;
     }
-    EXPECT_EQ(run->prefs().Diamonds(), 20);
-    EXPECT_EQ(prefs::read(s, prefs::kLoggedType), std::nullopt);
-    EXPECT_EQ(prefs::read(s, prefs::kLastFreeTurnTimeTicks), std::nullopt);
+    EXPECT_EQ(run->prefs().Diamonds(), prefs::kDiamonds.absent);
 }
 
 TEST_F(MyPrefsDataTest, SkinZeroIsOwnedFromTheFirstAsk) {
@@ -209,29 +206,6 @@ TEST(PrefsKeys, IndexedAndCalendarKeys) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.key, c.expected);
-    }
-}
-
-TEST(PrefsKeys, KeyTexts) {
-    const std::vector<std::pair<std::string_view, std::string_view>> keys = {
-        {prefs::kSounds.key, "EnableSounds"},
-        {prefs::kVibrations.key, "EnableVibrations"},
-        {prefs::kNotifications.key, "EnableNotifications"},
-        {prefs::kFriendsRequests.key, "EnableFriendsRequestes"},
-        {prefs::kPrivateRoomRequests.key, "EnablePrivateRoomRequestes"},
-        {prefs::kLoggedType.key, "LoggedType"},
-        {prefs::kUniqueIdentifier.key, "unique_identifier"},
-        {prefs::kEmailAccount.key, "email_account"},
-        {prefs::kDiceIndex.key, "DiceIndex"},
-        {prefs::kPuckIndex.key, "PuckIndex"},
-        {prefs::kCountForInterstitial.key, "CountForInterstitial"},
-        {prefs::kCountForOnPause.key, "CountForOnPause"},
-        {prefs::kMyFortuneWheel.key, "MyFortuneWheel"},
-        {prefs::kLastFreeTurnTimeTicks.key, "LastFreeTurnTimeTicks"},
-        {prefs::kLastRewardTime.key, "LastRewardTime"},
-    };
-    for (const auto& [member, text] : keys) {
-        EXPECT_EQ(member, text);
     }
 }
 

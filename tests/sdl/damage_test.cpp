@@ -2,6 +2,7 @@
 
 #include "platform/engine/app.h"
 #include "platform/engine/sdl/damage.h"
+#include "tests/support/memory_config.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,9 @@
 namespace engine::sdl {
 namespace {
 
-AppConfig memoryOnly() {
-    AppConfig config;
-    config.persistSettings = false;
-    return config;
-}
-
 class Damage : public ::testing::Test {
 protected:
-    App app{memoryOnly()};
+    App app{memoryConfig()};
     GameObject* canvas = app.createObject("Canvas");
     CanvasLayout layout = CanvasLayout::fit({720, 1280}, 720, 1280); // one pixel per unit
     SDL_Rect output{0, 0, 720, 1280};
@@ -127,7 +122,7 @@ TEST_F(Damage, TheWholeWindowWhenTooMuchChanges) {
 }
 
 TEST(ItemBounds, TextsMayRunOutOfTheirRectangle) {
-    App app{memoryOnly()};
+    App app{memoryConfig()};
     GameObject* label = app.createObject("Label");
     label->rect.size = {40, 20};
     label->addComponent<Text>("Guest123456", 20);

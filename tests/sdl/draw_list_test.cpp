@@ -3,6 +3,7 @@
 #include "platform/engine/app.h"
 #include "platform/engine/sdl/draw_list.h"
 #include "platform/engine/sdl/painter.h"
+#include "tests/support/memory_config.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,9 @@
 namespace engine::sdl {
 namespace {
 
-AppConfig memoryOnly() {
-    AppConfig config;
-    config.persistSettings = false;
-    return config;
-}
-
 class DrawList : public ::testing::Test {
 protected:
-    App app{memoryOnly()};
+    App app{memoryConfig()};
     GameObject* canvas = app.createObject("Canvas");
 
     void SetUp() override { canvas->rect.fill(); }

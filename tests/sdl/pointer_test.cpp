@@ -7,6 +7,7 @@
 #include "platform/engine/ui/pointer.h"
 #include "platform/engine/ui/scroll_rect.h"
 #include "platform/engine/ui/toggle.h"
+#include "tests/support/memory_config.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,9 @@
 namespace engine {
 namespace {
 
-AppConfig memoryOnly() {
-    AppConfig config;
-    config.persistSettings = false;
-    return config;
-}
-
 class PointerRouting : public ::testing::Test {
 protected:
-    App app{memoryOnly()};
+    App app{memoryConfig()};
     GameObject* canvas = nullptr;
     PointerInput pointer{app};
     std::vector<std::string> clicks;
