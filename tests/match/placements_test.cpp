@@ -1,5 +1,6 @@
 // Placements, prizes, the result window and the tip button, for 2, 3 and 4 seats.
 
+#include "board/placements.h"
 #include "match/game_finish_window_controller.h"
 #include "platform/engine/ui/text.h"
 #include "table_fixture.h"
@@ -20,8 +21,7 @@ TEST(Placements, PrizesBySeatCount) {
     };
     for (const Row r : {Row{1, kStake, 0}, Row{2, 2 * kStake, 0}, Row{3, 2 * kStake, kStake},
                         Row{4, 3 * kStake, kStake}, Row{5, kStake, 0}}) {
-        EXPECT_EQ(GameGUIController::prizesFor(r.seats, kStake), std::make_pair(r.first, r.second))
-            << r.seats;
+        EXPECT_EQ(board::prizesFor(r.seats, kStake), (board::Prizes{r.first, r.second})) << r.seats;
     }
 }
 
@@ -111,11 +111,12 @@ TEST(Placements, OrderPrizesAndResultWindow) {
         if (c.tipShown) {
             auto* tip = gui.TIPButtonObject->getComponent<engine::Button>();
             ASSERT_TRUE(tip->click());
-            EXPECT_TRUE(gui.TIPObject->activeSelf());
+            const engine::GameObject* tipPanel = t.buttons().TIPObject;
+            EXPECT_TRUE(tipPanel->activeSelf());
             ASSERT_TRUE(tip->click());
-            EXPECT_FALSE(gui.TIPObject->activeSelf());
+            EXPECT_FALSE(tipPanel->activeSelf());
             EXPECT_FALSE(gui.GameFinishWindow->activeSelf());
-            gui.LeaveGame(false); // a placed player's leave button opens the result window
+            t.buttons().LeaveGame(false); // a placed player's leave button opens the result window
             EXPECT_TRUE(gui.FinishWindowActive);
         }
         auto& window = *gui.GameFinishWindow->getComponent<GameFinishWindowController>();

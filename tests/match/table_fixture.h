@@ -4,6 +4,7 @@
 
 #include "board/game_dice_controller.h"
 #include "board/ludo_path_object_controller.h"
+#include "match/match_screen_buttons.h"
 #include "match/player_avatar_controller.h"
 #include "match_fixture.h"
 #include "platform/engine/ui/button.h"
@@ -79,6 +80,9 @@ struct Table : Device {
     }
     GameDiceController& diceAt(int q) {
         return *gui().PlayersDices[static_cast<std::size_t>(q)]->getComponent<GameDiceController>();
+    }
+    MatchScreenButtons& buttons() {
+        return *gui().gameObject()->getComponent<MatchScreenButtons>();
     }
     PlayerAvatarController& panelAt(int q) {
         return *gui().Players[static_cast<std::size_t>(q)]->getComponent<PlayerAvatarController>();
