@@ -7,6 +7,7 @@
 #include "match/match_screen_buttons.h"
 #include "match/player_avatar_controller.h"
 #include "match_fixture.h"
+#include "plain_board.h"
 #include "platform/engine/ui/button.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +44,6 @@ struct Table : Device {
     LudoPathObjectController& square(int q, int at) {
         return *pawn(q, 0).path[static_cast<std::size_t>(at)];
     }
-    /// Route index of position q that is the same square as route index `at` of position 0.
-    static int sameSquareFor(int q, int at) { return ((at - 13 * q) % 52 + 52) % 52; }
 
     /// Stands pawn n of position q on route index `at`, as a finished move leaves it.
     void place(int q, int n, int at) {
