@@ -25,6 +25,38 @@ TEST(Placements, PrizesBySeatCount) {
     }
 }
 
+MyPlayerData::Map profile();
+
+TEST(Placements, WhatAPlacementWrites) {
+    struct Row {
+        const char* name;
+        int place;
+        MyGameType type;
+        MyPlayerData::Map write;
+    };
+    const board::Prizes prizes{3 * kStake, kStake};
+    const std::vector<Row> rows = {
+        {"first, two-player table",
+         1,
+         MyGameType::TwoPlayer,
+         {{"Coins", "53000"}, {"TotalEarnings", "3100"}, {"TwoPlayerWins", "2"}}},
+        {"first, four-player table",
+         1,
+         MyGameType::FourPlayer,
+         {{"Coins", "53000"}, {"TotalEarnings", "3100"}, {"FourPlayerWins", "3"}}},
+        {"first, private table: no win",
+         1,
+         MyGameType::Private,
+         {{"Coins", "53000"}, {"TotalEarnings", "3100"}}},
+        {"second", 2, MyGameType::FourPlayer, {{"Coins", "51000"}, {"TotalEarnings", "1100"}}},
+        {"third", 3, MyGameType::FourPlayer, {}},
+    };
+    const MyPlayerData data(profile());
+    for (const Row& r : rows) {
+        EXPECT_EQ(board::placementWrite(r.place, prizes, r.type, data), r.write) << r.name;
+    }
+}
+
 MyPlayerData::Map profile() {
     return {{"Coins", std::to_string(kCoins)},
             {"GamesPlayed", "3"},
