@@ -270,6 +270,7 @@ TEST(TurnFlow, AnEndedMoveSurvivesTheTurnManagerGoingFirst) {
     LudoPawnController& pawn = t.pawn(0, 0);
     ASSERT_EQ(pawn.currentPosition, 13);
     ASSERT_TRUE(pawn.IsInvoking("SendFinishTurn")) << "the turn ends a second after the move";
+    t.clock.fastForward = false; // one short frame: gone well before the call is due
     t.app.destroy(&t.gui());
     t.clock.step();
     ASSERT_EQ(GameGUIController::Instance(), nullptr);
