@@ -1,10 +1,12 @@
 #include "board/ludo_pawn_controller.h"
 
+#include "board/board_snapshot.h"
 #include "board/game_dice_controller.h"
 #include "board/i_turn_manager.h"
 #include "board/ludo_game_controller.h"
 #include "board/ludo_path_object_controller.h"
 #include "board/match_transcript.h"
+#include "board/move_rules.h"
 #include "board/room_events.h"
 #include "core/game_manager.h"
 #include "core/player_object.h"
@@ -16,8 +18,15 @@
 #include <string>
 
 namespace {
+
 constexpr float kStepScale = 1.2f;
+
+ITurnManager* currentTurnManager() {
+    LudoGameController* ludo = LudoGameController::Instance();
+    return ludo != nullptr ? ludo->gUIController : nullptr;
 }
+
+} // namespace
 
 PlayerObject* LudoPawnController::seat() const {
     auto& seats = GameManager::Instance().playerObjects;
@@ -44,93 +53,26 @@ void LudoPawnController::Start() {
     canMakeJoint = GameManager::Instance().mode == MyGameMode::Master;
 }
 
+board::BoardState LudoPawnController::board() const {
+    const LudoGameController* ludo =
+        ludoController != nullptr ? ludoController : LudoGameController::Instance();
+    return ludo != nullptr ? board::sceneBoard(*ludo) : board::BoardState{};
+}
+
 bool LudoPawnController::CheckIfCanMove(int steps) {
-    if (currentPosition < 0) {
-        if (steps == 6) {
-            Highlight(true);
-            return true;
-        }
+    const board::BoardState state = board();
+    const board::PawnRef me = board::refOf(*this);
+    if (!board::onBoard(state, me) || !board::canMove(state, me, steps)) {
         return false;
     }
-    if (pawnInJoint != nullptr) {
-        if (steps % 2 != 0) {
-            return false;
-        }
-        steps /= 2;
-    }
-    const int length = static_cast<int>(path.size());
-    const int target = currentPosition + steps;
-    if (target < length) {
-        const auto& onTarget = path[static_cast<std::size_t>(target)]->pawns;
-        if (onTarget.size() == 2 && onTarget[0]->pawnInJoint != nullptr) {
-            if (pawnInJoint == nullptr || onTarget[0]->playerIndex == playerIndex) {
-                return false;
-            }
-            Highlight(true); // a pair may land on another seat's pair
-            return true;
-        }
-    }
-    for (int i = 1; i <= steps; ++i) {
-        const int at = currentPosition + i;
-        if (at >= length) {
-            continue;
-        }
-        const auto& onSquare = path[static_cast<std::size_t>(at)]->pawns;
-        if (onSquare.size() > 1 && onSquare[0]->pawnInJoint != nullptr) {
-            return false; // a pair blocks every pawn
-        }
-    }
-    if (currentPosition == length - 1 || target > length - 1) {
-        return false;
-    }
-    if (target <= length - 7) {
-        Highlight(true);
-        return true;
-    }
-    const PlayerObject* own = seat();
-    if (!GameManager::Instance().needToKillOpponentToEnterHome ||
-        (own != nullptr && own->canEnterHome)) {
-        Highlight(true);
-        return true;
-    }
-    return false;
+    Highlight(true);
+    return true;
 }
 
 int LudoPawnController::GetMoveScore(int steps) const {
-    if (currentPosition < 0) {
-        return steps == 6 ? 300 : 0;
-    }
-    GameManager& gm = GameManager::Instance();
-    if (gm.mode == MyGameMode::Quick && gm.currentPlayer != nullptr &&
-        gm.currentPlayer->canEnterHome) {
-        return 500;
-    }
-    const int s = pawnInJoint != nullptr ? steps / 2 : steps;
-    const int target = currentPosition + s;
-    const int length = static_cast<int>(path.size());
-    if (target == length - 1) {
-        return 1000;
-    }
-    if (target < 0 || target >= length) {
-        return 0;
-    }
-    const LudoPathObjectController* from = path[static_cast<std::size_t>(currentPosition)];
-    const LudoPathObjectController* to = path[static_cast<std::size_t>(target)];
-    if (!from->isProtectedPlace && to->isProtectedPlace) {
-        return 400;
-    }
-    bool own = false;
-    bool other = false;
-    for (const LudoPawnController* p : to->pawns) {
-        (p->playerIndex == playerIndex ? own : other) = true;
-    }
-    if (own) {
-        return 700;
-    }
-    if (other) {
-        return 500;
-    }
-    return from->isProtectedPlace ? -100 : 0;
+    const board::BoardState state = board();
+    const board::PawnRef me = board::refOf(*this);
+    return board::onBoard(state, me) ? board::moveScore(state, me, steps) : 0;
 }
 
 void LudoPawnController::Highlight(bool active) {
@@ -328,6 +270,63 @@ void LudoPawnController::playClip(const std::string& clip) {
     }
 }
 
+void LudoPawnController::applyArrivalEffect(const board::Arrival::Effect& effect,
+                                            LudoPathObjectController& square) {
+    if (effect.kind == board::Arrival::Kind::Dissolve) {
+        LudoPawnController* partner = pawnInJoint;
+        showSingleLook(true);
+        if (partner != nullptr) {
+            partner->showSingleLook(true);
+            partner->pawnInJoint = nullptr;
+            partner->mainInJoint = false;
+        }
+        pawnInJoint = nullptr;
+        mainInJoint = false;
+        match_transcript::add([&] {
+            return std::string("pair of seat " + std::to_string(playerIndex) + " dissolves at " +
+                               std::to_string(currentPosition));
+        });
+        return;
+    }
+    LudoPawnController* other = nullptr;
+    for (LudoPawnController* p : square.pawns) {
+        if (board::refOf(*p) == effect.other) {
+            other = p;
+            break;
+        }
+    }
+    if (other == nullptr) {
+        return;
+    }
+    if (effect.kind == board::Arrival::Kind::FormPair) {
+        pawnInJoint = other;
+        mainInJoint = true;
+        other->pawnInJoint = this;
+        other->mainInJoint = false;
+        showSingleLook(false);
+        other->showSingleLook(false);
+        match_transcript::add([&] {
+            return std::string("pair of seat " + std::to_string(playerIndex) + " forms at " +
+                               std::to_string(currentPosition));
+        });
+        return;
+    }
+    ludoController->nextShotPossible = true;
+    if (PlayerObject* mover = seat()) {
+        mover->canEnterHome = true;
+        if (mover->homeLockObjects != nullptr) {
+            mover->homeLockObjects->SetActive(false);
+        }
+    }
+    match_transcript::add([&] {
+        return std::string("capture seat " + std::to_string(other->playerIndex) + " pawn " +
+                           std::to_string(other->index) + " by seat " +
+                           std::to_string(playerIndex));
+    });
+    other->GoToInitPosition(false);
+    square.RemovePawn(other);
+}
+
 void LudoPawnController::MoveFinished() {
     resetScale();
     if (currentPosition < 0 || ludoController == nullptr) {
@@ -336,76 +335,18 @@ void LudoPawnController::MoveFinished() {
     GameManager& gm = GameManager::Instance();
     LudoPathObjectController* square = path[static_cast<std::size_t>(currentPosition)];
     square->AddPawn(this);
-    // The leading member completes the move for both, except at home: there the pair falls
-    // apart and each member counts itself, whichever arrives first.
-    if (pawnInJoint != nullptr && !mainInJoint && !isHome()) {
+    board::BoardState state = board();
+    const board::PawnRef me = board::refOf(*this);
+    if (!board::onBoard(state, me)) {
         return;
     }
-    bool completed = true;
-    // Pawns at home are out of play: a pair arriving there falls apart like on a protected
-    // square, so each pawn is counted home on its own and no pair forms there.
-    if (square->isProtectedPlace || isHome()) {
-        if (pawnInJoint != nullptr) {
-            LudoPawnController* partner = pawnInJoint;
-            // Whichever member arrives last completes the move, so the turn always goes on.
-            const bool partnerArrived = std::find(square->pawns.begin(), square->pawns.end(),
-                                                  partner) != square->pawns.end();
-            showSingleLook(true);
-            partner->showSingleLook(true);
-            partner->pawnInJoint = nullptr;
-            partner->mainInJoint = false;
-            pawnInJoint = nullptr;
-            mainInJoint = false;
-            completed = partnerArrived;
-            match_transcript::add([&] {
-                return std::string("pair of seat " + std::to_string(playerIndex) +
-                                   " dissolves at " + std::to_string(currentPosition));
-            });
-        }
-    } else {
-        for (int i = static_cast<int>(square->pawns.size()) - 2; i >= 0; --i) {
-            if (i >= static_cast<int>(square->pawns.size())) {
-                continue;
-            }
-            LudoPawnController* other = square->pawns[static_cast<std::size_t>(i)];
-            if (other->playerIndex == playerIndex) {
-                // A pawn already in a pair keeps its partner: pairs are two pawns, linked both
-                // ways.
-                if (canMakeJoint && pawnInJoint == nullptr && other->pawnInJoint == nullptr) {
-                    pawnInJoint = other;
-                    mainInJoint = true;
-                    other->pawnInJoint = this;
-                    other->mainInJoint = false;
-                    showSingleLook(false);
-                    other->showSingleLook(false);
-                    match_transcript::add([&] {
-                        return std::string("pair of seat " + std::to_string(playerIndex) +
-                                           " forms at " + std::to_string(currentPosition));
-                    });
-                }
-                continue;
-            }
-            int sameSeat = 0;
-            for (const LudoPawnController* p : square->pawns) {
-                sameSeat += p->playerIndex == other->playerIndex ? 1 : 0;
-            }
-            if (sameSeat == 1 || canMakeJoint) {
-                ludoController->nextShotPossible = true;
-                if (PlayerObject* mover = seat()) {
-                    mover->canEnterHome = true;
-                    if (mover->homeLockObjects != nullptr) {
-                        mover->homeLockObjects->SetActive(false);
-                    }
-                }
-                match_transcript::add([&] {
-                    return std::string("capture seat " + std::to_string(other->playerIndex) +
-                                       " pawn " + std::to_string(other->index) + " by seat " +
-                                       std::to_string(playerIndex));
-                });
-                other->GoToInitPosition(false);
-                square->RemovePawn(other);
-            }
-        }
+    const board::Arrival arrival = board::arrive(state, me);
+    if (arrival.leftToLeader) {
+        return;
+    }
+    const bool completed = arrival.completed;
+    for (const board::Arrival::Effect& effect : arrival.effects) {
+        applyArrivalEffect(effect, *square);
     }
     if (pawnInJoint == nullptr) {
         RepositionPawns(static_cast<int>(square->pawns.size()), currentPosition);
@@ -423,8 +364,7 @@ void LudoPawnController::MoveFinished() {
                                std::to_string(index) + " (" +
                                std::to_string(current.finishedPawns) + " home)");
         });
-        const bool quick = gm.mode == MyGameMode::Quick;
-        if ((quick && current.finishedPawns == 1) || (!quick && current.finishedPawns == 4)) {
+        if (board::seatHasFinished(state.rules, current.finishedPawns)) {
             if (ludoController->gUIController != nullptr) {
                 ludoController->gUIController->FinishedGame();
             }
@@ -445,9 +385,10 @@ void LudoPawnController::MoveFinished() {
                 turns->restartTimer();
             }
         } else {
-            Invoke("SendFinishTurn", 1.0f, [turns] {
-                if (turns != nullptr) {
-                    turns->SendFinishTurn();
+            // Looked up when it is due: the turn manager may be gone by then.
+            Invoke("SendFinishTurn", 1.0f, [] {
+                if (ITurnManager* manager = currentTurnManager()) {
+                    manager->SendFinishTurn();
                 }
             });
         }

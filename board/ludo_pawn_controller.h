@@ -3,6 +3,8 @@
 // square, and what happens when it comes to rest (captures, blockade pairs, arriving home, the
 // next roll or the end of the turn).
 
+#include "board/board_state.h"
+#include "board/move_rules.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 
@@ -80,6 +82,10 @@ private:
     void showSingleLook(bool single);
     void playClip(const std::string& clip);
     PlayerObject* seat() const;
+    /// The board as it stands, for the rules.
+    board::BoardState board() const;
+    /// Carries out one consequence of coming to rest on `square`.
+    void applyArrivalEffect(const board::Arrival::Effect& effect, LudoPathObjectController& square);
 
     engine::Button* button_ = nullptr;
     engine::AudioSource* audio_ = nullptr;

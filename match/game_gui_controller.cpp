@@ -1,11 +1,16 @@
 #include "match/game_gui_controller.h"
 
+#include "board/board_snapshot.h"
 #include "board/game_dice_controller.h"
+#include "board/ludo_game_controller.h"
 #include "board/ludo_path_object_controller.h"
 #include "board/ludo_pawn_controller.h"
 #include "board/match_transcript.h"
+#include "board/move_rules.h"
 #include "board/pawn_look.h"
+#include "board/placements.h"
 #include "board/room_events.h"
+#include "board/seat_order.h"
 #include "core/game_manager.h"
 #include "core/i_mini_game.h"
 #include "core/my_player_data.h"
@@ -13,15 +18,14 @@
 #include "core/static_strings.h"
 #include "match/game_finish_window_controller.h"
 #include "match/local_identity.h"
+#include "match/match_screen_buttons.h"
 #include "match/player_avatar_controller.h"
-#include "match/player_info_controller.h"
 #include "match/update_player_timer.h"
 #include "menu/my_prefs_data.h"
 #include "menu/prefs_keys.h"
 #include "platform/engine/app.h"
 #include "platform/engine/ui/audio_source.h"
 #include "platform/engine/ui/button.h"
-#include "platform/engine/ui/scroll_rect.h"
 #include "platform/engine/ui/text.h"
 
 #include <algorithm>
@@ -58,6 +62,12 @@ void GameGUIController::Awake() {
 
 void GameGUIController::OnDestroy() {
     room_events::unsubscribe(eventHandler_);
+    // The board reaches the turn manager through the rules controller; it must not outlive us.
+    if (LudoGameController* ludo = LudoGameController::Instance()) {
+        if (ludo->gUIController == this) {
+            ludo->gUIController = nullptr;
+        }
+    }
     if (listenedClient_ != nullptr) {
         listenedClient_->removeListener(*this);
         listenedClient_ = nullptr;
@@ -69,16 +79,8 @@ void GameGUIController::Start() {
 }
 
 std::pair<int, int> GameGUIController::prizesFor(int seats, int stake) {
-    switch (seats) {
-    case 2:
-        return {2 * stake, 0};
-    case 3:
-        return {2 * stake, stake};
-    case 4:
-        return {3 * stake, stake};
-    default:
-        return {stake, 0};
-    }
+    const board::Prizes prizes = board::prizesFor(seats, stake);
+    return {prizes.first, prizes.second};
 }
 
 void GameGUIController::setUpMatch() {
@@ -127,23 +129,20 @@ void GameGUIController::setUpMatch() {
         }
         playerObjects.push_back(std::move(seat));
     }
-    // The common seat order: a stable exchange sort by id, the same on every device.
-    for (std::size_t pass = 0; pass < playerObjects.size(); ++pass) {
-        for (std::size_t j = 0; j + 1 < playerObjects.size(); ++j) {
-            if (playerObjects[j]->id.compare(playerObjects[j + 1]->id) > 0) {
-                std::swap(playerObjects[j], playerObjects[j + 1]);
-            }
-        }
+    // The common seat order, the same on every device.
+    std::vector<std::string> ids;
+    for (const auto& seat : playerObjects) {
+        ids.push_back(seat->id);
     }
+    std::vector<std::shared_ptr<PlayerObject>> sorted;
+    for (int from : board::seatOrderById(ids)) {
+        sorted.push_back(playerObjects[static_cast<std::size_t>(from)]);
+    }
+    playerObjects = std::move(sorted);
     const int seats = static_cast<int>(playerObjects.size());
     ActivePlayersInRoom = seats;
 
-    std::vector<int> used = {0, 1, 2, 3};
-    if (seats == 2) {
-        used = SecondPlayerOnDiagonal ? std::vector<int>{0, 2} : std::vector<int>{0, 1};
-    } else if (seats < 4) {
-        used.resize(static_cast<std::size_t>(std::max(seats, 1)));
-    }
+    const std::vector<int> used = board::usedDisplayPositions(seats, SecondPlayerOnDiagonal);
     for (int p = 0; p < 4; ++p) {
         if (std::find(used.begin(), used.end(), p) != used.end()) {
             continue;
@@ -279,7 +278,11 @@ void GameGUIController::wireSeats(const std::vector<int>& usedPositions) {
         if (q != 0 && PlayersAvatarsButton[q] != nullptr) {
             PlayersAvatarsButton[q]->onClick.RemoveAllListeners();
             const std::string id = seat.id;
-            PlayersAvatarsButton[q]->onClick.AddListener([this, id] { ButtonClick(id); });
+            PlayersAvatarsButton[q]->onClick.AddListener([this, id] {
+                if (auto* buttons = gameObject()->getComponent<MatchScreenButtons>()) {
+                    buttons->ButtonClick(id);
+                }
+            });
         }
     }
 }
@@ -393,6 +396,12 @@ void GameGUIController::SetTurn() {
     if (playerObjects.empty()) {
         return;
     }
+    // Every device passes the same turns over the same board, so all of them find a dead board
+    // at the same turn and end the match alike.
+    if (!FinishWindowActive && boardIsDead()) {
+        FinishDeadMatch();
+        return;
+    }
     for (const auto& seat : playerObjects) {
         if (seat->dice != nullptr) {
             if (auto* dice = seat->dice->getComponent<GameDiceController>()) {
@@ -449,16 +458,14 @@ void GameGUIController::setCurrentPlayerIndex(int current) {
     if (seats == 0) {
         return;
     }
-    GameManager& gm = GameManager::Instance();
-    // Callers advance only while a seat is Active; the bound guards against a broken caller.
-    int v = current + 1;
-    for (int tries = 0; tries < seats; ++tries, ++v) {
-        currentPlayerIndex = ((v % seats) + seats) % seats;
-        gm.currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
-        if (seatIsActive(currentPlayerIndex)) {
-            return;
-        }
+    std::vector<bool> playing;
+    for (int i = 0; i < seats; ++i) {
+        playing.push_back(seatIsActive(i));
     }
+    // Callers advance only while a seat is Active; nextSeat stops after one round regardless.
+    currentPlayerIndex = board::nextSeat(current, playing);
+    GameManager::Instance().currentPlayer =
+        playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
 }
 
 void GameGUIController::SendFinishTurn() {
@@ -593,7 +600,7 @@ void GameGUIController::setPlayerDisconnected(int i) {
 }
 
 void GameGUIController::CheckPlayersIfShouldFinishGame() {
-    if (FinishWindowActive) {
+    if (FinishWindowActive || placingDeadMatch_) {
         return;
     }
     const int n = ActivePlayersInRoom;
@@ -657,6 +664,10 @@ int GameGUIController::GetPlayerPosition(const std::string& id) const {
 }
 
 void GameGUIController::SetFinishGame(const std::string& id, bool me) {
+    placeSeat(id, me, true);
+}
+
+void GameGUIController::placeSeat(const std::string& id, bool me, bool passTurn) {
     if (me && iFinished) {
         return;
     }
@@ -693,41 +704,25 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
             client->setBackgroundTimeout(StaticStrings::photonDisconnectTimeoutLong);
         }
         iFinished = true;
-        if (ActivePlayersInRoom >= 0) {
+        if (passTurn && ActivePlayersInRoom >= 0) {
             room_events::send(EnumPhoton::FinishedGame, myId);
             SendFinishTurn();
         }
         // A practice match writes nothing to the profile.
         if (gm.playsForCoins()) {
-            MyPlayerData& data = gm.myPlayerData;
             if (place == 1) {
                 playSound(WinSound);
-                MyPlayerData::Map change = {
-                    {std::string(MyPlayerData::CoinsKey),
-                     std::to_string(data.GetCoins() + firstPlacePrize)},
-                    {std::string(MyPlayerData::TotalEarningsKey),
-                     std::to_string(data.GetTotalEarnings() + firstPlacePrize)},
-                };
-                if (gm.type == MyGameType::TwoPlayer) {
-                    change[std::string(MyPlayerData::TwoPlayerWinsKey)] =
-                        std::to_string(data.GetTwoPlayerWins() + 1);
-                } else if (gm.type == MyGameType::FourPlayer) {
-                    change[std::string(MyPlayerData::FourPlayerWinsKey)] =
-                        std::to_string(data.GetFourPlayerWins() + 1);
-                }
+            }
+            MyPlayerData& data = gm.myPlayerData;
+            const MyPlayerData::Map change =
+                board::placementWrite(place, {firstPlacePrize, secondPlacePrize}, gm.type, data);
+            if (!change.empty()) {
                 data.UpdateUserData(change);
-            } else if (place == 2) {
-                data.UpdateUserData({
-                    {std::string(MyPlayerData::CoinsKey),
-                     std::to_string(data.GetCoins() + secondPlacePrize)},
-                    {std::string(MyPlayerData::TotalEarningsKey),
-                     std::to_string(data.GetTotalEarnings() + secondPlacePrize)},
-                });
             }
         } else if (place == 1) {
             playSound(WinSound);
         }
-    } else if (gm.currentPlayer != nullptr && gm.currentPlayer->isBot) {
+    } else if (passTurn && gm.currentPlayer != nullptr && gm.currentPlayer->isBot) {
         SendFinishTurn();
     }
     if (panel != nullptr) {
@@ -762,78 +757,49 @@ void GameGUIController::ShowGameFinishWindow() {
     }
 }
 
-// ---------------------------------------------------------------------------------------------
-// Screen buttons
-
-void GameGUIController::ButtonClick(const std::string& id) {
-    CurrentPlayerID = id;
-    const int index = GetPlayerPosition(id);
-    if (index < 0 || !seatIsActive(index) || PlayerInfoWindow == nullptr) {
-        return;
-    }
-    const PlayerObject& seat = *playerObjects[static_cast<std::size_t>(index)];
-    if (auto* info = PlayerInfoWindow->getComponent<PlayerInfoController>()) {
-        info->ShowPlayerInfo(seat.avatar, seat.name, seat.data);
-    }
-}
-
-void GameGUIController::AddFriendButtonClick() {
-    // Friends arrive with the backend; until then the request ends with the confirmation window.
-    if (addedFriendWindow != nullptr) {
-        addedFriendWindow->SetActive(true);
-    }
-}
-
-void GameGUIController::TIPButton() {
-    if (TIPObject != nullptr) {
-        TIPObject->SetActive(!TIPObject->activeSelf());
-    }
-}
-
-void GameGUIController::ShowHideChatWindow() {
-    if (ChatWindow == nullptr) {
-        return;
-    }
-    ChatWindow->SetActive(!ChatWindow->activeSelf());
-    if (ChatButton != nullptr) {
-        ChatButton->sprite = ChatWindow->activeSelf() ? CloseSprite : ChatSprite;
-    }
-}
-
-void GameGUIController::ChagingScrollValue(engine::Scrollbar* scrollbar) {
-    if (isFromCode && scrollbar != nullptr) {
-        scrollbar->setValue(0);
-        isFromCode = false;
-    }
-}
-
-void GameGUIController::FacebookShare() {}
-
-void GameGUIController::ShareScreenShot() {}
-
-void GameGUIController::ShowInterstitial() {
-    engine::Settings& settings = app().settings();
-    prefs::write(settings, prefs::kCountForOnPause,
-                 prefs::read(settings, prefs::kCountForOnPause) + 1);
-}
-
 void GameGUIController::LeaveGame(bool finishWindow) {
-    if (iFinished && !finishWindow) {
-        ShowGameFinishWindow();
+    if (auto* buttons = gameObject()->getComponent<MatchScreenButtons>()) {
+        buttons->LeaveGame(finishWindow);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A board that can no longer change
+
+board::BoardState GameGUIController::playingBoard() const {
+    const LudoGameController* ludo = LudoGameController::Instance();
+    if (ludo == nullptr) {
+        return {};
+    }
+    board::BoardState state = board::sceneBoard(*ludo);
+    for (std::size_t i = 0; i < state.seats.size() && i < playerObjects.size(); ++i) {
+        const PlayerAvatarController* panel = panelOf(*playerObjects[i]);
+        state.seats[i].playing = panel != nullptr && panel->Active && !panel->finished;
+    }
+    return state;
+}
+
+bool GameGUIController::boardIsDead() const {
+    const board::BoardState state = playingBoard();
+    return state.seats.size() == playerObjects.size() && board::isDeadPosition(state);
+}
+
+void GameGUIController::FinishDeadMatch() {
+    if (FinishWindowActive) {
         return;
     }
-    engine::Settings& settings = app().settings();
-    prefs::write(settings, prefs::kGamesPlayed, prefs::read(settings, prefs::kGamesPlayed) + 1);
-    app().scenes().LoadScene("MenuScene");
-    if (net::RoomsClient* client = roomsClient()) {
-        client->setBackgroundTimeout(StaticStrings::photonDisconnectTimeoutLong);
-        if (client->inRoom()) {
-            client->leaveRoom();
-        }
+    const board::BoardState state = playingBoard();
+    match_transcript::add([] { return std::string("no move is left on the board"); });
+    // Each device places the seats itself, in the same order; nothing is announced, and the
+    // usual end checks wait until every seat has its place.
+    placingDeadMatch_ = true;
+    for (int seat : board::placeByProgress(state)) {
+        const std::string id = playerObjects[static_cast<std::size_t>(seat)]->id;
+        placeSeat(id, id == myId, false);
     }
-    GameManager& gm = GameManager::Instance();
-    gm.roomOwner = false;
-    gm.resetAllData();
+    placingDeadMatch_ = false;
+    StopTimers();
+    ShowGameFinishWindow();
 }
 
 // ---------------------------------------------------------------------------------------------

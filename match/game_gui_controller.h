@@ -3,6 +3,7 @@
 // local player at the bottom left, colours the board, waits for every seat, passes turns between
 // local, remote and computer seats, handles leaving players, placements and the result window.
 
+#include "board/board_state.h"
 #include "board/i_turn_manager.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
@@ -21,7 +22,6 @@ class UpdatePlayerTimer;
 
 namespace engine {
 class Button;
-class Scrollbar;
 class Text;
 } // namespace engine
 
@@ -52,20 +52,12 @@ public:
     std::vector<engine::Sprite> puckOuterSprites;
     std::vector<engine::Sprite> InitDiceSprite;
     engine::GameObject* GameFinishWindow = nullptr;
-    engine::GameObject* ScreenShotController = nullptr;
     engine::GameObject* invitiationDialog = nullptr;
-    engine::GameObject* addedFriendWindow = nullptr;
-    engine::GameObject* PlayerInfoWindow = nullptr;
-    engine::GameObject* ChatWindow = nullptr;
-    engine::Image* ChatButton = nullptr;
     engine::GameObject* TIPButtonObject = nullptr;
-    engine::GameObject* TIPObject = nullptr;
     engine::GameObject* firstPrizeObject = nullptr;
     engine::GameObject* SecondPrizeObject = nullptr;
     engine::Text* firstPrizeText = nullptr;
     engine::Text* secondPrizeText = nullptr;
-    engine::Sprite CloseSprite;
-    engine::Sprite ChatSprite;
     std::string WinSound;
     std::string oppoTurnSource;
     std::string myTurnSource;
@@ -89,12 +81,10 @@ public:
     std::vector<std::shared_ptr<PlayerObject>> playersFinished;
     int firstPlacePrize = 0;
     int secondPlacePrize = 0;
-    std::string CurrentPlayerID;
     std::vector<engine::Sprite> emojiSprites;
     int countforPucks = 0;
     int countforDices = 0;
     int countforSubscriptionStatus = 0;
-    bool isFromCode = false;
     /// The colour drawn at match start (0..3): position p shows base[(p - r) mod 4].
     int colourDraw = 0;
     /// Turns started in this match (the simulator's and the tests' measure of length).
@@ -130,21 +120,19 @@ public:
     void StopAndFinishGame();
     void ShowGameFinishWindow();
 
-    // Screen buttons
-    void ButtonClick(const std::string& id);
-    void AddFriendButtonClick();
-    void TIPButton();
-    void ShowHideChatWindow();
-    void ChagingScrollValue(engine::Scrollbar* scrollbar);
-    void FacebookShare();
-    void ShareScreenShot();
-    void ShowInterstitial();
+    /// Leaving the match, as the leave button does (see MatchScreenButtons::LeaveGame).
     void LeaveGame(bool finishWindow);
+
+    /// The board can no longer change: the seats still playing are placed by how far their
+    /// pawns have come and the result window opens.
+    void FinishDeadMatch();
 
     /// The panel of a seat.
     PlayerAvatarController* panelOf(const PlayerObject& seat) const;
     /// The prize pair for n seats and stake s.
     static std::pair<int, int> prizesFor(int seats, int stake);
+    /// The seat takes turns: neither placed nor gone.
+    bool seatIsActive(int index) const;
 
     // Room callbacks
     void onPlayerLeft(const net::Player& player) override;
@@ -159,8 +147,13 @@ private:
     void onEvent(std::uint8_t code, const net::EventContent& content);
     UpdatePlayerTimer* clockOf(const PlayerObject& seat) const;
     void playSound(const std::string& clip);
-    bool seatIsActive(int index) const;
+    /// Records a placement; `announce` tells the other devices of the local player's own.
+    void placeSeat(const std::string& id, bool me, bool announce);
+    bool boardIsDead() const;
+    /// The board with the seats that still take turns marked as playing.
+    board::BoardState playingBoard() const;
 
     int eventHandler_ = 0;
     net::RoomsClient* listenedClient_ = nullptr;
+    bool placingDeadMatch_ = false;
 };

@@ -15,6 +15,7 @@
 #include "match/game_finish_window_controller.h"
 #include "match/game_gui_controller.h"
 #include "match/local_seat_autoplay.h"
+#include "match/match_screen_buttons.h"
 #include "match/player_avatar_controller.h"
 #include "match/player_info_controller.h"
 #include "match/update_player_timer.h"
@@ -196,7 +197,7 @@ GameObject* buildWindowFrame(engine::App& app, GameObject* canvas, const std::st
     return window;
 }
 
-void buildPlayerInfoWindow(engine::App& app, GameObject* canvas, GameGUIController* gui) {
+void buildPlayerInfoWindow(engine::App& app, GameObject* canvas, MatchScreenButtons* buttons) {
     GameObject* window =
         buildWindowFrame(app, canvas, "PlayerInfoWindow", {600, 720}, "PLAYER INFO");
     auto* info = window->addComponent<PlayerInfoController>();
@@ -232,7 +233,7 @@ void buildPlayerInfoWindow(engine::App& app, GameObject* canvas, GameGUIControll
     info->FourPlayerWinsText = fourLabel;
     info->addFriendButton =
         kit::button(app, window, "AddFriend", {{-120, -300}, {220, 70}}, art::uiKey("button_green"),
-                    "ADD FRIEND", [gui] { gui->AddFriendButtonClick(); })
+                    "ADD FRIEND", [buttons] { buttons->AddFriendButtonClick(); })
             ->gameObject();
     info->editProfileButton = kit::button(app, window, "EditProfile", {{-120, -300}, {220, 70}},
                                           art::uiKey("button_blue"), "EDIT", nullptr)
@@ -243,7 +244,7 @@ void buildPlayerInfoWindow(engine::App& app, GameObject* canvas, GameGUIControll
     window->SetActive(false);
 }
 
-GameObject* buildFinishWindow(engine::App& app, GameObject* canvas, GameGUIController* gui) {
+GameObject* buildFinishWindow(engine::App& app, GameObject* canvas, MatchScreenButtons* buttons) {
     GameObject* window = buildWindowFrame(app, canvas, "GameFinishWindow", {620, 860}, "RESULTS");
     auto* result = window->addComponent<GameFinishWindowController>();
     result->Window = window;
@@ -276,7 +277,7 @@ GameObject* buildFinishWindow(engine::App& app, GameObject* canvas, GameGUIContr
         result->PrizeMainObjects[prize] = display;
     }
     kit::button(app, window, "Leave", {{0, -345}, {300, 80}}, art::uiKey("button_green"),
-                "BACK TO MENU", [gui] { gui->LeaveGame(true); });
+                "BACK TO MENU", [buttons] { buttons->LeaveGame(true); });
     window->SetActive(false);
     return window;
 }
@@ -296,6 +297,7 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
     GameObject* guiObject = kit::node(app, canvas, "GameGUI", {});
     GameObject* specific = kit::node(app, canvas, "GameSpecific", {});
     auto* gui = guiObject->addComponent<GameGUIController>();
+    auto* buttons = guiObject->addComponent<MatchScreenButtons>();
     guiObject->addComponent<engine::AudioSource>();
     gui->WinSound = std::string(art::sound::kWin);
     gui->oppoTurnSource = std::string(art::sound::kTurnOther);
@@ -453,7 +455,7 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
     kit::picture(app, bar, "Background", {{0, 0}, {720, 90}}, art::uiKey("panel_dark"));
     engine::Image* leave =
         kit::picture(app, bar, "LeaveButton", {{-310, 0}, {70, 70}}, art::iconKey("back"));
-    kit::clickable(leave->gameObject(), [gui] { gui->LeaveGame(false); });
+    kit::clickable(leave->gameObject(), [buttons] { buttons->LeaveGame(false); });
     GameObject* firstPrize = kit::node(app, bar, "FirstPrize", {{-90, 0}, {180, 70}});
     kit::picture(app, firstPrize, "Crown", {{-62, 0}, {44, 36}}, art::iconKey("crown"));
     gui->firstPrizeText =
@@ -466,25 +468,25 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
     gui->SecondPrizeObject = secondPrize;
     engine::Image* tip =
         kit::picture(app, bar, "TipButton", {{170, 0}, {64, 64}}, art::iconKey("tip"));
-    kit::clickable(tip->gameObject(), [gui] { gui->TIPButton(); });
+    kit::clickable(tip->gameObject(), [buttons] { buttons->TIPButton(); });
     tip->gameObject()->SetActive(false);
     gui->TIPButtonObject = tip->gameObject();
     engine::Image* chat =
         kit::picture(app, bar, "ChatButton", {{240, 0}, {64, 64}}, art::iconKey("chat"));
-    kit::clickable(chat->gameObject(), [gui] { gui->ShowHideChatWindow(); });
-    gui->ChatButton = chat;
-    gui->ChatSprite = {art::iconKey("chat")};
-    gui->CloseSprite = {art::iconKey("close")};
+    kit::clickable(chat->gameObject(), [buttons] { buttons->ShowHideChatWindow(); });
+    buttons->ChatButton = chat;
+    buttons->ChatSprite = {art::iconKey("chat")};
+    buttons->CloseSprite = {art::iconKey("close")};
     engine::Image* share =
         kit::picture(app, bar, "ShareButton", {{310, 0}, {64, 64}}, art::iconKey("share"));
-    kit::clickable(share->gameObject(), [gui] { gui->ShareScreenShot(); });
+    kit::clickable(share->gameObject(), [buttons] { buttons->ShareScreenShot(); });
 
     // Windows, drawn over everything else.
     GameObject* chatWindow = kit::node(app, canvas, "ChatWindow", {{360, 640}, {600, 700}, {0, 0}});
     kit::picture(app, chatWindow, "Frame", {{0, 0}, {600, 700}}, art::uiKey("window"));
     kit::label(app, chatWindow, "Title", {{0, 308}, {560, 50}}, "CHAT", 34, kit::kWhite, true);
     chatWindow->SetActive(false);
-    gui->ChatWindow = chatWindow;
+    buttons->ChatWindow = chatWindow;
     gui->ParentForCustomMsgs = kit::node(app, chatWindow, "Messages", {{0, -40}, {560, 560}});
 
     GameObject* tipPanel = kit::node(app, canvas, "TipPanel", {{360, 640}, {560, 260}, {0, 0}});
@@ -493,18 +495,18 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
                "You are placed! Stay to watch the others, or leave for the menu.", 26, kit::kWhite);
     kit::clickable(tipPanel, [tipPanel] { tipPanel->SetActive(false); });
     tipPanel->SetActive(false);
-    gui->TIPObject = tipPanel;
+    buttons->TIPObject = tipPanel;
 
     GameObject* added = buildWindowFrame(app, canvas, "AddedFriendWindow", {520, 300}, "FRIENDS");
     kit::label(app, added, "Text", {{0, 10}, {460, 60}}, "Friend request sent", 28, kit::kInk);
     kit::button(app, added, "Ok", {{0, -90}, {180, 64}}, art::uiKey("button_green"), "OK",
                 [added] { added->SetActive(false); });
     added->SetActive(false);
-    gui->addedFriendWindow = added;
+    buttons->addedFriendWindow = added;
 
-    buildPlayerInfoWindow(app, canvas, gui);
-    gui->PlayerInfoWindow = canvas->findChild("PlayerInfoWindow");
-    gui->GameFinishWindow = buildFinishWindow(app, canvas, gui);
+    buildPlayerInfoWindow(app, canvas, buttons);
+    buttons->PlayerInfoWindow = canvas->findChild("PlayerInfoWindow");
+    gui->GameFinishWindow = buildFinishWindow(app, canvas, buttons);
 
     if (options.autoplayLocalSeat) {
         auto* autoplay = kit::node(app, canvas, "Autoplay", {})->addComponent<LocalSeatAutoplay>();

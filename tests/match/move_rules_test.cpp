@@ -2,6 +2,8 @@
 // what a finished move leaves behind (captures, pairs, home). Positions are route indices of the
 // moving seat (display position 0); other seats' pawns are placed on the same squares.
 
+#include "board/move_rules.h"
+#include "plain_board.h"
 #include "table_fixture.h"
 
 #include <algorithm>
@@ -30,7 +32,7 @@ struct Pair {
 void setUp(Table& t, const std::vector<Stand>& stands, const std::vector<Pair>& pairs) {
     for (const Stand& s : stands) {
         if (s.at >= 0) {
-            t.place(s.q, s.n, s.at > 50 ? s.at : Table::sameSquareFor(s.q, s.at));
+            t.place(s.q, s.n, s.at > 50 ? s.at : sameSquareFor(s.q, s.at));
         }
     }
     for (const Pair& p : pairs) {
@@ -88,9 +90,30 @@ const std::vector<QueryCase> kQueries = {
 };
 // clang-format on
 
+/// The same stands on a plain four-seat board.
+board::BoardState plainSetUp(MyGameMode mode, const std::vector<Stand>& stands,
+                             const std::vector<Pair>& pairs) {
+    std::vector<Spot> spots;
+    for (const Stand& s : stands) {
+        spots.push_back({s.q, s.n, s.at > 50 || s.at < 0 ? s.at : sameSquareFor(s.q, s.at)});
+    }
+    std::vector<Link> links;
+    for (const Pair& p : pairs) {
+        links.push_back({p.q, p.lead, p.other});
+    }
+    return plainBoard(mode, 4, spots, links);
+}
+
 TEST(MoveRules, WhoMayMoveAndTheComputersScore) {
     for (const QueryCase& c : kQueries) {
         SCOPED_TRACE(c.name);
+        board::BoardState plain = plainSetUp(c.mode, c.stands, c.pairs);
+        plain.seat(0).canEnterHome = c.canEnterHome;
+        EXPECT_EQ(board::canMove(plain, {0, c.mover}, c.roll), c.canMove);
+        if (c.score != kAnyScore) {
+            EXPECT_EQ(board::moveScore(plain, {0, c.mover}, c.roll), c.score);
+        }
+        // The pawn component on the real board agrees and highlights what may move.
         Table t(4, c.mode);
         setUp(t, c.stands, c.pairs);
         t.seatAt(0).canEnterHome = c.canEnterHome;
@@ -149,9 +172,12 @@ const std::vector<MoveCase> kMoves = {
      {{0, 0, 10}, {0, 1, 10}, {0, 2, 30}}, {{0, 0, 1}}, false, 0, 0, 4, {{0, 0, 12}, {0, 1, 12}, {0, 2, 30}}, 2, false, true},
     {"the third pawn home earns a roll", MyGameMode::Classic, {{0, 0, kHome}, {0, 1, kHome}, {0, 2, 54}}, {}, false, 2,
      2, 2, {{0, 2, kHome}}, 3, true, false},
-    {"Master: a pawn joining a square with a pair and a single pairs with the single", MyGameMode::Master,
-     {{0, 0, 20}, {0, 1, 23}, {0, 2, 23}, {0, 3, 23}}, {{0, 2, 3}}, false, 0, 0, 3,
-     {{0, 0, 23}, {0, 1, 23}, {0, 2, 23}, {0, 3, 23}}, 4, false, true},
+    {"Master: a pair arriving on an own single stays a pair beside it", MyGameMode::Master,
+     {{0, 0, 20}, {0, 1, 20}, {0, 2, 22}}, {{0, 0, 1}}, false, 0, 0, 4,
+     {{0, 0, 22}, {0, 1, 22}, {0, 2, 22}}, 3, false, true},
+    {"Master: a pair arriving on another seat's single captures it", MyGameMode::Master,
+     {{0, 0, 20}, {0, 1, 20}, {1, 0, 22}}, {{0, 0, 1}}, false, 0, 0, 4,
+     {{0, 0, 22}, {0, 1, 22}, {1, 0, -1}}, 2, true, true},
     {"Master: a pair arriving home counts two pawns (forced)", MyGameMode::Master, {{0, 0, 54}, {0, 1, 54}},
      {{0, 0, 1}}, true, 0, 0, 4, {{0, 0, kHome}, {0, 1, kHome}}, 2, true, false},
     {"Master: a pair arriving home counts two pawns (leading member tapped)", MyGameMode::Master,

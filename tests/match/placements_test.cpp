@@ -1,5 +1,6 @@
 // Placements, prizes, the result window and the tip button, for 2, 3 and 4 seats.
 
+#include "board/placements.h"
 #include "match/game_finish_window_controller.h"
 #include "platform/engine/ui/text.h"
 #include "table_fixture.h"
@@ -20,8 +21,39 @@ TEST(Placements, PrizesBySeatCount) {
     };
     for (const Row r : {Row{1, kStake, 0}, Row{2, 2 * kStake, 0}, Row{3, 2 * kStake, kStake},
                         Row{4, 3 * kStake, kStake}, Row{5, kStake, 0}}) {
-        EXPECT_EQ(GameGUIController::prizesFor(r.seats, kStake), std::make_pair(r.first, r.second))
-            << r.seats;
+        EXPECT_EQ(board::prizesFor(r.seats, kStake), (board::Prizes{r.first, r.second})) << r.seats;
+    }
+}
+
+MyPlayerData::Map profile();
+
+TEST(Placements, WhatAPlacementWrites) {
+    struct Row {
+        const char* name;
+        int place;
+        MyGameType type;
+        MyPlayerData::Map write;
+    };
+    const board::Prizes prizes{3 * kStake, kStake};
+    const std::vector<Row> rows = {
+        {"first, two-player table",
+         1,
+         MyGameType::TwoPlayer,
+         {{"Coins", "53000"}, {"TotalEarnings", "3100"}, {"TwoPlayerWins", "2"}}},
+        {"first, four-player table",
+         1,
+         MyGameType::FourPlayer,
+         {{"Coins", "53000"}, {"TotalEarnings", "3100"}, {"FourPlayerWins", "3"}}},
+        {"first, private table: no win",
+         1,
+         MyGameType::Private,
+         {{"Coins", "53000"}, {"TotalEarnings", "3100"}}},
+        {"second", 2, MyGameType::FourPlayer, {{"Coins", "51000"}, {"TotalEarnings", "1100"}}},
+        {"third", 3, MyGameType::FourPlayer, {}},
+    };
+    const MyPlayerData data(profile());
+    for (const Row& r : rows) {
+        EXPECT_EQ(board::placementWrite(r.place, prizes, r.type, data), r.write) << r.name;
     }
 }
 
@@ -111,11 +143,12 @@ TEST(Placements, OrderPrizesAndResultWindow) {
         if (c.tipShown) {
             auto* tip = gui.TIPButtonObject->getComponent<engine::Button>();
             ASSERT_TRUE(tip->click());
-            EXPECT_TRUE(gui.TIPObject->activeSelf());
+            const engine::GameObject* tipPanel = t.buttons().TIPObject;
+            EXPECT_TRUE(tipPanel->activeSelf());
             ASSERT_TRUE(tip->click());
-            EXPECT_FALSE(gui.TIPObject->activeSelf());
+            EXPECT_FALSE(tipPanel->activeSelf());
             EXPECT_FALSE(gui.GameFinishWindow->activeSelf());
-            gui.LeaveGame(false); // a placed player's leave button opens the result window
+            t.buttons().LeaveGame(false); // a placed player's leave button opens the result window
             EXPECT_TRUE(gui.FinishWindowActive);
         }
         auto& window = *gui.GameFinishWindow->getComponent<GameFinishWindowController>();
@@ -162,6 +195,76 @@ TEST(Placements, PracticeMatchWritesNothingAndShowsNoPrize) {
         EXPECT_FALSE(window.PrizeMainObjects[1]->activeSelf());
         EXPECT_EQ(device.gui().firstPrizeText->text, "0");
     }
+}
+
+} // namespace
+
+namespace {
+
+/// Two seats in Master: the computer (display position 2) has both its pairs parked before its
+/// locked home, on the square after the local player's last pawn (route index 23), so that pawn
+/// cannot pass; the local player's other three pawns are home. With `pairShort` the computer's
+/// second pair stands two squares further back and can still move on even rolls.
+void parkAgainstPairs(Table& t, bool pairShort) {
+    PlayerObject& me = t.seatAt(0);
+    me.canEnterHome = true;
+    me.finishedPawns = 3;
+    t.place(0, 0, 23);
+    for (int n = 1; n < 4; ++n) {
+        t.place(0, n, board::kHomeIndex);
+    }
+    for (int n = 0; n < 4; ++n) {
+        t.place(2, n, pairShort && n >= 2 ? 48 : board::kLastCommonIndex);
+    }
+    t.pair(2, 0, 1);
+    t.pair(2, 2, 3);
+}
+
+TEST(Placements, ABoardWithNoMoveLeftEndsTheMatchByProgress) {
+    for (const bool pairShort : {false, true}) {
+        SCOPED_TRACE(pairShort ? "looks dead: a pair can still move" : "dead");
+        Table t(2, MyGameMode::Master, onlineMode(2));
+        GameGUIController& gui = t.gui();
+        parkAgainstPairs(t, pairShort);
+        t.roll(3); // nothing of the local player can move: the turn passes a second later
+        EXPECT_TRUE(t.runUntil([&] { return gui.turnsStarted > 1 || gui.FinishWindowActive; }, 5));
+        EXPECT_EQ(gui.FinishWindowActive, !pairShort);
+        if (pairShort) {
+            EXPECT_EQ(gui.currentPlayerIndex, 1) << "the computer plays on";
+            EXPECT_TRUE(gui.playersFinished.empty());
+            continue;
+        }
+        // The computer's pawns have come 4 x 51 squares, the local player's 3 x 57 + 24.
+        ASSERT_EQ(gui.playersFinished.size(), 2u);
+        EXPECT_EQ(gui.playersFinished[0]->id, t.seatAt(2).id);
+        EXPECT_EQ(gui.playersFinished[1]->id, gui.myId);
+        EXPECT_TRUE(gui.iFinished);
+        EXPECT_EQ(t.panelAt(2).Position->sprite.key, t.panelAt(2).PositionSprites[0].key);
+        EXPECT_EQ(t.gm().myPlayerData.GetCoins(), kCoins - kStake) << "second of two wins nothing";
+        EXPECT_EQ(t.gm().myPlayerData.GetTwoPlayerWins(), 1);
+        auto& window = *gui.GameFinishWindow->getComponent<GameFinishWindowController>();
+        EXPECT_TRUE(window.Window->activeSelf());
+        EXPECT_EQ(window.Names[0]->text, t.seatAt(2).name);
+        const int turns = gui.turnsStarted;
+        t.runUntil([] { return false; }, 30);
+        EXPECT_EQ(gui.turnsStarted, turns) << "no turn begins after the end";
+    }
+}
+
+TEST(Placements, TheLocalPlayerWinsADeadBoardTiedOnProgress) {
+    // Quick, two seats: every pawn parked before its locked home; equal progress, seat order.
+    Table t(2, MyGameMode::Quick, onlineMode(2));
+    for (int q : {0, 2}) {
+        for (int n = 0; n < 4; ++n) {
+            t.place(q, n, board::kLastCommonIndex);
+        }
+    }
+    t.roll(5);
+    ASSERT_TRUE(t.runUntil([&] { return t.gui().FinishWindowActive; }, 5));
+    ASSERT_EQ(t.gui().playersFinished.size(), 2u);
+    EXPECT_EQ(t.gui().playersFinished[0]->id, t.gui().myId);
+    EXPECT_EQ(t.gm().myPlayerData.GetCoins(), kCoins - kStake + 2 * kStake);
+    EXPECT_EQ(t.gm().myPlayerData.GetTwoPlayerWins(), 2);
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 
 #include "board/game_dice_controller.h"
 #include "board/ludo_path_object_controller.h"
+#include "match/match_screen_buttons.h"
 #include "match/player_avatar_controller.h"
 #include "match_fixture.h"
+#include "plain_board.h"
 #include "platform/engine/ui/button.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +44,6 @@ struct Table : Device {
     LudoPathObjectController& square(int q, int at) {
         return *pawn(q, 0).path[static_cast<std::size_t>(at)];
     }
-    /// Route index of position q that is the same square as route index `at` of position 0.
-    static int sameSquareFor(int q, int at) { return ((at - 13 * q) % 52 + 52) % 52; }
 
     /// Stands pawn n of position q on route index `at`, as a finished move leaves it.
     void place(int q, int n, int at) {
@@ -79,6 +79,9 @@ struct Table : Device {
     }
     GameDiceController& diceAt(int q) {
         return *gui().PlayersDices[static_cast<std::size_t>(q)]->getComponent<GameDiceController>();
+    }
+    MatchScreenButtons& buttons() {
+        return *gui().gameObject()->getComponent<MatchScreenButtons>();
     }
     PlayerAvatarController& panelAt(int q) {
         return *gui().Players[static_cast<std::size_t>(q)]->getComponent<PlayerAvatarController>();

@@ -259,3 +259,24 @@ TEST(TurnFlow, SeatLeaving) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TurnFlow, AnEndedMoveSurvivesTheTurnManagerGoingFirst) {
+    Table t(2, MyGameMode::Classic);
+    t.place(0, 0, 10);
+    t.roll(3); // the only movable pawn moves at once
+    t.rest();
+    LudoPawnController& pawn = t.pawn(0, 0);
+    ASSERT_EQ(pawn.currentPosition, 13);
+    ASSERT_TRUE(pawn.IsInvoking("SendFinishTurn")) << "the turn ends a second after the move";
+    t.clock.fastForward = false; // one short frame: gone well before the call is due
+    t.app.destroy(&t.gui());
+    t.clock.step();
+    ASSERT_EQ(GameGUIController::Instance(), nullptr);
+    EXPECT_EQ(t.ludo().gUIController, nullptr);
+    t.runUntil([] { return false; }, 3); // the delayed end of the turn finds nobody to call
+    EXPECT_FALSE(pawn.IsInvoking("SendFinishTurn"));
+}
+
+} // namespace

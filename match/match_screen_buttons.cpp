@@ -1,0 +1,87 @@
+#include "match/match_screen_buttons.h"
+
+#include "core/game_manager.h"
+#include "core/player_object.h"
+#include "core/static_strings.h"
+#include "match/game_gui_controller.h"
+#include "match/player_info_controller.h"
+#include "menu/prefs_keys.h"
+#include "platform/engine/app.h"
+#include "platform/engine/ui/scroll_rect.h"
+#include "platform/net/rooms_client.h"
+
+void MatchScreenButtons::ButtonClick(const std::string& id) {
+    CurrentPlayerID = id;
+    const GameGUIController* gui = GameGUIController::Instance();
+    if (gui == nullptr || PlayerInfoWindow == nullptr) {
+        return;
+    }
+    const int index = gui->GetPlayerPosition(id);
+    if (index < 0 || !gui->seatIsActive(index)) {
+        return;
+    }
+    const PlayerObject& seat = *gui->playerObjects[static_cast<std::size_t>(index)];
+    if (auto* info = PlayerInfoWindow->getComponent<PlayerInfoController>()) {
+        info->ShowPlayerInfo(seat.avatar, seat.name, seat.data);
+    }
+}
+
+void MatchScreenButtons::AddFriendButtonClick() {
+    // Friends arrive with the backend; until then the request ends with the confirmation window.
+    if (addedFriendWindow != nullptr) {
+        addedFriendWindow->SetActive(true);
+    }
+}
+
+void MatchScreenButtons::TIPButton() {
+    if (TIPObject != nullptr) {
+        TIPObject->SetActive(!TIPObject->activeSelf());
+    }
+}
+
+void MatchScreenButtons::ShowHideChatWindow() {
+    if (ChatWindow == nullptr) {
+        return;
+    }
+    ChatWindow->SetActive(!ChatWindow->activeSelf());
+    if (ChatButton != nullptr) {
+        ChatButton->sprite = ChatWindow->activeSelf() ? CloseSprite : ChatSprite;
+    }
+}
+
+void MatchScreenButtons::ChagingScrollValue(engine::Scrollbar* scrollbar) {
+    if (isFromCode && scrollbar != nullptr) {
+        scrollbar->setValue(0);
+        isFromCode = false;
+    }
+}
+
+void MatchScreenButtons::FacebookShare() {}
+
+void MatchScreenButtons::ShareScreenShot() {}
+
+void MatchScreenButtons::ShowInterstitial() {
+    engine::Settings& settings = app().settings();
+    prefs::write(settings, prefs::kCountForOnPause,
+                 prefs::read(settings, prefs::kCountForOnPause) + 1);
+}
+
+void MatchScreenButtons::LeaveGame(bool finishWindow) {
+    GameGUIController* gui = GameGUIController::Instance();
+    if (gui != nullptr && gui->iFinished && !finishWindow) {
+        gui->ShowGameFinishWindow();
+        return;
+    }
+    engine::Settings& settings = app().settings();
+    prefs::write(settings, prefs::kGamesPlayed, prefs::read(settings, prefs::kGamesPlayed) + 1);
+    app().scenes().LoadScene("MenuScene");
+    if (auto* client = app().service<net::RoomsClient>()) {
+        client->setBackgroundTimeout(StaticStrings::photonDisconnectTimeoutLong);
+        if (client->inRoom()) {
+            client->leaveRoom();
+        }
+    }
+    GameManager& gm = GameManager::Instance();
+    gm.roomOwner = false;
+    gm.resetAllData();
+}
