@@ -31,7 +31,7 @@ json toJson(const ClientMessage& message) {
     return std::visit(Overloaded{
                           [](const Hello& m) {
                               auto o = object("hello");
-                              o["service"] = m.service == Service::Chat ? "chat" : "rooms";
+                              o["service"] = std::string(m.service.name());
                               o["user"] = m.user;
                               o["token"] = m.token;
                               o["version"] = m.version;
@@ -122,12 +122,9 @@ const std::unordered_map<std::string, ClientDecoder>& clientDecoders() {
          [](const json& o) -> ClientMessage {
              Hello m;
              const auto service = requireString(o, "service");
-             if (service == "rooms")
-                 m.service = Service::Rooms;
-             else if (service == "chat")
-                 m.service = Service::Chat;
-             else
-                 throw FieldError{"field 'service' must be \"rooms\" or \"chat\""};
+             if (!Service::isValidName(service))
+                 throw FieldError{"field 'service' must be a service name"};
+             m.service = Service(service);
              m.user = requireString(o, "user");
              m.token = requireString(o, "token");
              m.version = requireString(o, "version");

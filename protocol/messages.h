@@ -13,6 +13,7 @@
 // A connection serves one service, chosen by its first message, "hello". Every other message
 // before a successful hello is refused and the connection closed.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -34,12 +35,43 @@ using PropertyChanges = std::map<std::string, std::optional<PropertyValue>>;
 /// Event content: nothing, a 32-bit integer or a text.
 using EventContent = std::variant<std::monostate, int32_t, std::string>;
 
-/// Which service a connection talks to.
-enum class Service { Rooms, Chat };
+/// Which service a connection talks to, by its name on the wire: "rooms", "chat", or any other
+/// service a server offers (1 to 16 of a-z, 0-9 and '-'). A server refuses a name it does not
+/// serve; the coder only checks the shape, so a new service needs no new coder.
+class Service {
+public:
+    static constexpr std::size_t kMaxNameBytes = 16;
+    static const Service Rooms;
+    static const Service Chat;
+
+    /// The name must have the shape above (see isValidName); longer names are cut.
+    constexpr explicit Service(std::string_view name) {
+        for (size_ = 0; size_ < name.size() && size_ < kMaxNameBytes; ++size_)
+            name_[size_] = name[size_];
+    }
+    constexpr std::string_view name() const { return {name_, size_}; }
+    constexpr bool operator==(const Service& other) const { return name() == other.name(); }
+    constexpr bool operator<(const Service& other) const { return name() < other.name(); }
+
+    static constexpr bool isValidName(std::string_view name) {
+        if (name.empty() || name.size() > kMaxNameBytes)
+            return false;
+        for (const char c : name)
+            if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'))
+                return false;
+        return true;
+    }
+
+private:
+    char name_[kMaxNameBytes] = {};
+    std::size_t size_ = 0;
+};
+inline constexpr Service Service::Rooms{"rooms"};
+inline constexpr Service Service::Chat{"chat"};
 
 // ---- client to server ------------------------------------------------------------------------
 
-/// "hello": service ("rooms" | "chat"), user (text), token (text), version (text).
+/// "hello": service (text: "rooms", "chat", ...), user (text), token (text), version (text).
 /// Must be the first message; answered by "welcome" or a fatal "error".
 struct Hello {
     Service service = Service::Rooms;

@@ -19,9 +19,9 @@ constexpr std::size_t kMaxPrivateMessageBytes = 4096;
 
 } // namespace
 
-void ChatService::fail(Session& session, ErrorCode code, std::string message, std::string op) {
+void ChatService::fail(ChatSession& session, ErrorCode code, std::string message, std::string op) {
     metrics_.errors.fetch_add(1, std::memory_order_relaxed);
-    session.send(protocol::Error{code, std::move(message), std::move(op), false});
+    session.peer.send(protocol::Error{code, std::move(message), std::move(op), false});
 }
 
 protocol::StatusUpdate ChatService::visibleStatus(const UserKey& key) const {
@@ -37,28 +37,39 @@ void ChatService::notifyWatchers(const UserKey& key) {
         return;
     const auto frame = frameOf(visibleStatus(key));
     for (const auto& [id, session] : watchers->second)
-        session->send(frame);
+        session->peer.send(frame);
 }
 
-void ChatService::attach(Session& session) {
-    const UserKey key{session.version, session.user};
+void ChatSession::receive(const protocol::ClientMessage& message, Time) {
+    service_.handle(*this, message);
+}
+
+void ChatSession::closed() {
+    service_.drop(*this);
+}
+
+std::unique_ptr<ServiceSession> ChatService::attach(Peer& peer) {
+    auto owned = std::make_unique<ChatSession>(*this, peer);
+    auto& session = *owned;
+    const UserKey key{session.peer.version(), session.peer.user()};
     auto& presence = online_[key];
     presence.sessions.push_back(&session);
     if (presence.sessions.size() == 1)
         notifyWatchers(key);
+    return owned;
 }
 
-void ChatService::drop(Session& session) {
+void ChatService::drop(ChatSession& session) {
     for (const auto& user : session.friends) {
-        const auto it = watchers_.find({session.version, user});
+        const auto it = watchers_.find({session.peer.version(), user});
         if (it == watchers_.end())
             continue;
-        it->second.erase(session.id);
+        it->second.erase(session.peer.id());
         if (it->second.empty())
             watchers_.erase(it);
     }
     session.friends.clear();
-    const UserKey key{session.version, session.user};
+    const UserKey key{session.peer.version(), session.peer.user()};
     const auto it = online_.find(key);
     if (it == online_.end())
         return;
@@ -71,7 +82,7 @@ void ChatService::drop(Session& session) {
     }
 }
 
-void ChatService::handle(Session& session, const protocol::ClientMessage& message) {
+void ChatService::handle(ChatSession& session, const protocol::ClientMessage& message) {
     std::visit(Overloaded{
                    [&](const protocol::SetStatus& m) { setStatus(session, m); },
                    [&](const protocol::AddFriends& m) { addFriends(session, m); },
@@ -87,10 +98,10 @@ void ChatService::handle(Session& session, const protocol::ClientMessage& messag
                message);
 }
 
-void ChatService::setStatus(Session& session, const protocol::SetStatus& request) {
+void ChatService::setStatus(ChatSession& session, const protocol::SetStatus& request) {
     if (request.message.size() > kMaxStatusMessageBytes)
         return fail(session, ErrorCode::BadField, "status message too long", "set_status");
-    const UserKey key{session.version, session.user};
+    const UserKey key{session.peer.version(), session.peer.user()};
     auto& presence = online_[key];
     const auto before = visibleStatus(key);
     presence.status = request.status;
@@ -100,7 +111,7 @@ void ChatService::setStatus(Session& session, const protocol::SetStatus& request
         notifyWatchers(key);
 }
 
-void ChatService::addFriends(Session& session, const protocol::AddFriends& request) {
+void ChatService::addFriends(ChatSession& session, const protocol::AddFriends& request) {
     for (const auto& user : request.users)
         if (!isValidUserId(user))
             return fail(session, ErrorCode::BadField, "bad user id", "add_friends");
@@ -110,48 +121,49 @@ void ChatService::addFriends(Session& session, const protocol::AddFriends& reque
     if (session.friends.size() + added > static_cast<std::size_t>(config_.limits.maxFriends))
         return fail(session, ErrorCode::BadField, "too many friends", "add_friends");
     for (const auto& user : request.users) {
-        const UserKey key{session.version, user};
+        const UserKey key{session.peer.version(), user};
         session.friends.insert(user);
-        watchers_[key].emplace(session.id, &session);
-        session.send(visibleStatus(key));
+        watchers_[key].emplace(session.peer.id(), &session);
+        session.peer.send(visibleStatus(key));
     }
 }
 
-void ChatService::removeFriends(Session& session, const protocol::RemoveFriends& request) {
+void ChatService::removeFriends(ChatSession& session, const protocol::RemoveFriends& request) {
     for (const auto& user : request.users) {
         if (!session.friends.erase(user))
             continue;
-        const auto it = watchers_.find({session.version, user});
+        const auto it = watchers_.find({session.peer.version(), user});
         if (it == watchers_.end())
             continue;
-        it->second.erase(session.id);
+        it->second.erase(session.peer.id());
         if (it->second.empty())
             watchers_.erase(it);
     }
 }
 
-void ChatService::privateMessage(Session& session, const protocol::SendPrivateMessage& request) {
+void ChatService::privateMessage(ChatSession& session,
+                                 const protocol::SendPrivateMessage& request) {
     if (!isValidUserId(request.to))
         return fail(session, ErrorCode::BadField, "bad user id", "private_message");
     if (request.message.size() > kMaxPrivateMessageBytes)
         return fail(session, ErrorCode::BadField, "message too long", "private_message");
-    const auto receiver = online_.find({session.version, request.to});
+    const auto receiver = online_.find({session.peer.version(), request.to});
     if (receiver == online_.end())
         return; // offline: dropped, and the sender is not told
-    const auto frame = frameOf(
-        protocol::PrivateMessage{session.user, session.user + ":" + request.to, request.message});
+    const auto frame = frameOf(protocol::PrivateMessage{
+        session.peer.user(), session.peer.user() + ":" + request.to, request.message});
     for (auto* target : receiver->second.sessions)
-        target->send(frame);
-    if (request.to == session.user)
+        target->peer.send(frame);
+    if (request.to == session.peer.user())
         return;
     // The sender's own connections keep the conversation too.
-    const auto sender = online_.find({session.version, session.user});
+    const auto sender = online_.find({session.peer.version(), session.peer.user()});
     if (sender != online_.end())
         for (auto* own : sender->second.sessions)
-            own->send(frame);
+            own->peer.send(frame);
 }
 
-void ChatService::subscribe(Session& session, const protocol::Subscribe& request) {
+void ChatService::subscribe(ChatSession& session, const protocol::Subscribe& request) {
     for (const auto& channel : request.channels)
         if (!isValidName(channel))
             return fail(session, ErrorCode::BadField, "bad channel name", "subscribe");
@@ -160,7 +172,7 @@ void ChatService::subscribe(Session& session, const protocol::Subscribe& request
     if (all.size() > static_cast<std::size_t>(config_.limits.maxChannels))
         return fail(session, ErrorCode::BadField, "too many channels", "subscribe");
     session.channels = std::move(all);
-    session.send(protocol::Subscribed{request.channels});
+    session.peer.send(protocol::Subscribed{request.channels});
 }
 
 } // namespace server

@@ -8,48 +8,49 @@
 #include <vector>
 
 #include "protocol/messages.h"
+#include "server/chat/chat_session.h"
 #include "server/core/config.h"
 #include "server/core/metrics.h"
-#include "server/core/session.h"
+#include "server/core/service.h"
 
 namespace server {
 
 /// The chat side of the server.
-class ChatService {
+class ChatService final : public Service {
 public:
     ChatService(const Config& config, Metrics& metrics) : config_(config), metrics_(metrics) {}
 
     /// An accepted chat connection: its user is online.
-    void attach(Session& session);
-    void handle(Session& session, const protocol::ClientMessage& message);
+    std::unique_ptr<ServiceSession> attach(Peer& peer) override;
+    void handle(ChatSession& session, const protocol::ClientMessage& message);
     /// The connection is gone; the user goes offline with its last connection.
-    void drop(Session& session);
+    void drop(ChatSession& session);
 
 private:
     using UserKey = std::pair<std::string, std::string>; // version, user id
 
     /// A user with at least one chat connection.
     struct Presence {
-        std::vector<Session*> sessions;
+        std::vector<ChatSession*> sessions;
         int status = 2; // online until told otherwise
         std::string message;
     };
 
-    void setStatus(Session& session, const protocol::SetStatus& request);
-    void addFriends(Session& session, const protocol::AddFriends& request);
-    void removeFriends(Session& session, const protocol::RemoveFriends& request);
-    void privateMessage(Session& session, const protocol::SendPrivateMessage& request);
-    void subscribe(Session& session, const protocol::Subscribe& request);
+    void setStatus(ChatSession& session, const protocol::SetStatus& request);
+    void addFriends(ChatSession& session, const protocol::AddFriends& request);
+    void removeFriends(ChatSession& session, const protocol::RemoveFriends& request);
+    void privateMessage(ChatSession& session, const protocol::SendPrivateMessage& request);
+    void subscribe(ChatSession& session, const protocol::Subscribe& request);
 
     /// What friends see: offline for absent and invisible users.
     protocol::StatusUpdate visibleStatus(const UserKey& key) const;
     void notifyWatchers(const UserKey& key);
-    void fail(Session& session, protocol::ErrorCode code, std::string message, std::string op);
+    void fail(ChatSession& session, protocol::ErrorCode code, std::string message, std::string op);
 
     const Config& config_;
     Metrics& metrics_;
     std::map<UserKey, Presence> online_;
-    std::map<UserKey, std::map<ConnectionId, Session*>> watchers_; // who registered the user
+    std::map<UserKey, std::map<ConnectionId, ChatSession*>> watchers_; // who registered the user
 };
 
 } // namespace server

@@ -9,6 +9,7 @@ namespace server {
 /// What one connection may do, and how long the server waits for it.
 struct Limits {
     std::size_t maxFrameBytes = 16 * 1024;
+    std::size_t maxHttpBodyBytes = 64 * 1024;
     double messagesPerSecond = 100; ///< sustained rate per connection
     double messageBurst = 200;      ///< messages a connection may send at once
     int connectionsPerUser = 4;     ///< per service

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "protocol/frame.h"
+
 namespace server {
 
 /// Identifies a connection inside the core.
@@ -17,8 +19,9 @@ using SharedFrame = std::shared_ptr<const std::string>;
 class Connection {
 public:
     virtual ~Connection() = default;
-    /// Queues a frame; the transport may batch queued frames (joined by '\n').
-    virtual void send(SharedFrame frame) = 0;
+    /// Queues a frame; the transport may batch queued text frames (joined by '\n'), never
+    /// binary ones.
+    virtual void send(protocol::FrameKind kind, SharedFrame frame) = 0;
     /// Closes after what was queued has been sent; the core forgets the connection itself.
     virtual void close() = 0;
 };

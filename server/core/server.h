@@ -1,15 +1,18 @@
 #pragma once
-// The server core: identity check, rooms and lobby, chat and presence, limits. Independent of
-// the transport and not thread-safe: a transport calls it from one thread (or one strand) only,
-// which makes it the single writer of every room.
+// The server core: identity check, limits, and the services of its table (rooms, chat, ...).
+// Independent of the transport and not thread-safe: a transport calls it from one thread (or
+// one strand) only, which makes it the single writer of every room.
 
 #include <memory>
 #include <string_view>
 
+#include "protocol/frame.h"
 #include "server/core/clock.h"
 #include "server/core/config.h"
 #include "server/core/connection.h"
+#include "server/core/http.h"
 #include "server/core/metrics.h"
+#include "server/core/service.h"
 #include "server/identity/token.h"
 
 namespace server {
@@ -17,7 +20,10 @@ namespace server {
 /// The transport-independent server.
 class Server {
 public:
+    /// A server of the standard services (server/services.h).
     Server(Config config, const Clock& clock, TokenKey key);
+    /// A server of the given services.
+    Server(Config config, const Clock& clock, TokenKey key, const ServiceTable& services);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -25,11 +31,16 @@ public:
     /// A transport accepted a connection.
     ConnectionId open(std::shared_ptr<Connection> connection);
     /// A frame arrived on the connection.
-    void receive(ConnectionId id, std::string_view frame);
+    void receive(ConnectionId id, protocol::FrameKind kind, std::string_view frame);
+    void receive(ConnectionId id, std::string_view frame) {
+        receive(id, protocol::FrameKind::Text, frame);
+    }
     /// The transport refused a frame over the size limit (it closes the connection itself).
     void oversizeFrame(ConnectionId id);
     /// The connection is gone (dropped or closed); it leaves its room at once.
     void closed(ConnectionId id);
+    /// An HTTP request, routed by path; unknown paths get 404. respond may run later.
+    void http(const HttpRequest& request, HttpResponder respond);
     /// Time-outs and lobby updates; call often (every few tens of milliseconds).
     void tick();
     /// Tells every connection the server is stopping and closes them.

@@ -10,13 +10,13 @@
 
 namespace server {
 
-struct Session;
+class RoomSession;
 struct Realm;
 
 /// A member of a room.
 struct RoomMember {
     int actor = 0;
-    Session* session = nullptr;
+    RoomSession* session = nullptr;
 };
 
 /// A room of one realm (application version).

@@ -30,26 +30,34 @@ bool contains(const protocol::Properties& props, const protocol::Properties& exp
     return true;
 }
 
-void broadcast(Room& room, const SharedFrame& frame, const Session* except = nullptr) {
+void broadcast(Room& room, const SharedFrame& frame, const RoomSession* except = nullptr) {
     for (const auto& member : room.members)
         if (member.session != except)
-            member.session->send(frame);
+            member.session->peer.send(frame);
 }
 
 } // namespace
 
-void RoomService::fail(Session& session, ErrorCode code, std::string message, std::string op) {
-    metrics_.errors.fetch_add(1, std::memory_order_relaxed);
-    session.send(protocol::Error{code, std::move(message), std::move(op), false});
+void RoomSession::receive(const protocol::ClientMessage& message, Time now) {
+    service_.handle(*this, message, now);
 }
 
-Realm& RoomService::realmOf(const Session& session) {
-    auto& realm = realms_[session.version];
-    realm.version = session.version;
+void RoomSession::closed() {
+    service_.drop(*this);
+}
+
+void RoomService::fail(RoomSession& session, ErrorCode code, std::string message, std::string op) {
+    metrics_.errors.fetch_add(1, std::memory_order_relaxed);
+    session.peer.send(protocol::Error{code, std::move(message), std::move(op), false});
+}
+
+Realm& RoomService::realmOf(const RoomSession& session) {
+    auto& realm = realms_[session.peer.version()];
+    realm.version = session.peer.version();
     return realm;
 }
 
-void RoomService::handle(Session& session, const protocol::ClientMessage& message, Time) {
+void RoomService::handle(RoomSession& session, const protocol::ClientMessage& message, Time) {
     std::visit(
         Overloaded{
             [&](const protocol::JoinLobby&) { joinLobby(session); },
@@ -77,25 +85,25 @@ void RoomService::handle(Session& session, const protocol::ClientMessage& messag
         message);
 }
 
-void RoomService::joinLobby(Session& session) {
+void RoomService::joinLobby(RoomSession& session) {
     if (session.room)
         return fail(session, ErrorCode::AlreadyInRoom, "leave the room first", "join_lobby");
     auto& realm = realmOf(session);
     if (!session.inLobby) {
         session.inLobby = true;
-        realm.lobby.emplace(session.id, &session);
+        realm.lobby.emplace(session.peer.id(), &session);
     }
-    session.send(protocol::LobbyJoined{});
-    session.send(lobbyFrame(realm));
+    session.peer.send(protocol::LobbyJoined{});
+    session.peer.send(lobbyFrame(realm));
 }
 
-void RoomService::leaveLobby(Session& session, bool tell) {
+void RoomService::leaveLobby(RoomSession& session, bool tell) {
     if (!session.inLobby)
         return;
     session.inLobby = false;
-    realmOf(session).lobby.erase(session.id);
+    realmOf(session).lobby.erase(session.peer.id());
     if (tell)
-        session.send(protocol::LobbyLeft{});
+        session.peer.send(protocol::LobbyLeft{});
 }
 
 SharedFrame RoomService::lobbyFrame(Realm& realm) {
@@ -145,18 +153,11 @@ void RoomService::tick(Time now) {
             continue;
         const auto frame = lobbyFrame(realm);
         for (const auto& [id, session] : realm.lobby)
-            session->send(frame);
+            session->peer.send(frame);
     }
 }
 
-std::size_t RoomService::roomCount() const {
-    std::size_t count = 0;
-    for (const auto& [version, realm] : realms_)
-        count += realm.rooms.size();
-    return count;
-}
-
-void RoomService::joinRandom(Session& session, const protocol::JoinRandom& request) {
+void RoomService::joinRandom(RoomSession& session, const protocol::JoinRandom& request) {
     if (session.room)
         return fail(session, ErrorCode::AlreadyInRoom, "already in a room", "join_random");
     auto& realm = realmOf(session);
@@ -167,7 +168,7 @@ void RoomService::joinRandom(Session& session, const protocol::JoinRandom& reque
     fail(session, ErrorCode::NoMatch, "no open room matches", "join_random");
 }
 
-void RoomService::create(Session& session, const protocol::CreateRoom& request) {
+void RoomService::create(RoomSession& session, const protocol::CreateRoom& request) {
     const std::string op = "create_room";
     if (session.room)
         return fail(session, ErrorCode::AlreadyInRoom, "already in a room", op);
@@ -209,11 +210,11 @@ void RoomService::create(Session& session, const protocol::CreateRoom& request) 
     realm.byAge.emplace(ref.createdSeq, &ref);
     realm.rooms.emplace(name, std::move(room));
     metrics_.rooms.fetch_add(1, std::memory_order_relaxed);
-    log::debug("room_created", {{"room", name}, {"user", session.user}});
+    log::debug("room_created", {{"room", name}, {"user", session.peer.user()}});
     enter(session, ref, true);
 }
 
-void RoomService::join(Session& session, const protocol::JoinRoom& request) {
+void RoomService::join(RoomSession& session, const protocol::JoinRoom& request) {
     const std::string op = "join_room";
     if (session.room)
         return fail(session, ErrorCode::AlreadyInRoom, "already in a room", op);
@@ -229,28 +230,28 @@ void RoomService::join(Session& session, const protocol::JoinRoom& request) {
     enter(session, room, false);
 }
 
-void RoomService::enter(Session& session, Room& room, bool created) {
+void RoomService::enter(RoomSession& session, Room& room, bool created) {
     leaveLobby(session, true);
     const RoomMember member{room.nextActor++, &session};
     session.room = &room;
     session.actor = member.actor;
-    const auto entered = frameOf(protocol::PlayerEntered{{member.actor, session.user}});
+    const auto entered = frameOf(protocol::PlayerEntered{{member.actor, session.peer.user()}});
     broadcast(room, entered);
     room.members.push_back(member);
     if (room.master == 0)
         room.master = member.actor;
 
     if (created)
-        session.send(protocol::RoomCreated{room.name});
+        session.peer.send(protocol::RoomCreated{room.name});
     protocol::RoomJoined joined{room.name, member.actor, room.master, room.maxPlayers,
                                 room.open, room.visible, room.props,  {}};
     for (const auto& m : room.members)
-        joined.players.push_back({m.actor, m.session->user});
-    session.send(joined);
+        joined.players.push_back({m.actor, m.session->peer.user()});
+    session.peer.send(joined);
     changed(room);
 }
 
-void RoomService::leave(Session& session, bool tell) {
+void RoomService::leave(RoomSession& session, bool tell) {
     auto* room = session.room;
     if (!room)
         return;
@@ -259,7 +260,7 @@ void RoomService::leave(Session& session, bool tell) {
     session.room = nullptr;
     session.actor = 0;
     if (tell)
-        session.send(protocol::RoomLeft{});
+        session.peer.send(protocol::RoomLeft{});
 
     auto& realm = *room->realm;
     if (room->members.empty()) {
@@ -280,12 +281,12 @@ void RoomService::leave(Session& session, bool tell) {
     changed(*room);
 }
 
-void RoomService::drop(Session& session) {
+void RoomService::drop(RoomSession& session) {
     leave(session, false);
     leaveLobby(session, false);
 }
 
-void RoomService::setFlags(Session& session, const protocol::SetRoomFlags& request) {
+void RoomService::setFlags(RoomSession& session, const protocol::SetRoomFlags& request) {
     auto* room = session.room;
     if (!room)
         return fail(session, ErrorCode::NotInRoom, "not in a room", "set_room_flags");
@@ -297,7 +298,7 @@ void RoomService::setFlags(Session& session, const protocol::SetRoomFlags& reque
     changed(*room);
 }
 
-void RoomService::setProperties(Session& session, const protocol::SetProperties& request) {
+void RoomService::setProperties(RoomSession& session, const protocol::SetProperties& request) {
     const std::string op = "set_props";
     auto* room = session.room;
     if (!room)
@@ -324,12 +325,12 @@ void RoomService::setProperties(Session& session, const protocol::SetProperties&
         changed(*room);
 }
 
-void RoomService::raise(Session& session, const protocol::RaiseEvent& request) {
+void RoomService::raise(RoomSession& session, const protocol::RaiseEvent& request) {
     auto* room = session.room;
     if (!room)
         return fail(session, ErrorCode::NotInRoom, "not in a room", "raise_event");
     const auto frame = frameOf(protocol::Event{request.code, session.actor, request.content});
-    const Session* except = request.toAll ? nullptr : &session;
+    const RoomSession* except = request.toAll ? nullptr : &session;
     broadcast(*room, frame, except);
     metrics_.eventsRelayed.fetch_add(room->members.size() - (except ? 1 : 0),
                                      std::memory_order_relaxed);

@@ -8,8 +8,9 @@
 #include "protocol/messages.h"
 #include "server/core/config.h"
 #include "server/core/metrics.h"
-#include "server/core/session.h"
+#include "server/core/service.h"
 #include "server/rooms/room.h"
+#include "server/rooms/room_session.h"
 
 namespace server {
 
@@ -19,40 +20,43 @@ struct Realm {
     std::map<std::string, std::unique_ptr<Room>> rooms; ///< by name
     std::map<uint64_t, Room*> byAge;                    ///< every room, oldest first
     std::map<uint64_t, Room*> joinable;                 ///< open, visible, not full; oldest first
-    std::map<ConnectionId, Session*> lobby;
+    std::map<ConnectionId, RoomSession*> lobby;
     bool lobbyDirty = false;
     SharedFrame lobbyFrame; ///< the current list, built on demand
     Time lastLobbyPush{0};
 };
 
 /// The rooms side of the server.
-class RoomService {
+class RoomService final : public Service {
 public:
     RoomService(const Config& config, Metrics& metrics) : config_(config), metrics_(metrics) {}
 
-    void handle(Session& session, const protocol::ClientMessage& message, Time now);
-    /// The session is gone: out of its room and the lobby, the others told.
-    void drop(Session& session);
+    std::unique_ptr<ServiceSession> attach(Peer& peer) override {
+        return std::make_unique<RoomSession>(*this, peer);
+    }
     /// Pushes changed room lists to lobby members.
-    void tick(Time now);
-    std::size_t roomCount() const;
+    void tick(Time now) override;
+
+    void handle(RoomSession& session, const protocol::ClientMessage& message, Time now);
+    /// The session is gone: out of its room and the lobby, the others told.
+    void drop(RoomSession& session);
 
 private:
-    void joinLobby(Session& session);
-    void leaveLobby(Session& session, bool tell);
-    void joinRandom(Session& session, const protocol::JoinRandom& request);
-    void create(Session& session, const protocol::CreateRoom& request);
-    void join(Session& session, const protocol::JoinRoom& request);
-    void leave(Session& session, bool tell);
-    void setFlags(Session& session, const protocol::SetRoomFlags& request);
-    void setProperties(Session& session, const protocol::SetProperties& request);
-    void raise(Session& session, const protocol::RaiseEvent& request);
+    void joinLobby(RoomSession& session);
+    void leaveLobby(RoomSession& session, bool tell);
+    void joinRandom(RoomSession& session, const protocol::JoinRandom& request);
+    void create(RoomSession& session, const protocol::CreateRoom& request);
+    void join(RoomSession& session, const protocol::JoinRoom& request);
+    void leave(RoomSession& session, bool tell);
+    void setFlags(RoomSession& session, const protocol::SetRoomFlags& request);
+    void setProperties(RoomSession& session, const protocol::SetProperties& request);
+    void raise(RoomSession& session, const protocol::RaiseEvent& request);
 
-    void enter(Session& session, Room& room, bool created);
+    void enter(RoomSession& session, Room& room, bool created);
     void changed(Room& room); ///< after any change of members, flags or lobby properties
-    Realm& realmOf(const Session& session);
+    Realm& realmOf(const RoomSession& session);
     SharedFrame lobbyFrame(Realm& realm);
-    void fail(Session& session, protocol::ErrorCode code, std::string message, std::string op);
+    void fail(RoomSession& session, protocol::ErrorCode code, std::string message, std::string op);
 
     const Config& config_;
     Metrics& metrics_;

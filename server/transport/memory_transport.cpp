@@ -15,9 +15,9 @@ struct MemoryTransport::Impl : std::enable_shared_from_this<Impl> {
     public:
         Link(std::shared_ptr<net::MemoryEndpoint> endpoint, Metrics& metrics)
             : endpoint_(std::move(endpoint)), metrics_(metrics) {}
-        void send(SharedFrame frame) override {
+        void send(protocol::FrameKind kind, SharedFrame frame) override {
             metrics_.bytesOut.fetch_add(frame->size(), std::memory_order_relaxed);
-            endpoint_->send(*frame);
+            endpoint_->send(protocol::toMemoryFrame(kind, *frame));
         }
         void close() override { endpoint_->close(); }
 
@@ -31,8 +31,10 @@ struct MemoryTransport::Impl : std::enable_shared_from_this<Impl> {
         std::weak_ptr<Impl> weak = shared_from_this();
         endpoint->setHandlers(
             [weak, id](std::string frame) {
-                if (auto self = weak.lock())
-                    self->server.receive(id, frame);
+                if (auto self = weak.lock()) {
+                    const auto [kind, bytes] = protocol::fromMemoryFrame(frame);
+                    self->server.receive(id, kind, bytes);
+                }
             },
             [weak, id] {
                 if (auto self = weak.lock())
@@ -74,8 +76,9 @@ MemoryTransport::~MemoryTransport() {
     impl_->network.cancel(impl_->timer);
 }
 
-MemoryServer::MemoryServer(net::MemoryNetwork& n, std::string address, Config config, TokenKey k)
-    : network(n), clock(n), key(k), server(std::move(config), clock, key),
+MemoryServer::MemoryServer(net::MemoryNetwork& n, std::string address, Config config, TokenKey k,
+                           const ServiceTable& services)
+    : network(n), clock(n), key(k), server(std::move(config), clock, key, services),
       transport(server, n, std::move(address)) {}
 
 std::string MemoryServer::tokenFor(std::string_view user) const {

@@ -7,6 +7,7 @@
 
 #include "platform/net/memory_network.h"
 #include "server/core/server.h"
+#include "server/services.h"
 
 namespace server {
 
@@ -41,7 +42,8 @@ private:
 /// A whole server on the in-memory network, for tests and the multi-device harness.
 struct MemoryServer {
     MemoryServer(net::MemoryNetwork& network, std::string address = "marbolt-server",
-                 Config config = {}, TokenKey key = randomKey());
+                 Config config = {}, TokenKey key = randomKey(),
+                 const ServiceTable& services = standardServices());
     /// A token for user, valid for an hour of the network's clock.
     std::string tokenFor(std::string_view user) const;
 

@@ -26,6 +26,9 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using Strand = asio::strand<asio::io_context::executor_type>;
+/// A socket whose handlers all run on one strand.
+using Socket = asio::basic_stream_socket<tcp, Strand>;
+using Stream = beast::basic_stream<tcp, Strand>;
 
 /// Errors that are part of a normal end of a connection.
 bool expected(const beast::error_code& ec) {
@@ -48,20 +51,18 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
     }
 
     // ---- one WebSocket connection ------------------------------------------------------------
+    /// Every handler of a connection (reads, writes, close and the stream's own timers) runs on
+    /// the strand its socket was accepted on; with one I/O thread that is the core's strand.
     class Session final : public Connection, public std::enable_shared_from_this<Session> {
     public:
-        Session(std::shared_ptr<Impl> owner, tcp::socket socket)
-            : owner_(std::move(owner)), sharedStrand_(owner_->options.threads <= 1),
-              strand_(sharedStrand_ ? owner_->coreStrand : asio::make_strand(owner_->io)),
-              ws_(std::move(socket)) {}
+        Session(std::shared_ptr<Impl> owner, Socket socket)
+            : owner_(std::move(owner)), strand_(socket.get_executor()),
+              sharedStrand_(strand_ == owner_->coreStrand), ws_(std::move(socket)) {}
 
         template <class Request> void accept(Request request) {
-            // Move the socket onto our own strand's executor by re-wrapping is not possible for an
-            // accepted socket, so every operation below is dispatched through strand_ instead.
             ws_.set_option(websocket::stream_base::timeout{std::chrono::seconds(5),
                                                            websocket::stream_base::none(), false});
             ws_.read_message_max(owner_->core.config().limits.maxFrameBytes);
-            ws_.text(true);
             beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true));
             ws_.async_accept(request, asio::bind_executor(strand_, [self = shared_from_this()](
                                                                        beast::error_code ec) {
@@ -71,13 +72,14 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
                              }));
         }
 
-        void send(SharedFrame frame) override {
+        void send(protocol::FrameKind kind, SharedFrame frame) override {
             // With one I/O thread the session shares the core's strand: no hop per delivery.
             if (strand_.running_in_this_thread())
-                return queue(std::move(frame));
-            asio::post(strand_, [self = shared_from_this(), frame = std::move(frame)]() mutable {
-                self->queue(std::move(frame));
-            });
+                return queue(kind, std::move(frame));
+            asio::post(strand_,
+                       [self = shared_from_this(), kind, frame = std::move(frame)]() mutable {
+                           self->queue(kind, std::move(frame));
+                       });
         }
 
         void close() override {
@@ -92,7 +94,12 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         }
 
     private:
-        void queue(SharedFrame frame) {
+        struct Queued {
+            protocol::FrameKind kind;
+            SharedFrame frame;
+        };
+
+        void queue(protocol::FrameKind kind, SharedFrame frame) {
             if (closing_ || gone_)
                 return;
             queuedBytes_ += frame->size();
@@ -102,7 +109,7 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
                 drop();
                 return;
             }
-            queue_.push_back(std::move(frame));
+            queue_.push_back({kind, std::move(frame)});
             // Flush after the handlers already queued: under load they add to this batch,
             // idle there are none and the write goes at once.
             if (!writing_ && !flushPending_) {
@@ -120,9 +127,9 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         }
 
         void opened() {
-            asio::post(owner_->coreStrand, [self = shared_from_this()] {
+            asio::dispatch(owner_->coreStrand, [self = shared_from_this()] {
                 self->id_ = self->owner_->core.open(self);
-                asio::post(self->strand_, [self] { self->read(); });
+                asio::dispatch(self->strand_, [self] { self->read(); });
             });
         }
 
@@ -132,19 +139,22 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
                                                           beast::error_code ec, std::size_t) {
                     if (ec)
                         return self->readFailed(ec);
+                    const auto kind = self->ws_.got_binary() ? protocol::FrameKind::Binary
+                                                             : protocol::FrameKind::Text;
                     if (self->sharedStrand_) {
                         // Already on the core's strand: hand over the bytes where they lie.
                         const auto data = self->buffer_.data();
                         self->owner_->core.receive(
-                            self->id_,
+                            self->id_, kind,
                             std::string_view(static_cast<const char*>(data.data()), data.size()));
                         self->buffer_.consume(self->buffer_.size());
                     } else {
                         auto frame = beast::buffers_to_string(self->buffer_.data());
                         self->buffer_.consume(self->buffer_.size());
-                        asio::post(self->owner_->coreStrand, [self, frame = std::move(frame)] {
-                            self->owner_->core.receive(self->id_, frame);
-                        });
+                        asio::post(self->owner_->coreStrand,
+                                   [self, kind, frame = std::move(frame)] {
+                                       self->owner_->core.receive(self->id_, kind, frame);
+                                   });
                     }
                     self->read();
                 }));
@@ -163,16 +173,25 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         }
 
         void write() {
-            // Everything queued goes out as one message: one system call for a burst of events.
+            // Queued text frames go out as one message: one system call for a burst of events.
+            // A binary frame is always a message of its own.
             writing_ = true;
             batch_.clear();
-            for (const auto& frame : queue_) {
-                if (!batch_.empty())
-                    batch_.push_back('\n');
-                batch_ += *frame;
+            const auto kind = queue_.front().kind;
+            if (kind == protocol::FrameKind::Binary) {
+                batch_ = *queue_.front().frame;
+                queuedBytes_ -= batch_.size();
+                queue_.pop_front();
+            } else {
+                while (!queue_.empty() && queue_.front().kind == protocol::FrameKind::Text) {
+                    if (!batch_.empty())
+                        batch_.push_back('\n');
+                    batch_ += *queue_.front().frame;
+                    queuedBytes_ -= queue_.front().frame->size();
+                    queue_.pop_front();
+                }
             }
-            queue_.clear();
-            queuedBytes_ = 0;
+            ws_.binary(kind == protocol::FrameKind::Binary);
             owner_->core.metrics().bytesOut.fetch_add(batch_.size(), std::memory_order_relaxed);
             ws_.async_write(asio::buffer(batch_),
                             asio::bind_executor(strand_, [self = shared_from_this()](
@@ -203,11 +222,11 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         }
 
         std::shared_ptr<Impl> owner_;
-        bool sharedStrand_ = false; ///< one I/O thread: the session runs on the core's strand
         Strand strand_;
-        websocket::stream<beast::tcp_stream> ws_;
+        bool sharedStrand_ = false; ///< one I/O thread: the session runs on the core's strand
+        websocket::stream<Stream> ws_;
         beast::flat_buffer buffer_;
-        std::deque<SharedFrame> queue_;
+        std::deque<Queued> queue_;
         std::string batch_;
         std::size_t queuedBytes_ = 0;
         ConnectionId id_ = 0;
@@ -220,13 +239,13 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
     // ---- one HTTP request, or the start of a WebSocket ---------------------------------------
     class HttpSession : public std::enable_shared_from_this<HttpSession> {
     public:
-        HttpSession(std::shared_ptr<Impl> owner, tcp::socket socket)
+        HttpSession(std::shared_ptr<Impl> owner, Socket socket)
             : owner_(std::move(owner)), stream_(std::move(socket)) {}
 
         void start() {
             parser_.emplace();
             parser_->header_limit(8 * 1024);
-            parser_->body_limit(0);
+            parser_->body_limit(owner_->core.config().limits.maxHttpBodyBytes);
             stream_.expires_after(owner_->core.config().limits.handshakeTimeout);
             http::async_read(stream_, buffer_, *parser_,
                              [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -245,24 +264,29 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
                 session->accept(std::move(request));
                 return;
             }
+            // The core answers on its strand; the answer comes back to this socket's strand.
+            HttpRequest core{std::string(request.method_string()), std::string(request.target()),
+                             std::move(request.body())};
+            const auto version = request.version();
+            auto self = shared_from_this();
+            asio::post(owner_->coreStrand, [self, version, core = std::move(core)] {
+                self->owner_->core.http(core, [self, version](HttpResponse answer) {
+                    asio::post(self->stream_.get_executor(),
+                               [self, version, answer = std::move(answer)]() mutable {
+                                   self->respond(version, std::move(answer));
+                               });
+                });
+            });
+        }
+
+        void respond(unsigned version, HttpResponse answer) {
             auto response = std::make_shared<http::response<http::string_body>>();
-            response->version(request.version());
+            response->version(version);
             response->keep_alive(false);
             response->set(http::field::server, "marbolt-server");
-            const auto target = std::string(request.target());
-            if (request.method() == http::verb::get && target == "/healthz") {
-                response->result(http::status::ok);
-                response->set(http::field::content_type, "text/plain");
-                response->body() = "ok\n";
-            } else if (request.method() == http::verb::get && target == "/metrics") {
-                response->result(http::status::ok);
-                response->set(http::field::content_type, "text/plain; version=0.0.4");
-                response->body() = owner_->core.metrics().render();
-            } else {
-                response->result(http::status::not_found);
-                response->set(http::field::content_type, "text/plain");
-                response->body() = "not found\n";
-            }
+            response->result(static_cast<http::status>(answer.status));
+            response->set(http::field::content_type, answer.contentType);
+            response->body() = std::move(answer.body);
             response->prepare_payload();
             http::async_write(
                 stream_, *response,
@@ -273,14 +297,16 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         }
 
         std::shared_ptr<Impl> owner_;
-        beast::tcp_stream stream_;
+        Stream stream_;
         beast::flat_buffer buffer_;
-        std::optional<http::request_parser<http::empty_body>> parser_;
+        std::optional<http::request_parser<http::string_body>> parser_;
     };
 
     void accept() {
-        acceptor.async_accept(asio::make_strand(io), [self = shared_from_this()](
-                                                         beast::error_code ec, tcp::socket socket) {
+        // With one I/O thread every socket shares the core's strand; otherwise each gets its own.
+        const Strand strand = options.threads <= 1 ? coreStrand : asio::make_strand(io);
+        acceptor.async_accept(strand, [self = shared_from_this()](beast::error_code ec,
+                                                                  Socket socket) {
             if (ec) {
                 if (ec == asio::error::operation_aborted)
                     return;

@@ -1,7 +1,8 @@
 #pragma once
-// Serves a server core over WebSocket on one port, which also answers GET /healthz and
-// GET /metrics. The core runs on one strand (its single writer); sockets run on their own
-// strands over `threads` I/O threads.
+// Serves a server core over WebSocket (text and binary frames) on one port, which also answers
+// HTTP requests through the core's routes (/healthz, /metrics, ...). The core runs on one strand
+// (its single writer); each socket runs all its handlers on a strand of its own over `threads`
+// I/O threads, or on the core's strand when there is one thread.
 
 #include <chrono>
 #include <cstdint>

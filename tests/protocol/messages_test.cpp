@@ -16,6 +16,7 @@ TEST(Messages, EveryClientMessageSurvivesARoundTrip) {
     create.lobbyKeys = {"pc"};
     const std::vector<ClientMessage> messages = {
         Hello{Service::Chat, "u_1", "t.k", "1.4"},
+        Hello{Service("voice"), "u_1", "t.k", "1.4"},
         Ping{},
         JoinLobby{},
         LeaveLobby{},
@@ -98,7 +99,11 @@ TEST(Messages, BadInputBecomesATypedError) {
         {R"({"op":"raise_event","code":1,"content":4294967296,"to":"all"})", ErrorCode::BadField},
         {R"({"op":"set_props","props":{"k":[1]}})", ErrorCode::BadField},
         {R"({"op":"set_status","status":7})", ErrorCode::BadField},
-        {R"({"op":"hello","service":"voice","user":"u","token":"t","version":"1.4"})",
+        {R"({"op":"hello","service":"Voice","user":"u","token":"t","version":"1.4"})",
+         ErrorCode::BadField},
+        {R"({"op":"hello","service":"","user":"u","token":"t","version":"1.4"})",
+         ErrorCode::BadField},
+        {R"({"op":"hello","service":"a-service-name-too-long","user":"u","token":"t","version":"1.4"})",
          ErrorCode::BadField},
         {R"({"op":"create_room","max_players":4,"open":"yes","visible":true,"props":{},"lobby_keys":[]})",
          ErrorCode::BadField},

@@ -93,6 +93,10 @@ public:
     ~ProcessHarness() override { devices_.clear(); }
     std::string address() const override { return address_; }
     server::Server& core() override { throw std::logic_error("the server is another process"); }
+    std::unique_ptr<RawConnection> raw() override {
+        return std::make_unique<WebSocketRawConnection>(
+            static_cast<uint16_t>(std::stoi(address_.substr(address_.rfind(':') + 1))));
+    }
     void settle() override {}
 
 protected:

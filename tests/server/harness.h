@@ -3,15 +3,21 @@
 // either the in-memory network (virtual clock, jittery lossy links) or a loopback WebSocket.
 // Devices are serviced by the harness while it waits for a condition.
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "platform/net/bindings.h"
 #include "server/core/log.h"
 #include "server/core/server.h"
+#include "server/services.h"
 #include "server/transport/memory_transport.h"
 #include "server/transport/websocket_server.h"
 #include "tests/server/recorder.h"
@@ -28,6 +34,73 @@ struct Device {
     bool serviced = true; ///< false: the app is "in the background"
 };
 
+/// One frame as a raw connection saw it.
+struct RawFrame {
+    protocol::FrameKind kind = protocol::FrameKind::Text;
+    std::string bytes;
+    bool operator==(const RawFrame&) const = default;
+};
+
+/// A connection that speaks frames directly, text or binary, as a new kind of client would.
+class RawConnection {
+public:
+    virtual ~RawConnection() = default;
+    virtual void send(protocol::FrameKind kind, const std::string& bytes) = 0;
+    void sendText(const std::string& text) { send(protocol::FrameKind::Text, text); }
+    /// The next binary frame or message of a text frame (the server batches them), or nullopt
+    /// once the server closed the connection (or said nothing for long on the in-memory network).
+    std::optional<RawFrame> next() {
+        while (pending_.empty()) {
+            auto frame = receive();
+            if (!frame)
+                return std::nullopt;
+            if (frame->kind == protocol::FrameKind::Binary)
+                return frame;
+            protocol::forEachLine(frame->bytes, [&](std::string_view line) {
+                pending_.push_back({protocol::FrameKind::Text, std::string(line)});
+            });
+        }
+        auto message = std::move(pending_.front());
+        pending_.pop_front();
+        return message;
+    }
+
+protected:
+    /// The next frame as it arrived.
+    virtual std::optional<RawFrame> receive() = 0;
+
+private:
+    std::deque<RawFrame> pending_;
+};
+
+/// A blocking WebSocket client; the server always answers or closes, so reads end.
+class WebSocketRawConnection final : public RawConnection {
+public:
+    explicit WebSocketRawConnection(uint16_t port) {
+        ws_.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), port});
+        ws_.handshake("127.0.0.1", "/");
+    }
+    void send(protocol::FrameKind kind, const std::string& bytes) override {
+        ws_.binary(kind == protocol::FrameKind::Binary);
+        ws_.write(boost::asio::buffer(bytes));
+    }
+
+protected:
+    std::optional<RawFrame> receive() override {
+        boost::beast::flat_buffer buffer;
+        boost::beast::error_code ec;
+        ws_.read(buffer, ec);
+        if (ec)
+            return std::nullopt;
+        return RawFrame{ws_.got_binary() ? protocol::FrameKind::Binary : protocol::FrameKind::Text,
+                        boost::beast::buffers_to_string(buffer.data())};
+    }
+
+private:
+    boost::asio::io_context io_;
+    boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_{io_};
+};
+
 /// A running server plus the devices that talk to it.
 class Harness {
 public:
@@ -39,6 +112,8 @@ public:
         return sign(user, purpose, ttlSeconds);
     }
     virtual server::Server& core() = 0;
+    /// A raw connection to the server, not yet past its hello.
+    virtual std::unique_ptr<RawConnection> raw() = 0;
 
     /// A device whose clients are not yet connected.
     Device& device(const std::string& user) {
@@ -109,8 +184,10 @@ protected:
 /// Server on the in-memory network; links have latency, jitter and loss.
 class MemoryHarness : public Harness {
 public:
-    explicit MemoryHarness(server::Config config = {}, net::LinkQuality quality = jittery())
-        : network_(7), server_(network_, "marbolt-server", config), quality_(quality) {
+    explicit MemoryHarness(server::Config config = {}, net::LinkQuality quality = jittery(),
+                           const server::ServiceTable& services = server::standardServices())
+        : network_(7), server_(network_, "marbolt-server", config, server::randomKey(), services),
+          quality_(quality) {
         server::log::setLevel(server::log::Level::Off);
     }
     ~MemoryHarness() override { devices_.clear(); }
@@ -129,6 +206,10 @@ public:
         return server::signToken(server_.key, user, purpose, server_.clock.unixSeconds() + ttl);
     }
     server::Server& core() override { return server_.server; }
+    explicit MemoryHarness(const server::ServiceTable& services)
+        : MemoryHarness({}, jittery(), services) {}
+
+    std::unique_ptr<RawConnection> raw() override { return std::make_unique<MemoryRaw>(*this); }
     void settle() override {
         for (int i = 0; i < 100; ++i) {
             serviceAll();
@@ -149,6 +230,39 @@ public:
     }
 
 protected:
+    /// A pipe of the network; binary frames travel behind protocol::kMemoryBinaryTag.
+    class MemoryRaw final : public RawConnection {
+    public:
+        explicit MemoryRaw(MemoryHarness& h)
+            : harness_(h), endpoint_(h.network_.connect(h.address(), h.quality_, h.quality_)) {
+            endpoint_->setHandlers(
+                [this](std::string frame) {
+                    const auto [kind, bytes] = protocol::fromMemoryFrame(frame);
+                    inbox_.push_back({kind, std::string(bytes)});
+                },
+                [this] { closed_ = true; });
+        }
+        ~MemoryRaw() override { endpoint_->cut(); }
+        void send(protocol::FrameKind kind, const std::string& bytes) override {
+            endpoint_->send(protocol::toMemoryFrame(kind, bytes));
+        }
+        std::optional<RawFrame> receive() override {
+            for (int i = 0; i < harness_.maxSteps() && inbox_.empty() && !closed_; ++i)
+                harness_.step();
+            if (inbox_.empty())
+                return std::nullopt;
+            auto frame = std::move(inbox_.front());
+            inbox_.erase(inbox_.begin());
+            return frame;
+        }
+
+    private:
+        MemoryHarness& harness_;
+        std::shared_ptr<net::MemoryEndpoint> endpoint_;
+        std::vector<RawFrame> inbox_;
+        bool closed_ = false;
+    };
+
     std::unique_ptr<net::RoomsClient> makeRooms() override {
         return net::makeMemoryRoomsClient(network_, quality_, quality_);
     }
@@ -166,8 +280,9 @@ protected:
 /// Server on a loopback WebSocket port (one I/O thread, as the program by default).
 class WebSocketHarness : public Harness {
 public:
-    explicit WebSocketHarness(server::Config config = {}, int threads = 1)
-        : key_(server::randomKey()), core_(config, clock_, key_),
+    explicit WebSocketHarness(server::Config config = {}, int threads = 1,
+                              const server::ServiceTable& services = server::standardServices())
+        : key_(server::randomKey()), core_(config, clock_, key_, services),
           transport_(core_, options(threads)) {
         server::log::setLevel(server::log::Level::Off);
         transport_.start();
@@ -185,6 +300,13 @@ public:
         return server::signToken(key_, user, purpose, clock_.unixSeconds() + ttl);
     }
     server::Server& core() override { return core_; }
+    explicit WebSocketHarness(const server::ServiceTable& services)
+        : WebSocketHarness({}, 1, services) {}
+    uint16_t port() const { return transport_.port(); }
+
+    std::unique_ptr<RawConnection> raw() override {
+        return std::make_unique<WebSocketRawConnection>(port());
+    }
     void settle() override {
         // A round trip through the server orders everything sent before it.
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);

@@ -142,8 +142,8 @@ TYPED_TEST(RoomConformance, MasterPassesToLowestRemainingActor) {
     ASSERT_TRUE(a.rooms->leaveRoom());
     // Over a real socket the leaver's answer may come after the others hear of it: wait for all.
     ASSERT_TRUE(h.runUntil([&] {
-        return b.roomsLog.has("master 2") && c.roomsLog.has("master 2") && a.roomsLog.has("left_room") &&
-               a.roomsLog.connectedCount == 2;
+        return b.roomsLog.has("master 2") && c.roomsLog.has("master 2") &&
+               a.roomsLog.has("left_room") && a.roomsLog.connectedCount == 2;
     }));
     EXPECT_TRUE(b.rooms->isMasterClient());
     EXPECT_FALSE(c.rooms->isMasterClient());

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "tests/server/echo_service.h"
 #include "tests/server/harness.h"
 
 namespace testing_net {
@@ -58,6 +61,54 @@ TEST(Threads, ManyRoomsAtOnceOverFourIoThreads) {
                 return false;
         return true;
     }));
+}
+
+TEST(Threads, EverySocketKeepsToOneStrandWhileTheServerClosesIt) {
+    // Binary round trips and server-made closes on many sockets at once: reads, writes, the
+    // close handshake and the stream's timers of one socket must never run in parallel.
+    WebSocketHarness h(server::Config{}, 4, servicesWithEcho());
+    constexpr int kClients = 8;
+    constexpr int kRounds = 40;
+    const auto hello = [&](std::string_view service, const std::string& user) {
+        return protocol::encode(protocol::ClientMessage{
+            protocol::Hello{protocol::Service(service), user, h.token(user), "1.4"}});
+    };
+    std::vector<int> echoed(kClients, 0);
+    std::vector<int> closedByServer(kClients, 0); // not vector<bool>: its bits share words
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        auto raw = h.raw();
+        clients.emplace_back([&, c, raw = std::move(raw)] {
+            const auto user = "u" + std::to_string(c);
+            if (c % 2 == 0) {
+                raw->sendText(hello("echo", user));
+                raw->next(); // welcome
+                for (int i = 0; i < kRounds; ++i) {
+                    const std::string bytes(1 + i, static_cast<char>(c));
+                    raw->send(protocol::FrameKind::Binary, bytes);
+                    const auto back = raw->next();
+                    if (back && back->kind == protocol::FrameKind::Binary && back->bytes == bytes)
+                        ++echoed[c];
+                }
+            } else {
+                // Rooms reads no binary frames: enough of them make the server close.
+                raw->sendText(hello("rooms", user));
+                for (int i = 0; i <= server::Limits{}.maxProtocolErrors; ++i)
+                    raw->send(protocol::FrameKind::Binary, "x");
+                while (raw->next()) {
+                }
+                closedByServer[c] = 1;
+            }
+        });
+    }
+    for (auto& thread : clients)
+        thread.join();
+    for (int c = 0; c < kClients; ++c) {
+        if (c % 2 == 0)
+            EXPECT_EQ(echoed[c], kRounds) << c;
+        else
+            EXPECT_EQ(closedByServer[c], 1) << c;
+    }
 }
 
 } // namespace

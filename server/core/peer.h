@@ -1,0 +1,55 @@
+#pragma once
+// One connection as a service sees it: who is on it, and a way to answer.
+
+#include <memory>
+#include <string>
+
+#include "protocol/messages.h"
+#include "server/core/connection.h"
+#include "server/core/metrics.h"
+
+namespace server {
+
+/// A frame built once from a message.
+inline SharedFrame frameOf(const protocol::ServerMessage& message) {
+    return std::make_shared<const std::string>(protocol::encode(message));
+}
+
+/// An accepted connection. Owned by the core; a service keeps it for as long as its session.
+class Peer {
+public:
+    Peer(ConnectionId id, std::shared_ptr<Connection> link, Metrics& metrics)
+        : id_(id), link_(std::move(link)), metrics_(metrics) {}
+
+    ConnectionId id() const { return id_; }
+    /// From the token, once the hello is accepted.
+    const std::string& user() const { return user_; }
+    /// The client's application version: clients meet only others of the same version.
+    const std::string& version() const { return version_; }
+
+    void send(const SharedFrame& frame) { send(protocol::FrameKind::Text, frame); }
+    void send(const protocol::ServerMessage& message) { send(frameOf(message)); }
+    void sendBinary(const SharedFrame& frame) { send(protocol::FrameKind::Binary, frame); }
+
+    /// The core names the peer when its hello is accepted.
+    void identify(std::string user, std::string version) {
+        user_ = std::move(user);
+        version_ = std::move(version);
+    }
+    /// The transport's connection, for the core to close.
+    const std::shared_ptr<Connection>& link() const { return link_; }
+
+private:
+    void send(protocol::FrameKind kind, const SharedFrame& frame) {
+        metrics_.messagesOut.fetch_add(1, std::memory_order_relaxed);
+        link_->send(kind, frame);
+    }
+
+    ConnectionId id_;
+    std::shared_ptr<Connection> link_;
+    Metrics& metrics_;
+    std::string user_;
+    std::string version_;
+};
+
+} // namespace server

@@ -1,0 +1,29 @@
+#pragma once
+// What the rooms service keeps of one connection.
+
+#include "server/core/peer.h"
+#include "server/core/service.h"
+
+namespace server {
+
+class RoomService;
+struct Room;
+
+/// One rooms connection: its room and actor number, or its place in the lobby.
+class RoomSession final : public ServiceSession {
+public:
+    RoomSession(RoomService& service, Peer& peer) : peer(peer), service_(service) {}
+
+    void receive(const protocol::ClientMessage& message, Time now) override;
+    void closed() override;
+
+    Peer& peer;
+    Room* room = nullptr;
+    int actor = 0;
+    bool inLobby = false;
+
+private:
+    RoomService& service_;
+};
+
+} // namespace server

@@ -1,0 +1,23 @@
+#include "server/services.h"
+
+#include "server/chat/chat_service.h"
+#include "server/ops/ops_service.h"
+#include "server/rooms/room_service.h"
+
+namespace server {
+
+ServiceTable standardServices() {
+    return {
+        {std::string(protocol::Service::Rooms.name()),
+         [](const ServiceContext& c) {
+             return std::make_unique<RoomService>(c.config, c.metrics);
+         }},
+        {std::string(protocol::Service::Chat.name()),
+         [](const ServiceContext& c) {
+             return std::make_unique<ChatService>(c.config, c.metrics);
+         }},
+        {"ops", [](const ServiceContext& c) { return std::make_unique<OpsService>(c.metrics); }},
+    };
+}
+
+} // namespace server

@@ -1,0 +1,176 @@
+// What every store must do, written once: each implementation joins the type list below.
+
+#include <gtest/gtest.h>
+
+#include "server/storage/memory_store.h"
+
+namespace server::storage {
+namespace {
+
+template <typename S> class StoreConformance : public ::testing::Test {
+protected:
+    static Account account(std::string id) {
+        Account a;
+        a.id = std::move(id);
+        a.displayName = "name of " + a.id;
+        a.createdAt = 1000;
+        return a;
+    }
+
+    S store;
+};
+
+using Stores = ::testing::Types<MemoryStore>;
+TYPED_TEST_SUITE(StoreConformance, Stores);
+
+TYPED_TEST(StoreConformance, AccountsAreFoundByEveryKeyTheyHold) {
+    auto& s = this->store;
+    auto guest = this->account("A1");
+    guest.customIdHash = "hash-of-device";
+    auto member = this->account("B2");
+    member.email = "ann@example.org";
+    member.passwordHash = "argon";
+    member.socialIds = {{"social", "s-17"}, {"other", "o-3"}};
+    ASSERT_EQ(s.createAccount(guest), StoreError::None);
+    ASSERT_EQ(s.createAccount(member), StoreError::None);
+
+    EXPECT_EQ(s.accountById("A1"), guest);
+    EXPECT_EQ(s.accountByCustomId("hash-of-device"), guest);
+    EXPECT_EQ(s.accountByEmail("ann@example.org"), member);
+    EXPECT_EQ(s.accountBySocialId({"social", "s-17"}), member);
+    EXPECT_EQ(s.accountBySocialId({"other", "o-3"}), member);
+    struct Miss {
+        const char* what;
+        std::optional<Account> found;
+    };
+    const std::vector<Miss> misses = {
+        {"unknown id", s.accountById("C3")},
+        {"unknown custom id", s.accountByCustomId("other-device")},
+        {"unknown email", s.accountByEmail("bob@example.org")},
+        {"same social id on another network", s.accountBySocialId({"other", "s-17"})},
+    };
+    for (const auto& miss : misses)
+        EXPECT_EQ(miss.found, std::nullopt) << miss.what;
+}
+
+TYPED_TEST(StoreConformance, NoKeyBelongsToTwoAccounts) {
+    auto& s = this->store;
+    auto first = this->account("A1");
+    first.customIdHash = "device";
+    first.email = "ann@example.org";
+    first.socialIds = {{"social", "s-1"}};
+    ASSERT_EQ(s.createAccount(first), StoreError::None);
+    struct Case {
+        const char* what;
+        Account second;
+    };
+    auto sameId = this->account("A1");
+    auto sameDevice = this->account("B1");
+    sameDevice.customIdHash = "device";
+    auto sameEmail = this->account("B2");
+    sameEmail.email = "ann@example.org";
+    auto sameSocial = this->account("B3");
+    sameSocial.socialIds = {{"other", "x"}, {"social", "s-1"}};
+    for (const auto& c : std::vector<Case>{{"id", sameId},
+                                           {"custom id", sameDevice},
+                                           {"email", sameEmail},
+                                           {"social id", sameSocial}}) {
+        EXPECT_EQ(s.createAccount(c.second), StoreError::Conflict) << c.what;
+        auto other = this->account("U-" + std::string(c.what));
+        ASSERT_EQ(s.createAccount(other), StoreError::None) << c.what;
+        if (c.second.id == first.id)
+            continue; // an update keeps its id
+        auto linked = c.second;
+        linked.id = other.id;
+        EXPECT_EQ(s.updateAccount(linked), StoreError::Conflict) << c.what;
+    }
+    // Nothing of the refused accounts was kept.
+    EXPECT_EQ(s.accountBySocialId({"other", "x"}), std::nullopt);
+    EXPECT_EQ(s.accountByEmail("ann@example.org")->id, "A1");
+}
+
+TYPED_TEST(StoreConformance, AnUpdateMovesTheKeysOfTheAccount) {
+    auto& s = this->store;
+    auto a = this->account("A1");
+    a.customIdHash = "device";
+    ASSERT_EQ(s.createAccount(a), StoreError::None);
+    // A guest adds an email and a social sign-in, and gives up its device id.
+    a.customIdHash.reset();
+    a.email = "ann@example.org";
+    a.socialIds = {{"social", "s-1"}};
+    a.displayName = "Ann";
+    a.createdAt = 5; // not the store's to change
+    ASSERT_EQ(s.updateAccount(a), StoreError::None);
+    EXPECT_EQ(s.accountByCustomId("device"), std::nullopt);
+    EXPECT_EQ(s.accountByEmail("ann@example.org")->displayName, "Ann");
+    EXPECT_EQ(s.accountBySocialId({"social", "s-1"})->id, "A1");
+    EXPECT_EQ(s.accountById("A1")->createdAt, 1000);
+    // The freed device id may start another account.
+    auto b = this->account("B1");
+    b.customIdHash = "device";
+    EXPECT_EQ(s.createAccount(b), StoreError::None);
+    EXPECT_EQ(s.updateAccount(this->account("nobody")), StoreError::Missing);
+}
+
+TYPED_TEST(StoreConformance, ProfileDataKeepsValueTimeAndPermission) {
+    auto& s = this->store;
+    ASSERT_EQ(s.createAccount(this->account("A1")), StoreError::None);
+    const DataEntry coins{"500", 10, Permission::Public};
+    const DataEntry avatar{"7", 11, Permission::Private};
+    ASSERT_EQ(s.writeData("A1", {{"Coins", coins}, {"Avatar", avatar}}), StoreError::None);
+    EXPECT_EQ(s.data("A1", {}),
+              (std::map<std::string, DataEntry>{{"Coins", coins}, {"Avatar", avatar}}));
+    EXPECT_EQ(s.data("A1", {"Coins", "Missing"}),
+              (std::map<std::string, DataEntry>{{"Coins", coins}}));
+    // One write sets and removes together.
+    const DataEntry more{"900", 20, Permission::Public};
+    ASSERT_EQ(s.writeData("A1", {{"Coins", more}, {"Avatar", std::nullopt}}), StoreError::None);
+    EXPECT_EQ(s.data("A1", {}), (std::map<std::string, DataEntry>{{"Coins", more}}));
+    EXPECT_EQ(s.writeData("nobody", {{"Coins", coins}}), StoreError::Missing);
+    EXPECT_TRUE(s.data("nobody", {}).empty());
+}
+
+TYPED_TEST(StoreConformance, FriendListsBelongToTheirOwner) {
+    auto& s = this->store;
+    for (const auto* id : {"A", "B", "C"})
+        ASSERT_EQ(s.createAccount(this->account(id)), StoreError::None);
+    EXPECT_EQ(s.addFriend("A", "C"), StoreError::None);
+    EXPECT_EQ(s.addFriend("A", "B"), StoreError::None);
+    EXPECT_EQ(s.addFriend("A", "C"), StoreError::None); // twice is once
+    EXPECT_EQ(s.addFriend("A", "nobody"), StoreError::Missing);
+    EXPECT_EQ(s.addFriend("nobody", "A"), StoreError::Missing);
+    EXPECT_EQ(s.friends("A"), (std::vector<std::string>{"C", "B"}));
+    EXPECT_TRUE(s.friends("B").empty()); // one direction only
+    s.removeFriend("A", "C");
+    s.removeFriend("B", "A"); // not there: nothing happens
+    EXPECT_EQ(s.friends("A"), (std::vector<std::string>{"B"}));
+}
+
+TYPED_TEST(StoreConformance, TicketsHoldUntilTheyExpireAndRecoveryTokensOnce) {
+    auto& s = this->store;
+    s.putTicket({"ticket-hash", "A1", 100});
+    struct Case {
+        UnixSeconds now;
+        std::optional<std::string> account;
+    };
+    for (const auto& c : std::vector<Case>{{50, "A1"}, {99, "A1"}, {100, std::nullopt}})
+        EXPECT_EQ(s.ticketAccount("ticket-hash", c.now), c.account) << c.now;
+    EXPECT_EQ(s.ticketAccount("other-hash", 50), std::nullopt);
+
+    s.putRecoveryToken({"token-hash", "A1", 100});
+    EXPECT_EQ(s.takeRecoveryToken("token-hash", 50), "A1");
+    EXPECT_EQ(s.takeRecoveryToken("token-hash", 50), std::nullopt); // used up
+    s.putRecoveryToken({"late-hash", "A1", 100});
+    EXPECT_EQ(s.takeRecoveryToken("late-hash", 100), std::nullopt); // expired, and gone
+    s.putRecoveryToken({"late-hash", "A1", 200});
+    EXPECT_EQ(s.takeRecoveryToken("late-hash", 150), "A1");
+
+    s.putTicket({"fresh", "B2", 300});
+    s.putRecoveryToken({"kept", "B2", 300});
+    s.purgeExpired(200);
+    EXPECT_EQ(s.ticketAccount("fresh", 200), "B2");
+    EXPECT_EQ(s.takeRecoveryToken("kept", 200), "B2");
+}
+
+} // namespace
+} // namespace server::storage
