@@ -14,8 +14,8 @@ template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 constexpr int kOffline = 0;
 constexpr int kInvisible = 1;
-constexpr std::size_t kMaxStatusMessageBytes = 256;
-constexpr std::size_t kMaxPrivateMessageBytes = 4096;
+constexpr std::size_t kMaxStatusMessageBytes = protocol::kMaxStatusMessageBytes;
+constexpr std::size_t kMaxPrivateMessageBytes = protocol::kMaxPrivateMessageBytes;
 
 } // namespace
 

@@ -4,11 +4,14 @@
 #include <chrono>
 #include <cstddef>
 
+#include "protocol/limits.h"
+
 namespace server {
 
 /// What one connection may do, and how long the server waits for it.
 struct Limits {
-    std::size_t maxFrameBytes = 16 * 1024;
+    // The clients pack their frames below the wire limit; a lower value here refuses them.
+    std::size_t maxFrameBytes = protocol::kMaxFrameBytes;
     std::size_t maxHttpBodyBytes = 64 * 1024;
     double messagesPerSecond = 100; ///< sustained rate per connection
     double messageBurst = 200;      ///< messages a connection may send at once
