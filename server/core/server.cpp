@@ -52,6 +52,7 @@ struct Server::Impl {
         metrics.errors.fetch_add(1, std::memory_order_relaxed);
         log::info("connection_refused", {{"conn", std::to_string(session.id)},
                                          {"user", session.user},
+                                         {"addr", session.address},
                                          {"code", std::string(protocol::errorName(code))}});
         session.send(protocol::Error{code, std::move(message), std::move(op), true});
         auto link = session.link;
@@ -89,6 +90,7 @@ struct Server::Impl {
         log::debug("connection_ready",
                    {{"conn", std::to_string(session.id)},
                     {"user", session.user},
+                    {"addr", session.address},
                     {"service", hello.service == protocol::Service::Chat ? "chat" : "rooms"}});
         session.send(protocol::Welcome{session.user});
         if (session.service == protocol::Service::Chat)
@@ -148,12 +150,13 @@ Server::Server(Config config, const Clock& clock, TokenKey key)
 
 Server::~Server() = default;
 
-ConnectionId Server::open(std::shared_ptr<Connection> connection) {
+ConnectionId Server::open(std::shared_ptr<Connection> connection, std::string peerAddress) {
     auto& d = *impl_;
     const auto now = d.clock.now();
     auto session = std::make_unique<Session>();
     session->id = d.nextId++;
     session->link = std::move(connection);
+    session->address = std::move(peerAddress);
     session->metrics = &d.metrics;
     session->openedAt = now;
     session->lastSeen = now;

@@ -4,6 +4,7 @@
 // which makes it the single writer of every room.
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "server/core/clock.h"
@@ -22,8 +23,8 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    /// A transport accepted a connection.
-    ConnectionId open(std::shared_ptr<Connection> connection);
+    /// A transport accepted a connection from the peer's IP address (throttles and logs use it).
+    ConnectionId open(std::shared_ptr<Connection> connection, std::string peerAddress);
     /// A frame arrived on the connection.
     void receive(ConnectionId id, std::string_view frame);
     /// The transport refused a frame over the size limit (it closes the connection itself).

@@ -26,6 +26,7 @@ struct Session {
     protocol::Service service = protocol::Service::Rooms;
     std::string user;    ///< from the token, once accepted
     std::string version; ///< clients meet only others of the same version
+    std::string address; ///< the peer's IP address, as the transport saw it
     Time openedAt{0};
     Time lastSeen{0};
     RateLimiter rate;

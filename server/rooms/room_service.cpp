@@ -49,7 +49,7 @@ Realm& RoomService::realmOf(const Session& session) {
     return realm;
 }
 
-void RoomService::handle(Session& session, const protocol::ClientMessage& message, Time) {
+void RoomService::handle(Session& session, const protocol::ClientMessage& message, Time now) {
     std::visit(
         Overloaded{
             [&](const protocol::JoinLobby&) { joinLobby(session); },
@@ -59,8 +59,8 @@ void RoomService::handle(Session& session, const protocol::ClientMessage& messag
                 leaveLobby(session, true);
             },
             [&](const protocol::JoinRandom& m) { joinRandom(session, m); },
-            [&](const protocol::CreateRoom& m) { create(session, m); },
-            [&](const protocol::JoinRoom& m) { join(session, m); },
+            [&](const protocol::CreateRoom& m) { create(session, m, now); },
+            [&](const protocol::JoinRoom& m) { join(session, m, now); },
             [&](const protocol::LeaveRoom&) {
                 if (!session.room)
                     return fail(session, ErrorCode::NotInRoom, "not in a room", "leave_room");
@@ -131,7 +131,14 @@ void RoomService::changed(Room& room) {
     realm.lobbyFrame.reset();
 }
 
+void RoomService::failByName(Session& session, ErrorCode code, std::string message, std::string op,
+                             Time now) {
+    nameFailures_.failed(session.user, session.address, now);
+    fail(session, code, std::move(message), std::move(op));
+}
+
 void RoomService::tick(Time now) {
+    nameFailures_.forgetRested(now);
     // A realm with no rooms and nobody in its lobby is only a name: forget it.
     std::erase_if(realms_, [](const auto& entry) {
         return entry.second.rooms.empty() && entry.second.lobby.empty();
@@ -167,7 +174,7 @@ void RoomService::joinRandom(Session& session, const protocol::JoinRandom& reque
     fail(session, ErrorCode::NoMatch, "no open room matches", "join_random");
 }
 
-void RoomService::create(Session& session, const protocol::CreateRoom& request) {
+void RoomService::create(Session& session, const protocol::CreateRoom& request, Time now) {
     const std::string op = "create_room";
     if (session.room)
         return fail(session, ErrorCode::AlreadyInRoom, "already in a room", op);
@@ -185,9 +192,13 @@ void RoomService::create(Session& session, const protocol::CreateRoom& request) 
     auto& realm = realmOf(session);
     std::string name;
     if (request.name) {
+        // A taken name tells that the room exists, as a failed join does.
+        if (!nameFailures_.allows(session.user, session.address, now))
+            return fail(session, ErrorCode::RateLimited, "too many failed attempts at room names",
+                        op);
         name = *request.name;
         if (realm.rooms.count(name))
-            return fail(session, ErrorCode::NameTaken, "a room of that name exists", op);
+            return failByName(session, ErrorCode::NameTaken, "a room of that name exists", op, now);
     } else {
         // Server-made names carry a character that player-made names may hold too, so check.
         do {
@@ -213,19 +224,22 @@ void RoomService::create(Session& session, const protocol::CreateRoom& request) 
     enter(session, ref, true);
 }
 
-void RoomService::join(Session& session, const protocol::JoinRoom& request) {
+void RoomService::join(Session& session, const protocol::JoinRoom& request, Time now) {
     const std::string op = "join_room";
     if (session.room)
         return fail(session, ErrorCode::AlreadyInRoom, "already in a room", op);
+    // Checked before the name is looked at: the refusal is the same whether the room exists.
+    if (!nameFailures_.allows(session.user, session.address, now))
+        return fail(session, ErrorCode::RateLimited, "too many failed attempts at room names", op);
     auto& realm = realmOf(session);
     const auto it = realm.rooms.find(request.name);
     if (it == realm.rooms.end())
-        return fail(session, ErrorCode::RoomMissing, "no room of that name", op);
+        return failByName(session, ErrorCode::RoomMissing, "no room of that name", op, now);
     auto& room = *it->second;
     if (!room.open)
-        return fail(session, ErrorCode::RoomClosed, "the room is closed", op);
+        return failByName(session, ErrorCode::RoomClosed, "the room is closed", op, now);
     if (room.full())
-        return fail(session, ErrorCode::RoomFull, "the room is full", op);
+        return failByName(session, ErrorCode::RoomFull, "the room is full", op, now);
     enter(session, room, false);
 }
 

@@ -9,6 +9,7 @@
 #include "server/core/config.h"
 #include "server/core/metrics.h"
 #include "server/core/session.h"
+#include "server/rooms/join_throttle.h"
 #include "server/rooms/room.h"
 
 namespace server {
@@ -28,7 +29,12 @@ struct Realm {
 /// The rooms side of the server.
 class RoomService {
 public:
-    RoomService(const Config& config, Metrics& metrics) : config_(config), metrics_(metrics) {}
+    RoomService(const Config& config, Metrics& metrics)
+        : config_(config), metrics_(metrics),
+          nameFailures_(
+              {config.limits.nameFailuresPerUserPerSecond, config.limits.nameFailuresPerUserBurst},
+              {config.limits.nameFailuresPerAddressPerSecond,
+               config.limits.nameFailuresPerAddressBurst}) {}
 
     void handle(Session& session, const protocol::ClientMessage& message, Time now);
     /// The session is gone: out of its room and the lobby, the others told.
@@ -41,8 +47,11 @@ private:
     void joinLobby(Session& session);
     void leaveLobby(Session& session, bool tell);
     void joinRandom(Session& session, const protocol::JoinRandom& request);
-    void create(Session& session, const protocol::CreateRoom& request);
-    void join(Session& session, const protocol::JoinRoom& request);
+    void create(Session& session, const protocol::CreateRoom& request, Time now);
+    void join(Session& session, const protocol::JoinRoom& request, Time now);
+    /// Answers an attempt at a room name that failed, and counts it against the sender.
+    void failByName(Session& session, protocol::ErrorCode code, std::string message, std::string op,
+                    Time now);
     void leave(Session& session, bool tell);
     void setFlags(Session& session, const protocol::SetRoomFlags& request);
     void setProperties(Session& session, const protocol::SetProperties& request);
@@ -57,6 +66,7 @@ private:
     const Config& config_;
     Metrics& metrics_;
     std::map<std::string, Realm> realms_;
+    JoinThrottle nameFailures_;
     uint64_t nextRoomSeq_ = 1;
 };
 
