@@ -182,12 +182,18 @@ void Server::receive(ConnectionId id, std::string_view frame) {
     const auto now = d.clock.now();
     session->lastSeen = now;
     bool alive = true;
+    bool any = false;
     protocol::forEachLine(frame, [&](std::string_view line) {
         if (!alive)
             return;
+        any = true;
         d.metrics.messagesIn.fetch_add(1, std::memory_order_relaxed);
         alive = d.handle(*session, line, now);
     });
+    // A frame with no message still costs the server: it counts as one, and a bad one, so
+    // floods of empty frames or blank lines meet the same limits as any other.
+    if (!any)
+        d.handle(*session, "", now);
 }
 
 void Server::oversizeFrame(ConnectionId id) {

@@ -127,8 +127,23 @@ TEST_F(BadInput, EachBadFrameIsAnsweredOrDroppedAndOthersPlayOn) {
     std::string flood;
     for (int i = 0; i < static_cast<int>(limits.messageBurst) + 10; ++i)
         flood += "{\"op\":\"ping\"}\n";
+    // Nearly the whole burst in pings, then empty frames: each of those counts as well.
+    std::vector<std::string> pingsThenEmpty = {
+        repeated(R"({"op":"ping"})", static_cast<int>(limits.messageBurst) - 5)};
+    pingsThenEmpty.resize(pingsThenEmpty.size() + 6, "");
     const std::vector<Case> cases = {
         {"not json", true, {"{nope"}, ErrorCode::MalformedFrame, false},
+        {"empty frame", true, {""}, ErrorCode::MalformedFrame, false},
+        {"blank lines", true, {"\n\n\n"}, ErrorCode::MalformedFrame, false},
+        {"empty frames without end", true,
+         std::vector<std::string>(limits.maxProtocolErrors + 1, ""), ErrorCode::MalformedFrame,
+         true},
+        {"frames of blank lines without end", true,
+         std::vector<std::string>(limits.maxProtocolErrors + 1,
+                                  std::string(limits.maxFrameBytes, '\n')),
+         ErrorCode::MalformedFrame, true},
+        {"flood ending in empty frames", true, pingsThenEmpty, ErrorCode::RateLimited, true},
+        {"empty frame before hello", false, {""}, ErrorCode::NotAuthenticated, true},
         {"not an object", true, {"[1,2]"}, ErrorCode::MalformedFrame, false},
         {"unknown op", true, {R"({"op":"teleport"})"}, ErrorCode::UnknownOperation, false},
         {"wrong type",
