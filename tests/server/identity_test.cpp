@@ -106,6 +106,22 @@ TYPED_TEST(Identity, RefusesEveryTokenItDidNotIssueForThatUser) {
     }
 }
 
+TYPED_TEST(Identity, EachConnectionIsKnownByItsPeersAddress) {
+    auto& h = this->harness;
+    LogCapture logs;
+    h.connected("ann");
+    auto& mallory = h.device("mallory");
+    mallory.rooms->connect({h.address(), "mallory", "not-a-token", "1.4"});
+    ASSERT_TRUE(h.runUntil([&] { return mallory.roomsLog.cause != net::DisconnectCause::None; }));
+    const auto text = logs.text();
+    for (const auto* event : {"event=connection_ready", "event=connection_refused"}) {
+        const auto at = text.find(event);
+        ASSERT_NE(at, std::string::npos) << event;
+        const auto line = text.substr(at, text.find('\n', at) - at);
+        EXPECT_NE(line.find(" addr=127.0.0.1"), std::string::npos) << line;
+    }
+}
+
 TYPED_TEST(Identity, TheTokenDecidesTheNameOthersSee) {
     auto& h = this->harness;
     auto& alice = h.connected("alice");
