@@ -93,7 +93,8 @@ struct JoinRandom {
     Properties expected;
 };
 /// "create_room": name (opt text), max_players (int, 0 = no limit), open (bool), visible (bool),
-/// props (object), lobby_keys (array of text). Answered by "room_created" then "room_joined".
+/// props (object), lobby_keys (array of text). Answered by "room_created" then "room_joined", or
+/// error NameTaken, or RateLimited after too many failed attempts at names.
 struct CreateRoom {
     std::optional<std::string> name;
     int maxPlayers = 0;
@@ -102,7 +103,8 @@ struct CreateRoom {
     Properties props;
     std::vector<std::string> lobbyKeys;
 };
-/// "join_room": name (text). Answered by "room_joined" or error RoomMissing/RoomFull/RoomClosed.
+/// "join_room": name (text). Answered by "room_joined" or error RoomMissing/RoomFull/RoomClosed,
+/// or RateLimited after too many failed attempts at names.
 struct JoinRoom {
     std::string name;
 };

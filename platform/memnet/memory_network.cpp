@@ -9,6 +9,7 @@ namespace net {
 struct MemoryEndpoint::Pipe {
     MemoryNetwork* network = nullptr;
     std::string address;
+    std::string clientAddress = "127.0.0.1";
     bool open = true;
     bool accepted = false;
     LinkQuality quality[2]; // what side i sends
@@ -88,6 +89,14 @@ void MemoryEndpoint::cut() {
     auto* network = pipe->network;
     network->queue_.emplace(std::make_pair(network->now_, network->nextSeq_++),
                             [pipe, to] { hearClose(*pipe, to); });
+}
+
+void MemoryEndpoint::setClientAddress(std::string address) {
+    pipe_->clientAddress = std::move(address);
+}
+
+const std::string& MemoryEndpoint::clientAddress() const {
+    return pipe_->clientAddress;
 }
 
 bool MemoryEndpoint::isOpen() const {

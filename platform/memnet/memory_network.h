@@ -52,6 +52,10 @@ public:
     /// Breaks the pipe at once: nothing in flight arrives; the other end hears the break.
     void cut();
     bool isOpen() const;
+    /// The connecting side's address as the listening side sees it, "127.0.0.1" unless set
+    /// (tests set it on the client end before the opening arrives, to play several hosts).
+    void setClientAddress(std::string address);
+    const std::string& clientAddress() const;
     /// Quality of what this end sends.
     void setSendQuality(const LinkQuality& quality);
 

@@ -21,6 +21,13 @@ struct Limits {
     std::chrono::milliseconds idleTimeout{10000};
     int maxRoomPlayers = 64; ///< cap for rooms created with no limit
     int maxFriends = 256;
+    /// Failed joins or creates by room name (missing, full, closed or taken): past these, every
+    /// attempt by name answers rate_limited until the budget refills. A player who mistypes a
+    /// code never meets them; a guesser of private tables' codes is slowed to a crawl.
+    double nameFailuresPerUserPerSecond = 0.2;
+    double nameFailuresPerUserBurst = 10;
+    double nameFailuresPerAddressPerSecond = 1; ///< many players may share an address
+    double nameFailuresPerAddressBurst = 40;
     int maxChannels = 16;
 };
 
