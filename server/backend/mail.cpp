@@ -58,7 +58,9 @@ std::string base64(std::string_view bytes) {
 // Non-ASCII text as RFC 2047 encoded words, each short enough for one folded line, split only
 // between UTF-8 characters.
 std::string encodedWords(std::string_view text) {
-    constexpr std::size_t kChunk = 45;
+    // 39 bytes make 52 base64 characters: with its markers and the longest header name in
+    // front, a word still fits the 78 characters a mail line should keep to.
+    constexpr std::size_t kChunk = 39;
     std::string out;
     while (!text.empty()) {
         std::size_t size = std::min(kChunk, text.size());
@@ -157,7 +159,8 @@ std::variant<std::string, MailFailure> formatMail(const Mail& mail, int64_t unix
     std::string out;
     out += "From: ";
     if (!mail.fromName.empty())
-        out += displayName(mail.fromName) + " <" + mail.from + ">";
+        out += displayName(mail.fromName) + (isAscii(mail.fromName) ? " <" : "\r\n <") + mail.from +
+               ">";
     else
         out += mail.from;
     out += "\r\nTo: " + mail.to;
