@@ -72,7 +72,10 @@ TEST(Passwords, DamagedOrForeignHashesNeverVerifyAndAskForARehash) {
         crypto_pwhash_str_alg(argon2i, "pw", 2, 3, kCheap.memoryBytes, crypto_pwhash_ALG_ARGON2I13),
         0);
     std::string flipped = good;
-    flipped.back() = flipped.back() == 'A' ? 'B' : 'A';
+    // A middle character: the last one also carries padding bits, so changing it may make the
+    // text unreadable rather than merely wrong.
+    char& middle = flipped[flipped.size() - 10];
+    middle = middle == 'A' ? 'B' : 'A';
     struct Case {
         const char* name;
         std::string stored;
@@ -82,8 +85,8 @@ TEST(Passwords, DamagedOrForeignHashesNeverVerifyAndAskForARehash) {
         {"empty", "", true},
         {"plain text", "pw", true},
         {"argon2i", argon2i, true},
-        {"last character changed", flipped, false},
-        {"cut short", good.substr(0, good.size() - 5), true},
+        {"one hash character changed", flipped, false},
+        {"hash part missing", good.substr(0, good.rfind('$') + 1), true},
         {"NUL inside", good.substr(0, 10) + std::string(1, '\0') + good.substr(11), true},
         {"too long", good + std::string(crypto_pwhash_STRBYTES, 'A'), true},
     };
