@@ -6,7 +6,6 @@
 #include <string>
 
 #include "server/backend/password_hasher.h"
-#include "server/backend/secret_table.h"
 
 namespace {
 
@@ -27,17 +26,6 @@ void BM_PasswordVerifyDefault(benchmark::State& state) {
 }
 BENCHMARK(BM_PasswordVerifyDefault)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A live ticket among `range(0)` others.
-void BM_TicketLookup(benchmark::State& state) {
-    SecretTable table{SecretHasher(newPepper())};
-    const server::Time expires = std::chrono::hours(1);
-    for (int64_t i = 0; i < state.range(0); ++i)
-        table.issue("A" + std::to_string(i), expires);
-    const auto ticket = table.issue("ME", expires);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(table.find(ticket, server::Time{0}));
-}
-BENCHMARK(BM_TicketLookup)->Arg(1000)->Arg(100000);
 
 } // namespace
 

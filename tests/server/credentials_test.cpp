@@ -8,7 +8,6 @@
 
 #include "server/backend/password_hasher.h"
 #include "server/backend/secret.h"
-#include "server/backend/secret_table.h"
 
 namespace {
 
@@ -173,80 +172,6 @@ TEST(Secrets, CustomIdIsFoundByItsHash) {
     const auto stored = hasher.hash("device-7f3a");
     EXPECT_EQ(hasher.hash(std::string("device-7f3a")), stored);
     EXPECT_EQ(stored.hex().find("device"), std::string::npos);
-}
-
-class SecretTableTest : public ::testing::Test {
-protected:
-    SecretTable table{SecretHasher(newPepper())};
-    const Time start = std::chrono::seconds(1'800'000'000);
-};
-
-TEST_F(SecretTableTest, TicketsLiveUntilExpiryAndOnlyTheIssuedTextOpensThem) {
-    const auto ticket = table.issue("AAAA000000000001", start + 1h);
-    auto forged = ticket;
-    forged[0] = forged[0] == 'A' ? 'B' : 'A';
-    struct Case {
-        const char* name;
-        std::string presented;
-        Time at;
-        bool opens;
-    };
-    // clang-format off
-    const Case cases[] = {
-        {"at issue",          ticket,               start,           true},
-        {"a second before",   ticket,               start + 1h - 1s, true},
-        {"at expiry",         ticket,               start + 1h,      false},
-        {"after expiry",      ticket,               start + 2h,      false},
-        {"one letter off",    forged,               start,           false},
-        {"empty",             "",                   start,           false},
-        {"with a suffix",     ticket + "x",         start,           false},
-        {"a fresh secret",    newSecret(),          start,           false},
-    };
-    // clang-format on
-    for (const auto& c : cases) {
-        const auto owner = table.find(c.presented, c.at);
-        EXPECT_EQ(owner.has_value(), c.opens) << c.name;
-        if (owner) {
-            EXPECT_EQ(*owner, "AAAA000000000001") << c.name;
-        }
-    }
-}
-
-TEST_F(SecretTableTest, PasswordChangeDropsEveryTicketOfThatAccountOnly) {
-    const auto phone = table.issue("A1", start + 1h);
-    const auto tablet = table.issue("A1", start + 1h);
-    const auto other = table.issue("B2", start + 1h);
-    EXPECT_EQ(table.revokeOwner("A1"), 2u);
-    EXPECT_FALSE(table.find(phone, start));
-    EXPECT_FALSE(table.find(tablet, start));
-    EXPECT_EQ(table.find(other, start), "B2");
-    table.revoke(other);
-    EXPECT_FALSE(table.find(other, start));
-}
-
-TEST_F(SecretTableTest, RecoveryTokensWorkOnceAndNotAfterExpiry) {
-    const auto token = table.issue("A1", start + 1h);
-    EXPECT_EQ(table.consume(token, start), "A1");
-    EXPECT_FALSE(table.consume(token, start)); // used twice
-    const auto late = table.issue("A1", start + 1h);
-    EXPECT_FALSE(table.consume(late, start + 1h));
-    EXPECT_EQ(table.size(), 0u); // an expired token presented is gone too
-}
-
-TEST_F(SecretTableTest, ExpiredSecretsAreForgotten) {
-    table.issue("A1", start + 1h);
-    const auto lasting = table.issue("A1", start + 3h);
-    EXPECT_EQ(table.forgetExpired(start + 2h), 1u);
-    EXPECT_EQ(table.size(), 1u);
-    EXPECT_EQ(table.find(lasting, start + 2h), "A1");
-}
-
-TEST(Secrets, IssuedRecordHoldsTheHashNotTheText) {
-    const SecretHasher hasher(newPepper());
-    const auto issued = issueSecret(hasher, "A1", std::chrono::seconds(100));
-    EXPECT_EQ(issued.record.hash, hasher.hash(issued.text));
-    EXPECT_EQ(issued.record.owner, "A1");
-    EXPECT_EQ(issued.record.hash.hex().find(issued.text), std::string::npos);
 }
 
 } // namespace
