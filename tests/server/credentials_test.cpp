@@ -12,8 +12,6 @@
 namespace {
 
 using namespace server::backend;
-using namespace std::chrono_literals;
-using server::Time;
 
 // Still argon2id, at the lowest cost it allows, so the table below runs quickly.
 const PasswordSettings kCheap{crypto_pwhash_argon2id_MEMLIMIT_MIN,
