@@ -5,7 +5,7 @@
 #include "art/catalogue.h"
 #include "art/draw.h"
 #include "art/sprite_keys.h"
-#include "board/board_grid.h"
+#include "grid/board_grid.h"
 
 #include <cmath>
 #include <numbers>
