@@ -40,7 +40,7 @@ struct Theme {
     Rgb star;                // star mark of the star squares
     Rgb frame, frameLight;   // decoration frame
     Rgb ink;                 // pattern printed on squares and rest areas
-    Pattern pattern;
+    Pattern pattern{};
 };
 
 const Theme& theme(int table) {

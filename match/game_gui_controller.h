@@ -156,7 +156,7 @@ private:
     void showPrizes();
     void applySkinsAndBadges();
     engine::Routine waitForPlayers();
-    void onEvent(std::uint8_t code, const net::EventContent& content);
+    void onMatchEvent(std::uint8_t code, const net::EventContent& content);
     UpdatePlayerTimer* clockOf(const PlayerObject& seat) const;
     void playSound(const std::string& clip);
     bool seatIsActive(int index) const;

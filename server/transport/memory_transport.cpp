@@ -26,11 +26,11 @@ struct MemoryTransport::Impl : std::enable_shared_from_this<Impl> {
         Metrics& metrics_;
     };
 
-    void accept(std::shared_ptr<net::MemoryEndpoint> endpoint) {
+    void accept(const std::shared_ptr<net::MemoryEndpoint>& endpoint) {
         const auto id = server.open(std::make_shared<Link>(endpoint, server.metrics()));
         std::weak_ptr<Impl> weak = shared_from_this();
         endpoint->setHandlers(
-            [weak, id](std::string frame) {
+            [weak, id](const std::string& frame) {
                 if (auto self = weak.lock())
                     self->server.receive(id, frame);
             },

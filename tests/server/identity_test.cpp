@@ -44,9 +44,9 @@ TYPED_TEST(Identity, RefusesEveryTokenItDidNotIssueForThatUser) {
     auto& h = this->harness;
     const auto forgedKey = server::randomKey();
     struct Case {
-        const char* what;
+        const char* what = nullptr;
         std::string token;
-        ErrorCode expected;
+        ErrorCode expected{};
     };
     const std::vector<Case> cases = {
         {"no token", "", ErrorCode::TokenMissing},
