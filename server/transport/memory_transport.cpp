@@ -62,9 +62,9 @@ MemoryTransport::MemoryTransport(Server& server, net::MemoryNetwork& network, st
     : impl_(std::make_shared<Impl>(server, network, std::move(address))) {
     impl_->tickInterval = tickInterval;
     std::weak_ptr<Impl> weak = impl_;
-    network.listen(impl_->address, [weak](std::shared_ptr<net::MemoryEndpoint> endpoint) {
+    network.listen(impl_->address, [weak](const std::shared_ptr<net::MemoryEndpoint>& endpoint) {
         if (auto self = weak.lock())
-            self->accept(std::move(endpoint));
+            self->accept(endpoint);
     });
     impl_->scheduleTick();
 }

@@ -73,7 +73,7 @@ void InputField::backspace() {
     }
     std::string next = text_;
     popCodePoint(next);
-    setText(std::move(next));
+    setText(next);
 }
 
 void InputField::endEdit() {
