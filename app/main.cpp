@@ -1,10 +1,10 @@
 // marbolt: opens the game window on one device and runs the game until it is closed.
 
+#include "art_assets.h"
 #include "platform/engine/app.h"
 #include "platform/engine/sdl/window.h"
 #include "platform/engine/ui/button.h"
-#include "platform/engine/ui/image.h"
-#include "platform/engine/ui/text.h"
+#include "scenes/scenes.h"
 
 #include <CLI/CLI.hpp>
 
@@ -12,10 +12,6 @@
 #include <cstdio>
 #include <exception>
 #include <string>
-
-#if MARBOLT_HAVE_SCENES
-#include "scenes/scenes.h"
-#endif
 
 namespace {
 
@@ -39,21 +35,6 @@ bool resultWindowShown(engine::App& app) {
     return results != nullptr && results->activeInHierarchy();
 }
 
-#if !MARBOLT_HAVE_SCENES
-/// Until the game's scenes are built in: a board and a button, so the window shows something.
-void buildPlaceholderScene(engine::App& app) {
-    engine::GameObject* canvas = app.createObject("Canvas");
-    canvas->rect.fill();
-    engine::GameObject* board = canvas->createChild("Board");
-    board->rect.size = {660, 660};
-    board->addComponent<engine::Image>(engine::Sprite{"board/0"});
-    engine::GameObject* label = canvas->createChild("Label");
-    label->rect.position = {0, -450};
-    label->rect.size = {600, 80};
-    label->addComponent<engine::Text>("MARBOLT", 56)->color = engine::Color::white();
-}
-#endif
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -72,31 +53,39 @@ int main(int argc, char** argv) {
     bool traceFrames = false;
     cli.add_option("--profile", profile, "Device data folder under $XDG_DATA_HOME/marbolt/")
         ->check([](const std::string& name) {
-            const bool plain = !name.empty() && name.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
-                                                                        "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") ==
-                                                    std::string::npos;
+            const bool plain =
+                !name.empty() && name.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                                        "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") ==
+                                     std::string::npos;
             return plain ? std::string() : std::string("letters, digits, '-' and '_' only");
         });
     cli.add_option("--window", window, "Window size in points, WxH");
-    cli.add_flag("--autoplay", autoplay, "Start a local match at once and let the local seat play itself");
+    cli.add_flag("--autoplay", autoplay,
+                 "Start a local match at once and let the local seat play itself");
     cli.add_flag("--skip-menu", skipMenu, "Start a local match at once, played by you");
     cli.add_option("--seats", seats, "Seats of the local match")->check(CLI::IsMember({2, 4}));
-    cli.add_option("--mode", mode, "Rules of the local match")->check(CLI::IsMember({"classic", "master", "quick"}));
-    auto* shot = cli.add_option("--screenshot", screenshot, "Save the window content to this PNG file, then exit");
-    cli.add_option("--after", after, "Seconds after start for --screenshot")->needs(shot)->check(CLI::NonNegativeNumber);
+    cli.add_option("--mode", mode, "Rules of the local match")
+        ->check(CLI::IsMember({"classic", "master", "quick"}));
+    auto* shot = cli.add_option("--screenshot", screenshot,
+                                "Save the window content to this PNG file, then exit");
+    cli.add_option("--after", after, "Seconds after start for --screenshot")
+        ->needs(shot)
+        ->check(CLI::NonNegativeNumber);
     bool onResults = false;
-    cli.add_flag("--on-results", onResults,
-                 "Take the --screenshot when the result window shows; --after is then the time limit")
+    cli.add_flag(
+           "--on-results", onResults,
+           "Take the --screenshot when the result window shows; --after is then the time limit")
         ->needs(shot);
     auto* seedOption = cli.add_option("--seed", seed, "Seed of the random generator");
-    cli.add_option("--time-scale", timeScale, "Game speed (demos and tests)")->check(CLI::Range(0.1f, 100.f));
+    cli.add_option("--time-scale", timeScale, "Game speed (demos and tests)")
+        ->check(CLI::Range(0.1f, 100.f));
     cli.add_flag("--trace-startup", traceStartup, "Print when the first frames reach the screen");
     cli.add_flag("--trace-frames", traceFrames, "Print the work time of every drawn frame");
     CLI11_PARSE(cli, argc, argv);
 
     engine::sdl::WindowOptions options;
-    if (std::sscanf(window.c_str(), "%dx%d", &options.width, &options.height) != 2 || options.width < 90 ||
-        options.height < 160) {
+    if (std::sscanf(window.c_str(), "%dx%d", &options.width, &options.height) != 2 ||
+        options.width < 90 || options.height < 160) {
         std::fprintf(stderr, "marbolt: --window wants WxH, at least 90x160\n");
         return 2;
     }
@@ -115,35 +104,33 @@ int main(int argc, char** argv) {
     if (seedOption->count() > 0) {
         config.seed = seed;
     } else {
-        config.seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+        config.seed =
+            static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     }
 
     try {
+        const ArtAssets assets;
         engine::App app(config);
-        engine::sdl::GameWindow gameWindow(app, options);
+        engine::sdl::GameWindow gameWindow(app, assets, options);
         app.timeScale = timeScale;
         gameWindow.addMilestone({"first frame of the match", [](engine::App& a) {
                                      return a.scenes().activeSceneName() == "GameScene";
                                  }});
-        gameWindow.addMilestone({"first interactive frame of the match (local dice ready)", localDiceReady});
+        gameWindow.addMilestone(
+            {"first interactive frame of the match (local dice ready)", localDiceReady});
         gameWindow.addMilestone({"result window on screen", resultWindowShown});
-#if MARBOLT_HAVE_SCENES
         scenes::registerAll(app);
         if (autoplay || skipMenu) {
             scenes::LocalMatchOptions match;
             match.seats = seats;
-            match.mode = mode == "master" ? MyGameMode::Master : mode == "quick" ? MyGameMode::Quick : MyGameMode::Classic;
+            match.mode = mode == "master"  ? MyGameMode::Master
+                         : mode == "quick" ? MyGameMode::Quick
+                                           : MyGameMode::Classic;
             match.autoplayLocalSeat = autoplay;
             scenes::startLocalMatch(app, match);
         } else {
             app.scenes().LoadScene(0);
         }
-#else
-        (void)autoplay;
-        (void)skipMenu;
-        app.scenes().registerScene("Placeholder", 0, buildPlaceholderScene);
-        app.scenes().LoadScene(0);
-#endif
         return gameWindow.run();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "marbolt: %s\n", e.what());

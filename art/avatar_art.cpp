@@ -425,7 +425,7 @@ void chick(cairo_t* cr) {
 
 /// The face and badge colour of one avatar.
 struct Avatar {
-    void (*draw)(cairo_t*);
+    void (*draw)(cairo_t*) = nullptr;
     Rgb badge;
 };
 

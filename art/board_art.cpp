@@ -5,7 +5,7 @@
 #include "art/catalogue.h"
 #include "art/draw.h"
 #include "art/sprite_keys.h"
-#include "board/board_grid.h"
+#include "grid/board_grid.h"
 
 #include <cmath>
 #include <numbers>
@@ -40,7 +40,7 @@ struct Theme {
     Rgb star;                // star mark of the star squares
     Rgb frame, frameLight;   // decoration frame
     Rgb ink;                 // pattern printed on squares and rest areas
-    Pattern pattern;
+    Pattern pattern{};
 };
 
 const Theme& theme(int table) {

@@ -7,13 +7,11 @@
 #include "art/symbols.h"
 
 #include <cmath>
-#include <numbers>
 
 namespace art {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 enum class Head { Classic, Love, Cat, Monster, Robot };
 

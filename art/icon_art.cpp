@@ -379,7 +379,7 @@ const std::map<std::string_view, IconFn>& icons() {
 
 void addIconSprites(SpriteCatalogue& catalogue) {
     for (const auto& [name, draw] : icons()) {
-        catalogue.add(iconKey(name), [draw](cairo_t* cr, double w, double h) {
+        catalogue.add(iconKey(name), [draw = draw](cairo_t* cr, double w, double h) {
             fitBox(cr, w, h, 100, 100);
             draw(cr);
         });

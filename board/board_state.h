@@ -4,7 +4,7 @@
 // placements are free functions over it, so they can be checked without a scene, and its hash
 // lets several devices compare their boards.
 
-#include "board/board_grid.h"
+#include "grid/board_grid.h"
 #include "core/enums.h"
 
 #include <array>

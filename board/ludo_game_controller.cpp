@@ -10,7 +10,6 @@
 #include "core/game_manager.h"
 #include "core/player_object.h"
 #include "core/text_fields.h"
-#include "menu/my_prefs_data.h"
 #include "platform/engine/app.h"
 
 LudoGameController* LudoGameController::Instance() {
@@ -25,9 +24,9 @@ void LudoGameController::Awake() {
             const auto* text = std::get_if<std::string>(&content);
             onEvent(code, text);
         });
-    if (MyPrefsData::instance() != nullptr && BoardImage != nullptr && !BoardSprites.empty()) {
-        const int lounge = MyPrefsData::instance()->SelectedLounge();
-        const auto index = static_cast<std::size_t>(lounge >= 0 ? lounge : 0) % BoardSprites.size();
+    if (BoardImage != nullptr && !BoardSprites.empty()) {
+        const auto index =
+            static_cast<std::size_t>(boardLook >= 0 ? boardLook : 0) % BoardSprites.size();
         BoardImage->sprite = BoardSprites[index];
         for (std::size_t i = 0; i < boardDecorations.size(); ++i) {
             boardDecorations[i]->SetActive(i == index);

@@ -26,6 +26,8 @@ public:
     engine::Image* BoardImage = nullptr;
     std::vector<engine::Sprite> BoardSprites;
     std::vector<engine::GameObject*> boardDecorations;
+    /// The table whose board look shows (the stake last picked); wraps around BoardSprites.
+    int boardLook = 0;
     engine::GameObject* gameBoard = nullptr;
     engine::GameObject* gameBoardScaler = nullptr;
     std::array<std::array<engine::Sprite, 6>, 5> diceValueSprites; // diceValueSpritesSet1..5

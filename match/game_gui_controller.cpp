@@ -52,7 +52,7 @@ void GameGUIController::Awake() {
     app().setInstance(this);
     eventHandler_ =
         room_events::subscribe([this](std::uint8_t code, const net::EventContent& content, int) {
-            onEvent(code, content);
+            onMatchEvent(code, content);
         });
     if (net::RoomsClient* client = roomsClient()) {
         client->addListener(*this);
@@ -808,7 +808,7 @@ void GameGUIController::FinishDeadMatch() {
 // ---------------------------------------------------------------------------------------------
 // Events
 
-void GameGUIController::onEvent(std::uint8_t code, const net::EventContent& content) {
+void GameGUIController::onMatchEvent(std::uint8_t code, const net::EventContent& content) {
     if (code == static_cast<std::uint8_t>(EnumPhoton::NextPlayerTurn)) {
         const auto* value = std::get_if<std::int32_t>(&content);
         if (value == nullptr) {

@@ -144,7 +144,7 @@ private:
     void showPrizes();
     void applySkinsAndBadges();
     engine::Routine waitForPlayers();
-    void onEvent(std::uint8_t code, const net::EventContent& content);
+    void onMatchEvent(std::uint8_t code, const net::EventContent& content);
     UpdatePlayerTimer* clockOf(const PlayerObject& seat) const;
     void playSound(const std::string& clip);
     /// Records a placement; `announce` tells the other devices of the local player's own.

@@ -6,12 +6,12 @@
 #include "art/art.h"
 #include "art/sound_keys.h"
 #include "art/sprite_keys.h"
-#include "board/board_grid.h"
 #include "board/game_dice_controller.h"
 #include "board/ludo_game_controller.h"
 #include "board/ludo_path_object_controller.h"
 #include "board/ludo_pawn_controller.h"
 #include "board/pawn_look.h"
+#include "grid/board_grid.h"
 #include "match/game_finish_window_controller.h"
 #include "match/game_gui_controller.h"
 #include "match/local_seat_autoplay.h"
@@ -20,6 +20,7 @@
 #include "match/player_info_controller.h"
 #include "match/update_player_timer.h"
 #include "menu/my_prefs_data.h"
+#include "menu/prefs_keys.h"
 #include "platform/engine/ui/animator.h"
 #include "platform/engine/ui/audio_source.h"
 #include "scenes/scene_kit.h"
@@ -316,6 +317,7 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
     engine::Image* boardImage = kit::picture(app, boardObject, "BoardImage",
                                              {{0, 0}, {kBoardSize, kBoardSize}}, art::boardKey(0));
     ludo->BoardImage = boardImage;
+    ludo->boardLook = prefs::read(app.settings(), prefs::kSelectedLounge);
     gui->ludoBoard = boardImage->gameObject();
     for (int table = 0; table < art::kTableCount; ++table) {
         ludo->BoardSprites.push_back({art::boardKey(table)});

@@ -104,7 +104,7 @@ void buildMenu(engine::App& app) {
     float x = 140;
     for (const auto& [caption, mode] : modes) {
         engine::Button* b = kit::button(app, canvas, caption, {{x, 490}, {200, 84}, {0, 0}},
-                                        art::uiKey("button_grey"), caption, [menu, mode] {
+                                        art::uiKey("button_grey"), caption, [menu, mode = mode] {
                                             menu->mode = mode;
                                             menu->refresh();
                                         });

@@ -104,7 +104,7 @@ public:
     Client(asio::io_context& io, Run& run, int index, tcp::endpoint target,
            asio::ip::address source)
         : ws_(asio::make_strand(io)), timer_(ws_.get_executor()), run_(run), index_(index),
-          target_(target), source_(source) {}
+          target_(std::move(target)), source_(std::move(source)) {}
 
     void start() {
         auto& socket = beast::get_lowest_layer(ws_).socket();

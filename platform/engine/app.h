@@ -212,7 +212,7 @@ private:
     void indexUpdatables();
 
     struct RoutineRecord {
-        Component* owner;
+        Component* owner = nullptr;
         Routine::Handle handle;
         // The timed call that will resume it, if it waits for seconds; not one of the owner's
         // named calls, so CancelInvoke leaves it alone.

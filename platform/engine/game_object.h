@@ -85,8 +85,7 @@ public:
         // Exact types are compared first: far cheaper than a cast, and the common case.
         if constexpr (std::is_base_of_v<Component, T>) {
             for (const auto& c : components_) {
-                const Component& component = *c;
-                if (typeid(component) == typeid(T)) {
+                if (hasExactType(*c, typeid(T))) {
                     return static_cast<T*>(c.get());
                 }
             }
@@ -137,6 +136,8 @@ public:
     void setWorldPosition(Vec2 world);
 
 private:
+    /// Component is incomplete here, so its dynamic type is asked for out of line.
+    static bool hasExactType(const Component& component, const std::type_info& type);
     friend class App;
     void attach(std::unique_ptr<Component> component);
     std::unique_ptr<GameObject> detachChild(GameObject* child);

@@ -162,7 +162,7 @@ bool Settings::save() {
     }
     nlohmann::json doc = nlohmann::json::object();
     for (const auto& [key, value] : values_) {
-        std::visit([&doc, &key](const auto& v) { doc[key] = v; }, value);
+        std::visit([&doc, &name = key](const auto& v) { doc[name] = v; }, value);
     }
     std::string error;
     if (!writeFileAtomically(

@@ -26,12 +26,12 @@ struct MemoryTransport::Impl : std::enable_shared_from_this<Impl> {
         Metrics& metrics_;
     };
 
-    void accept(std::shared_ptr<net::MemoryEndpoint> endpoint) {
+    void accept(const std::shared_ptr<net::MemoryEndpoint>& endpoint) {
         const auto id = server.open(std::make_shared<Link>(endpoint, server.metrics()),
                                     endpoint->clientAddress());
         std::weak_ptr<Impl> weak = shared_from_this();
         endpoint->setHandlers(
-            [weak, id](std::string frame) {
+            [weak, id](const std::string& frame) {
                 if (auto self = weak.lock()) {
                     const auto [kind, bytes] = protocol::fromMemoryFrame(frame);
                     self->server.receive(id, kind, bytes);
@@ -65,9 +65,9 @@ MemoryTransport::MemoryTransport(Server& server, net::MemoryNetwork& network, st
     : impl_(std::make_shared<Impl>(server, network, std::move(address))) {
     impl_->tickInterval = tickInterval;
     std::weak_ptr<Impl> weak = impl_;
-    network.listen(impl_->address, [weak](std::shared_ptr<net::MemoryEndpoint> endpoint) {
+    network.listen(impl_->address, [weak](const std::shared_ptr<net::MemoryEndpoint>& endpoint) {
         if (auto self = weak.lock())
-            self->accept(std::move(endpoint));
+            self->accept(endpoint);
     });
     impl_->scheduleTick();
 }

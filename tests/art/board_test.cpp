@@ -1,6 +1,6 @@
 #include "art/art.h"
 #include "art/sprite_keys.h"
-#include "board/board_grid.h"
+#include "grid/board_grid.h"
 
 #include <gtest/gtest.h>
 

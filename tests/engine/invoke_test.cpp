@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace engine::testing {
 namespace {
 
@@ -15,7 +17,7 @@ protected:
     App app{memoryConfig()};
     Component* owner = app.createObject("Owner")->addComponent<Component>();
 
-    std::function<void()> note(std::string what) {
+    std::function<void()> note(const std::string& what) {
         return [this, what] { log.push_back(what); };
     }
 };
@@ -62,7 +64,7 @@ TEST_F(Invokes, CancelByNameLeavesOtherOwnersAlone) {
 
 TEST_F(Invokes, RepeatingCallRunsUntilCancelled) {
     owner->InvokeRepeating("Poll", 0.5f, 1.f, [&] {
-        log.push_back("Poll@" + std::to_string(static_cast<int>(app.time() * 10 + 0.5f)));
+        log.push_back("Poll@" + std::to_string(std::lround(app.time() * 10)));
     });
     for (int i = 0; i < 26; ++i) {
         app.step(0.1f);

@@ -33,7 +33,7 @@ TEST(Layout, LocalToWorld) {
     const RectTransform parentCorner = rectWith({0, 0}, {0, 0}, {0, 0}, {100, 100}, {200, 100},
                                                 {1, 1}, 90); // turned a quarter left
     struct Case {
-        const char* what;
+        const char* what = nullptr;
         std::optional<RectTransform> parent;
         RectTransform rect;
         Vec2 local;

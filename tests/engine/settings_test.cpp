@@ -149,7 +149,7 @@ TEST_F(StoredSettings, ValuesSurviveARealProcessRestart) {
 
 TEST_F(StoredSettings, DamagedFileIsLoggedAndTreatedAsEmpty) {
     const std::string contents[] = {"{\"Coins\": 12", "[1, 2, 3]",
-                                    std::string("\0\xff\xfe garbage", 12), ""};
+                                    std::string("\0\xff\xfe garbage", 11), ""};
     for (const std::string& content : contents) {
         SCOPED_TRACE(content);
         fs::create_directories(fileOf("damaged").parent_path());
@@ -176,7 +176,7 @@ TEST_F(StoredSettings, ValuesOfTheWrongKindAreDroppedOneByOne) {
 TEST_F(StoredSettings, InvalidUtf8TextSavesWithoutThrowing) {
     {
         App app(profile("utf8"));
-        app.settings().setString("Name", std::string("Bad\xff\xfe name\xc3", 12));
+        app.settings().setString("Name", std::string("Bad\xff\xfe name\xc3", 11));
         app.settings().setString(std::string("Key\xff", 4), "value");
         app.settings().setInt("Kept", 9);
         EXPECT_NO_THROW(EXPECT_TRUE(app.settings().save()));

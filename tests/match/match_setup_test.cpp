@@ -1,6 +1,7 @@
 // Setting up a practice match: the computer opponents' slots and where every seat sits.
 
 #include "art/sprite_keys.h"
+#include "menu/prefs_keys.h"
 #include "platform/engine/ui/text.h"
 #include "table_fixture.h"
 
@@ -65,6 +66,27 @@ TEST(MatchSetUp, SeatsAndDisplayPositions) {
         }
         EXPECT_TRUE(t.diceAt(0).isMyDice);
         EXPECT_EQ(gui.currentPlayerIndex, 0);
+    }
+}
+
+// The board wears the look of the stake table last picked, as stored on the device.
+TEST(MatchSetUp, BoardShowsTheLookOfTheStakeLastPicked) {
+    struct Row {
+        int stored;
+        int shown;
+    };
+    for (const Row& r : {Row{0, 0}, Row{5, 5}, Row{art::kTableCount + 1, 1}, Row{-3, 0}}) {
+        SCOPED_TRACE(r.stored);
+        Device device;
+        prefs::write(device.app.settings(), prefs::kSelectedLounge, r.stored);
+        device.startMatch(2, MyGameMode::Classic, false);
+        LudoGameController& ludo = device.ludo();
+        EXPECT_EQ(ludo.BoardImage->sprite.key, art::boardKey(r.shown));
+        for (int t = 0; t < art::kTableCount; ++t) {
+            EXPECT_EQ(ludo.boardDecorations[static_cast<std::size_t>(t)]->activeSelf(),
+                      t == r.shown)
+                << t;
+        }
     }
 }
 

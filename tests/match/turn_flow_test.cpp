@@ -12,8 +12,8 @@
 namespace {
 
 // Computer lists with every value v and every delay d, except the entries given.
-BeforeLoad botLists(int value, float delay, std::vector<std::pair<int, int>> values = {},
-                    std::vector<std::pair<int, float>> delays = {}, int first = 0) {
+BeforeLoad botLists(int value, float delay, const std::vector<std::pair<int, int>>& values = {},
+                    const std::vector<std::pair<int, float>>& delays = {}, int first = 0) {
     return [=](GameManager& gm) {
         gm.botDiceValues.assign(100, value);
         gm.botDelays.assign(100, delay);

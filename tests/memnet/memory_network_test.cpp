@@ -29,7 +29,7 @@ TEST(MemoryNetwork, EachDirectionStaysInOrderUnderJitterAndLoss) {
         MemoryNetwork network(11);
         Received server;
         std::shared_ptr<MemoryEndpoint> serverEnd;
-        network.listen("srv", [&](std::shared_ptr<MemoryEndpoint> end) {
+        network.listen("srv", [&](const std::shared_ptr<MemoryEndpoint>& end) {
             serverEnd = end;
             end->setHandlers(
                 [&](std::string f) { server.frames.emplace_back(network.now(), std::move(f)); },
@@ -76,7 +76,7 @@ TEST(MemoryNetwork, NobodyListeningClosesTheClient) {
     auto client =
         network.connect("nowhere", {milliseconds(5), {}, 0, {}}, {milliseconds(5), {}, 0, {}});
     bool closed = false;
-    client->setHandlers([](std::string) {}, [&] { closed = true; });
+    client->setHandlers([](const std::string&) {}, [&] { closed = true; });
     network.advance(milliseconds(4));
     EXPECT_FALSE(closed);
     network.advance(milliseconds(10));

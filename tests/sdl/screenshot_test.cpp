@@ -24,13 +24,15 @@ struct Rgb {
 };
 
 /// The four player colours of the pawns and the board.
-constexpr std::array<Rgb, 4> kPlayerColours = {{{250, 12, 12}, {0, 86, 255}, {255, 163, 0}, {8, 174, 30}}};
+constexpr std::array<Rgb, 4> kPlayerColours = {
+    {{250, 12, 12}, {0, 86, 255}, {255, 163, 0}, {8, 174, 30}}};
 constexpr const char* kColourNames[4] = {"red", "blue", "yellow", "green"};
 constexpr Rgb kClockGreen{60, 220, 90};
 constexpr int kTolerance = 48;
 
 bool near(Rgb a, Rgb b, int tolerance = kTolerance) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
 }
 
 /// A screenshot of the 720x1280 canvas, read through canvas coordinates (y upwards).
@@ -55,9 +57,11 @@ public:
         const double scale = width_ / 720.0;
         const int px = std::clamp(static_cast<int>(x * scale), 0, width_ - 1);
         const int py = std::clamp(static_cast<int>((1280 - y) * scale), 0, height_ - 1);
-        const auto* row = cairo_image_surface_get_data(surface_) + py * cairo_image_surface_get_stride(surface_);
+        const auto* row =
+            cairo_image_surface_get_data(surface_) + py * cairo_image_surface_get_stride(surface_);
         const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[px];
-        return {static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff)};
+        return {static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
+                static_cast<int>(p & 0xff)};
     }
     /// Share of the samples of a canvas square (centre, half side) near a colour.
     double share(double cx, double cy, double half, Rgb colour) const {
@@ -77,7 +81,8 @@ public:
         constexpr int kSamples = 180;
         for (int i = 0; i < kSamples; ++i) {
             const double a = i * 2 * 3.14159265358979 / kSamples;
-            hits += near(at(cx + radius * std::cos(a), cy + radius * std::sin(a)), colour, tolerance);
+            hits +=
+                near(at(cx + radius * std::cos(a), cy + radius * std::sin(a)), colour, tolerance);
         }
         return static_cast<double>(hits) / kSamples;
     }
@@ -105,21 +110,16 @@ protected:
     fs::path dir;
 
     void SetUp() override {
-#ifndef MARBOLT_CLIENT_BINARY
-        GTEST_SKIP() << "the client is not built (MARBOLT_CLIENT is OFF)";
-#else
-#ifndef MARBOLT_CLIENT_HAS_SCENES
-        GTEST_SKIP() << "the client is built without the game's scenes";
-#endif
         if (!onPath("xvfb-run")) {
-            GTEST_SKIP() << "xvfb-run is missing: install the xvfb and xauth packages (scripts/setup does)";
+            GTEST_SKIP()
+                << "xvfb-run is missing: install the xvfb and xauth packages (scripts/setup does)";
         }
         dir = fs::temp_directory_path() /
-              ("marbolt-screenshot-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+              ("marbolt-screenshot-" +
+               std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
-#endif
     }
     void TearDown() override {
         if (!dir.empty() && !HasFailure()) {
@@ -129,22 +129,19 @@ protected:
 
     /// Runs the client with these flags in a fresh data folder; returns its exit status.
     int runClient(const std::string& flags) {
-#ifdef MARBOLT_CLIENT_BINARY
         // Parallel test programs look for a free display from different starting numbers.
         static int launches = 0;
         const int firstDisplay = 100 + static_cast<int>(::getpid() % 300) * 3 + launches++;
         // Leak checks of sanitizer builds would count the system libraries' caches at exit.
-        const std::string command = "cd '" + dir.string() + "' && XDG_DATA_HOME='" + dir.string() +
-                                    "' SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "
-                                    "timeout 60 xvfb-run -a -n " + std::to_string(firstDisplay) +
-                                    " -s '-screen 0 800x1100x24' '" MARBOLT_CLIENT_BINARY "' " + flags +
-                                    " > client.log 2>&1";
+        const std::string command =
+            "cd '" + dir.string() + "' && XDG_DATA_HOME='" + dir.string() +
+            "' SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "
+            "timeout 60 xvfb-run -a -n " +
+            std::to_string(firstDisplay) +
+            " -s '-screen 0 800x1100x24' '" MARBOLT_CLIENT_BINARY "' " + flags +
+            " > client.log 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#else
-        (void)flags;
-        return -1;
-#endif
     }
 };
 
@@ -159,7 +156,8 @@ void expectPawnsMatchTheirYard(const Screenshot& shot, double x, double y, int y
 }
 
 TEST_F(ClientScreenshot, AnAutoplayedMatchShowsTheBoardThePawnsInTheirCornersAndARunningClock) {
-    ASSERT_EQ(runClient("--autoplay --seed 11 --window 540x960 --screenshot match.png --after 3"), 0)
+    ASSERT_EQ(runClient("--autoplay --seed 11 --window 540x960 --screenshot match.png --after 3"),
+              0)
         << "see " << (dir / "client.log");
     Screenshot shot(dir / "match.png");
     ASSERT_TRUE(shot.loaded());
@@ -168,7 +166,8 @@ TEST_F(ClientScreenshot, AnAutoplayedMatchShowsTheBoardThePawnsInTheirCornersAnd
 
     // Each yard corner of the board (660 units wide around (360, 650)) shows one player colour,
     // and the four corners show all four.
-    const std::array<std::array<double, 2>, 4> yards = {{{162, 452}, {162, 848}, {558, 848}, {558, 452}}};
+    const std::array<std::array<double, 2>, 4> yards = {
+        {{162, 452}, {162, 848}, {558, 848}, {558, 452}}};
     std::array<bool, 4> seen{};
     for (const auto& [x, y] : yards) {
         int best = -1;
@@ -180,7 +179,8 @@ TEST_F(ClientScreenshot, AnAutoplayedMatchShowsTheBoardThePawnsInTheirCornersAnd
                 bestShare = s;
             }
         }
-        std::printf("yard %.0f,%.0f: %s %.3f\n", x, y, best >= 0 ? kColourNames[best] : "-", bestShare);
+        std::printf("yard %.0f,%.0f: %s %.3f\n", x, y, best >= 0 ? kColourNames[best] : "-",
+                    bestShare);
         SCOPED_TRACE("yard at " + std::to_string(x) + "," + std::to_string(y));
         ASSERT_GE(best, 0);
         EXPECT_GT(bestShare, 0.05) << kColourNames[best];
@@ -196,22 +196,28 @@ TEST_F(ClientScreenshot, AnAutoplayedMatchShowsTheBoardThePawnsInTheirCornersAnd
     }
 
     // One seat panel carries the running turn clock around its avatar.
-    const std::array<std::array<double, 2>, 4> avatars = {{{95, 208}, {95, 1108}, {625, 1108}, {625, 208}}};
+    const std::array<std::array<double, 2>, 4> avatars = {
+        {{95, 208}, {95, 1108}, {625, 1108}, {625, 208}}};
     double clock = 0;
     for (const auto& [x, y] : avatars) {
         clock = std::max(clock, shot.ringShare(x, y, 62, kClockGreen, 70));
-        std::printf("clock ring around %.0f,%.0f: %.3f\n", x, y, shot.ringShare(x, y, 62, kClockGreen, 70));
+        std::printf("clock ring around %.0f,%.0f: %.3f\n", x, y,
+                    shot.ringShare(x, y, 62, kClockGreen, 70));
     }
     EXPECT_GT(clock, 0.2) << "no panel shows a turn clock";
 }
 
 TEST_F(ClientScreenshot, AQuarterTurnedBoardKeepsEveryPawnInItsOwnYard) {
     // Seed 5 draws a quarter turn of the board for a two-seat match.
-    ASSERT_EQ(runClient("--autoplay --seats 2 --seed 5 --window 540x960 --screenshot turned.png --after 1.5"), 0)
+    ASSERT_EQ(
+        runClient(
+            "--autoplay --seats 2 --seed 5 --window 540x960 --screenshot turned.png --after 1.5"),
+        0)
         << "see " << (dir / "client.log");
     Screenshot shot(dir / "turned.png");
     ASSERT_TRUE(shot.loaded());
-    const std::array<std::array<double, 2>, 4> yards = {{{162, 452}, {162, 848}, {558, 848}, {558, 452}}};
+    const std::array<std::array<double, 2>, 4> yards = {
+        {{162, 452}, {162, 848}, {558, 848}, {558, 452}}};
     for (const auto& [x, y] : yards) {
         SCOPED_TRACE("yard at " + std::to_string(x) + "," + std::to_string(y));
         int best = 0;
@@ -226,9 +232,11 @@ TEST_F(ClientScreenshot, AQuarterTurnedBoardKeepsEveryPawnInItsOwnYard) {
 }
 
 TEST_F(ClientScreenshot, AFastMatchEndsOnTheResultWindow) {
-    ASSERT_EQ(runClient("--autoplay --seats 2 --mode quick --time-scale 100 --seed 1 --screenshot results.png "
-                        "--on-results --after 40"),
-              0)
+    ASSERT_EQ(
+        runClient(
+            "--autoplay --seats 2 --mode quick --time-scale 100 --seed 1 --screenshot results.png "
+            "--on-results --after 40"),
+        0)
         << "see " << (dir / "client.log");
     Screenshot shot(dir / "results.png");
     ASSERT_TRUE(shot.loaded());

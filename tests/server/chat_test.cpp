@@ -26,7 +26,7 @@ TYPED_TEST(Chat, FriendsSeeStatusAtOnceAndOnEveryChange) {
                me.chatLog.has("status stranger 0");
     }));
     struct Step {
-        int status;
+        int status = 0;
         std::string message;
         std::string seen;
     };

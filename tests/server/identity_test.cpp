@@ -48,9 +48,9 @@ TYPED_TEST(Identity, RefusesEveryTokenItDidNotIssueForThatUser) {
     const auto payload = good.substr(0, dot);
     const auto mac = good.substr(dot + 1);
     struct Case {
-        const char* what;
+        const char* what = nullptr;
         std::string token;
-        ErrorCode expected;
+        ErrorCode expected{};
     };
     const std::vector<Case> cases = {
         {"no token", "", ErrorCode::TokenMissing},

@@ -25,7 +25,7 @@ protected:
     }
 
     /// Creates a room and waits until the creator is in it.
-    void create(Device& d, std::optional<std::string> name, const net::RoomOptions& o) {
+    void create(Device& d, const std::optional<std::string>& name, const net::RoomOptions& o) {
         ASSERT_TRUE(d.rooms->createRoom(name, o));
         ASSERT_TRUE(harness.runUntil([&] { return d.rooms->inRoom(); }));
     }
@@ -94,9 +94,9 @@ TYPED_TEST(RoomConformance, JoinsAreRefusedWithDistinctCodes) {
     this->join(second, "12345678");
 
     struct Case {
-        const char* what;
+        const char* what = nullptr;
         std::function<bool()> request;
-        ErrorCode expected;
+        ErrorCode expected{};
     };
     const std::vector<Case> full = {
         {"join full", [&] { return late.rooms->joinRoom("12345678"); }, ErrorCode::RoomFull},

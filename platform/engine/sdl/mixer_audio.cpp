@@ -1,6 +1,5 @@
 #include "platform/engine/sdl/mixer_audio.h"
 
-#include "art/art.h"
 #include "platform/engine/log.h"
 
 #include <SDL.h>
@@ -52,13 +51,14 @@ Mix_Chunk* MixerAudio::chunk(const std::string& clip) {
         return it->second;
     }
     Mix_Chunk* made = nullptr;
-    art::Sound sound = art::synthesizeSound(clip);
+    SoundClip sound = assets_.sound(clip);
     if (!sound.samples.empty()) {
         std::vector<Uint8> bytes(sound.samples.size() * sizeof(std::int16_t));
         std::memcpy(bytes.data(), sound.samples.data(), bytes.size());
         if (sound.sampleRate != deviceRate_) {
             SDL_AudioCVT cvt;
-            if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, sound.sampleRate, AUDIO_S16SYS, 1, deviceRate_) > 0) {
+            if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, sound.sampleRate, AUDIO_S16SYS, 1,
+                                  deviceRate_) > 0) {
                 cvt.len = static_cast<int>(bytes.size());
                 bytes.resize(bytes.size() * static_cast<std::size_t>(cvt.len_mult));
                 cvt.buf = bytes.data();
@@ -80,7 +80,10 @@ bool MixerAudio::prepareNextClip() {
     if (!open_) {
         return false;
     }
-    static const std::vector<std::string> keys = art::soundKeys();
+    if (warmKeys_.empty()) {
+        warmKeys_ = assets_.soundKeys();
+    }
+    const std::vector<std::string>& keys = warmKeys_;
     while (warmed_ < keys.size()) {
         const std::string& key = keys[warmed_++];
         if (chunks_.count(key) == 0) {
@@ -92,7 +95,8 @@ bool MixerAudio::prepareNextClip() {
 }
 
 void MixerAudio::applyVolume(int channel, float volume) {
-    Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(volume * master_, 0.f, 1.f) * MIX_MAX_VOLUME)));
+    Mix_Volume(channel, static_cast<int>(
+                            std::lround(std::clamp(volume * master_, 0.f, 1.f) * MIX_MAX_VOLUME)));
 }
 
 int MixerAudio::play(const std::string& clip, float volume, bool loop) {
@@ -141,7 +145,8 @@ void MixerAudio::stop(int voice) {
 
 bool MixerAudio::isPlaying(int voice) const {
     auto it = voices_.find(voice);
-    return it != voices_.end() && channelVoice_[static_cast<std::size_t>(it->second.channel)] == voice &&
+    return it != voices_.end() &&
+           channelVoice_[static_cast<std::size_t>(it->second.channel)] == voice &&
            Mix_Playing(it->second.channel) != 0;
 }
 

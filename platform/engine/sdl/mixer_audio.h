@@ -1,8 +1,9 @@
 #pragma once
-// Sound output of the window: clips synthesised by the art library on first use, mixed by
+// Sound output of the window: clips made by the asset source on first use, mixed by
 // SDL_mixer with one channel per voice. Without an audio device the output stays silent.
 
 #include "platform/engine/device.h"
+#include "platform/engine/sdl/asset_source.h"
 
 #include <SDL_mixer.h>
 
@@ -12,11 +13,11 @@
 
 namespace engine::sdl {
 
-/// Plays the game's synthesised clips.
+/// Plays the clips of an asset source.
 class MixerAudio : public AudioOutput {
 public:
     /// Silent until open().
-    MixerAudio() = default;
+    explicit MixerAudio(const AssetSource& assets) : assets_(assets) {}
     ~MixerAudio() override;
     MixerAudio(const MixerAudio&) = delete;
     MixerAudio& operator=(const MixerAudio&) = delete;
@@ -42,6 +43,7 @@ private:
     Mix_Chunk* chunk(const std::string& clip);
     void applyVolume(int channel, float volume);
 
+    const AssetSource& assets_;
     bool open_ = false;
     int deviceRate_ = 44100;
     std::map<std::string, Mix_Chunk*> chunks_;
@@ -50,6 +52,7 @@ private:
     std::vector<int> channelVoice_; // the voice each channel plays last
     int nextVoice_ = 1;
     float master_ = 1;
+    std::vector<std::string> warmKeys_;
     std::size_t warmed_ = 0;
 };
 

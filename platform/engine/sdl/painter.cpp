@@ -1,6 +1,5 @@
 #include "platform/engine/sdl/painter.h"
 
-#include "art/art.h"
 #include "platform/engine/log.h"
 #include "platform/engine/sdl/damage.h"
 
@@ -20,7 +19,9 @@ constexpr int kMaxTexturePixels = 4096;
 constexpr int kRadialSegments = 64;
 constexpr std::uint64_t kTextKeepFrames = 600;
 
-float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+float length(Vec2 v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
 
 /// A point of the unit rectangle (v upwards) at `angle` radians clockwise from the top, on the
 /// rectangle's border, as seen from its centre.
@@ -74,7 +75,9 @@ void fillTriangles(FillMethod method, float amount, std::vector<Vec2>& out) {
 }
 
 SDL_Color vertexColor(const Color& c, bool premultiplied) {
-    auto byte = [](float v) { return static_cast<Uint8>(std::clamp(std::lround(v * 255.f), 0l, 255l)); };
+    auto byte = [](float v) {
+        return static_cast<Uint8>(std::clamp(std::lround(v * 255.f), 0l, 255l));
+    };
     const float k = premultiplied ? c.a : 1.f;
     return {byte(c.r * k), byte(c.g * k), byte(c.b * k), byte(c.a)};
 }
@@ -94,23 +97,27 @@ int quantizedPixels(float pixels) {
 CanvasLayout CanvasLayout::fit(Vec2 canvas, int outputWidth, int outputHeight) {
     CanvasLayout layout;
     layout.canvasSize = canvas;
-    layout.scale = std::min(static_cast<float>(outputWidth) / canvas.x, static_cast<float>(outputHeight) / canvas.y);
+    layout.scale = std::min(static_cast<float>(outputWidth) / canvas.x,
+                            static_cast<float>(outputHeight) / canvas.y);
     layout.offsetX = std::floor((static_cast<float>(outputWidth) - canvas.x * layout.scale) / 2);
     layout.offsetY = std::floor((static_cast<float>(outputHeight) - canvas.y * layout.scale) / 2);
     return layout;
 }
 
 SDL_Rect CanvasLayout::viewport() const {
-    return {static_cast<int>(offsetX), static_cast<int>(offsetY), static_cast<int>(std::lround(canvasSize.x * scale)),
+    return {static_cast<int>(offsetX), static_cast<int>(offsetY),
+            static_cast<int>(std::lround(canvasSize.x * scale)),
             static_cast<int>(std::lround(canvasSize.y * scale))};
 }
 
-Painter::Painter(SDL_Renderer* renderer) : renderer_(renderer) {
+Painter::Painter(SDL_Renderer* renderer, const AssetSource& assets)
+    : renderer_(renderer), assets_(assets) {
     // Our pictures come premultiplied; keep them so where the renderer can blend them that way.
-    const SDL_BlendMode premultipliedBlend =
-        SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
-                                   SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
-    if (SDL_Texture* probe = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1)) {
+    const SDL_BlendMode premultipliedBlend = SDL_ComposeCustomBlendMode(
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    if (SDL_Texture* probe = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                               SDL_TEXTUREACCESS_STATIC, 1, 1)) {
         premultiplied_ = SDL_SetTextureBlendMode(probe, premultipliedBlend) == 0;
         SDL_DestroyTexture(probe);
     }
@@ -194,7 +201,8 @@ void Painter::drawImage(const DrawItem& item, const CanvasLayout& layout, SDL_FP
     float amount = std::clamp(image.fillAmount, 0.f, 1.f);
     amount = std::round(amount / kFillQuantum) * kFillQuantum;
     const SDL_Color color = vertexColor(image.color, texture != nullptr && premultiplied_);
-    if (image.fillMethod != FillMethod::Radial360 && drawUpright(item, layout, shake, texture, color, amount)) {
+    if (image.fillMethod != FillMethod::Radial360 &&
+        drawUpright(item, layout, shake, texture, color, amount)) {
         return;
     }
     if (image.fillMethod == FillMethod::None && texture != nullptr &&
@@ -215,8 +223,8 @@ void Painter::drawImage(const DrawItem& item, const CanvasLayout& layout, SDL_FP
                        static_cast<int>(vertices_.size()), nullptr, 0);
 }
 
-bool Painter::drawUpright(const DrawItem& item, const CanvasLayout& layout, SDL_FPoint shake, const Texture* texture,
-                          SDL_Color color, float amount) {
+bool Painter::drawUpright(const DrawItem& item, const CanvasLayout& layout, SDL_FPoint shake,
+                          const Texture* texture, SDL_Color color, float amount) {
     // Unturned pictures take the renderer's blit path, much cheaper than triangles in software.
     const Affine& m = item.toCanvas;
     if (std::fabs(m.b) > 1e-4f || std::fabs(m.c) > 1e-4f || m.a <= 0 || m.d <= 0) {
@@ -231,7 +239,8 @@ bool Painter::drawUpright(const DrawItem& item, const CanvasLayout& layout, SDL_
         v1 = amount;
     }
     const SDL_FPoint low = layout.toPixels(m.apply(item.min));
-    const SDL_FPoint high = layout.toPixels(m.apply({item.min.x + item.size.x * u1, item.min.y + item.size.y * v1}));
+    const SDL_FPoint high =
+        layout.toPixels(m.apply({item.min.x + item.size.x * u1, item.min.y + item.size.y * v1}));
     const SDL_FRect target{low.x + shake.x, high.y + shake.y, high.x - low.x, low.y - high.y};
     if (texture == nullptr) {
         SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
@@ -241,9 +250,10 @@ bool Painter::drawUpright(const DrawItem& item, const CanvasLayout& layout, SDL_
     SDL_SetTextureColorMod(texture->texture, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(texture->texture, color.a);
     // Fills keep the part of the picture nearest their origin (left, bottom).
-    const SDL_Rect source{0, static_cast<int>(std::lround(static_cast<float>(texture->height) * (1 - v1))),
-                          static_cast<int>(std::lround(static_cast<float>(texture->width) * u1)),
-                          static_cast<int>(std::lround(static_cast<float>(texture->height) * v1))};
+    const SDL_Rect source{
+        0, static_cast<int>(std::lround(static_cast<float>(texture->height) * (1 - v1))),
+        static_cast<int>(std::lround(static_cast<float>(texture->width) * u1)),
+        static_cast<int>(std::lround(static_cast<float>(texture->height) * v1))};
     if (source.w <= 0 || source.h <= 0) {
         return true;
     }
@@ -251,8 +261,8 @@ bool Painter::drawUpright(const DrawItem& item, const CanvasLayout& layout, SDL_
     return true;
 }
 
-bool Painter::drawTurned(const DrawItem& item, const CanvasLayout& layout, SDL_FPoint shake, const Texture& texture,
-                         SDL_Color color, float widthPx, float heightPx) {
+bool Painter::drawTurned(const DrawItem& item, const CanvasLayout& layout, SDL_FPoint shake,
+                         const Texture& texture, SDL_Color color, float widthPx, float heightPx) {
     // A turned, unskewed, unmirrored picture goes through the renderer's own rotation, which every
     // backend draws the same way (the software renderer's textured triangles mirror quarter turns).
     const Affine& m = item.toCanvas;
@@ -263,12 +273,14 @@ bool Painter::drawTurned(const DrawItem& item, const CanvasLayout& layout, SDL_F
     }
     const Vec2 centre = m.apply({item.min.x + item.size.x / 2, item.min.y + item.size.y / 2});
     const SDL_FPoint at = layout.toPixels(centre);
-    const SDL_FRect target{at.x - widthPx / 2 + shake.x, at.y - heightPx / 2 + shake.y, widthPx, heightPx};
+    const SDL_FRect target{at.x - widthPx / 2 + shake.x, at.y - heightPx / 2 + shake.y, widthPx,
+                           heightPx};
     // The canvas turns counter-clockwise with y upwards; the renderer turns clockwise on screen.
     const double degrees = -std::atan2(m.b, m.a) * 180.0 / 3.14159265358979323846;
     SDL_SetTextureColorMod(texture.texture, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(texture.texture, color.a);
-    SDL_RenderCopyExF(renderer_, texture.texture, nullptr, &target, degrees, nullptr, SDL_FLIP_NONE);
+    SDL_RenderCopyExF(renderer_, texture.texture, nullptr, &target, degrees, nullptr,
+                      SDL_FLIP_NONE);
     return true;
 }
 
@@ -321,14 +333,16 @@ const Painter::Texture* Painter::sprite(const std::string& key, int width, int h
     auto it = sprites_.find(cacheKey);
     if (it == sprites_.end()) {
         const auto started = std::chrono::steady_clock::now();
-        art::Bitmap bitmap = art::renderSprite(key, width, height);
+        Picture bitmap = assets_.picture(key, width, height);
         stats_.spriteMilliseconds +=
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                .count();
         ++stats_.spritesRendered;
         if (bitmap.width <= 0 || bitmap.height <= 0) {
             return nullptr;
         }
-        Texture t = upload(bitmap.pixels.data(), bitmap.width, bitmap.height, bitmap.width * 4, true);
+        Texture t =
+            upload(bitmap.pixels.data(), bitmap.width, bitmap.height, bitmap.width * 4, true);
         if (t.texture == nullptr) {
             return nullptr;
         }
@@ -343,8 +357,8 @@ const Painter::TextTexture* Painter::text(const Text& label, int pixelSize, int 
     auto found = texts_.find(&label);
     if (found != texts_.end()) {
         TextTexture& t = found->second;
-        if (t.text == label.text && t.pixelSize == pixelSize && t.bold == label.bold && t.align == label.align &&
-            t.wrapWidth == wrapWidth) {
+        if (t.text == label.text && t.pixelSize == pixelSize && t.bold == label.bold &&
+            t.align == label.align && t.wrapWidth == wrapWidth) {
             t.texture.lastUsed = frame_;
             return &t;
         }
@@ -358,14 +372,16 @@ const Painter::TextTexture* Painter::text(const Text& label, int pixelSize, int 
     int lineWidth = 0;
     int lineHeight = 0;
     TTF_SizeUTF8(f, label.text.c_str(), &lineWidth, &lineHeight);
-    const bool wrap = label.text.find('\n') != std::string::npos || (wrapWidth > 0 && lineWidth > wrapWidth);
+    const bool wrap =
+        label.text.find('\n') != std::string::npos || (wrapWidth > 0 && lineWidth > wrapWidth);
     const SDL_Color white{255, 255, 255, 255};
     SDL_Surface* surface = nullptr;
     if (wrap) {
         TTF_SetFontWrappedAlign(f, label.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                    : label.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                                      : TTF_WRAPPED_ALIGN_CENTER);
-        surface = TTF_RenderUTF8_Blended_Wrapped(f, label.text.c_str(), white, static_cast<Uint32>(wrapWidth));
+        surface = TTF_RenderUTF8_Blended_Wrapped(f, label.text.c_str(), white,
+                                                 static_cast<Uint32>(wrapWidth));
     } else {
         surface = TTF_RenderUTF8_Blended(f, label.text.c_str(), white);
     }
@@ -382,8 +398,8 @@ const Painter::TextTexture* Painter::text(const Text& label, int pixelSize, int 
     }
     ++stats_.textsRendered;
     SDL_LockSurface(surface);
-    Texture uploaded =
-        upload(static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch, false);
+    Texture uploaded = upload(static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
+                              surface->pitch, false);
     SDL_UnlockSurface(surface);
     SDL_FreeSurface(surface);
     if (uploaded.texture == nullptr) {
@@ -401,7 +417,8 @@ TTF_Font* Painter::font(int pixelSize, bool bold) {
     if (it != fonts_.end()) {
         return it->second;
     }
-    const std::string path = std::string(kFontDir) + (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
+    const std::string path =
+        std::string(kFontDir) + (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
     TTF_Font* f = TTF_OpenFont(path.c_str(), pixelSize);
     if (f == nullptr && fonts_.empty()) {
         logError(std::string("window: cannot open the font ") + path + ": " + TTF_GetError());
@@ -410,7 +427,8 @@ TTF_Font* Painter::font(int pixelSize, bool bold) {
     return f;
 }
 
-Painter::Texture Painter::upload(std::uint32_t* pixels, int width, int height, int pitch, bool premultipliedInput) {
+Painter::Texture Painter::upload(std::uint32_t* pixels, int width, int height, int pitch,
+                                 bool premultipliedInput) {
     const int rowPixels = pitch / 4;
     // Convert in a copy when the renderer wants the other alpha form.
     std::vector<std::uint32_t> converted;
@@ -432,7 +450,8 @@ Painter::Texture Painter::upload(std::uint32_t* pixels, int width, int height, i
         source = converted.data();
     }
     Texture t;
-    t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
+    t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                  width, height);
     if (t.texture == nullptr) {
         logWarning(std::string("window: cannot create a texture: ") + SDL_GetError());
         return t;
@@ -457,7 +476,8 @@ void Painter::evict() {
             unused.push_back(it);
         }
     }
-    std::sort(unused.begin(), unused.end(), [](auto a, auto b) { return a->second.lastUsed < b->second.lastUsed; });
+    std::sort(unused.begin(), unused.end(),
+              [](auto a, auto b) { return a->second.lastUsed < b->second.lastUsed; });
     for (auto it : unused) {
         if (spriteBytes_ <= kSpriteKeepBytes) {
             break;

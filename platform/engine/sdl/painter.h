@@ -1,8 +1,9 @@
 #pragma once
-// Draws a draw list with an SDL renderer: pictures from the art library rendered at their real
+// Draws a draw list with an SDL renderer: pictures from the asset source made at their real
 // pixel size and cached, texts rendered with SDL_ttf and cached per label, fills and rotations
 // through SDL_RenderGeometry.
 
+#include "platform/engine/sdl/asset_source.h"
 #include "platform/engine/sdl/draw_list.h"
 
 #include <SDL.h>
@@ -45,7 +46,7 @@ struct PainterStats {
 /// Owns the textures of one renderer.
 class Painter {
 public:
-    explicit Painter(SDL_Renderer* renderer);
+    Painter(SDL_Renderer* renderer, const AssetSource& assets);
     ~Painter();
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
@@ -77,19 +78,21 @@ private:
 
     void drawImage(const DrawItem& item, const CanvasLayout& layout, SDL_FPoint shake);
     /// Draws an unturned picture with a plain blit; false when it is turned or mirrored.
-    bool drawTurned(const DrawItem& item, const CanvasLayout& layout, SDL_FPoint shake, const Texture& texture,
-                    SDL_Color color, float widthPx, float heightPx);
-    bool drawUpright(const DrawItem& item, const CanvasLayout& layout, SDL_FPoint shake, const Texture* texture,
-                     SDL_Color color, float amount);
+    bool drawTurned(const DrawItem& item, const CanvasLayout& layout, SDL_FPoint shake,
+                    const Texture& texture, SDL_Color color, float widthPx, float heightPx);
+    bool drawUpright(const DrawItem& item, const CanvasLayout& layout, SDL_FPoint shake,
+                     const Texture* texture, SDL_Color color, float amount);
     void drawText(const DrawItem& item, const CanvasLayout& layout, SDL_FPoint shake);
     const Texture* sprite(const std::string& key, int width, int height);
     const TextTexture* text(const Text& label, int pixelSize, int wrapWidth);
     TTF_Font* font(int pixelSize, bool bold);
     /// A texture from ARGB32 pixels, premultiplied or not.
-    Texture upload(std::uint32_t* pixels, int width, int height, int pitch, bool premultipliedInput);
+    Texture upload(std::uint32_t* pixels, int width, int height, int pitch,
+                   bool premultipliedInput);
     void evict();
 
     SDL_Renderer* renderer_;
+    const AssetSource& assets_;
     bool premultiplied_ = false;
     SDL_BlendMode blendMode_ = SDL_BLENDMODE_BLEND;
     std::map<SpriteKey, Texture> sprites_;

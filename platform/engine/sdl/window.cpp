@@ -26,14 +26,18 @@ constexpr double kShakeSeconds = 0.35;
 constexpr float kShakeCanvasUnits = 12;
 constexpr float kWheelCanvasUnits = 60;
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 /// Device calls carried out by the window.
 class WindowDevice : public Device {
 public:
     explicit WindowDevice(GameWindow& window) : window_(window) {}
     void vibrate() override { window_.shake(); }
-    NetworkReachability reachability() const override { return NetworkReachability::ReachableViaLocalAreaNetwork; }
+    NetworkReachability reachability() const override {
+        return NetworkReachability::ReachableViaLocalAreaNetwork;
+    }
     void openURL(const std::string& url) override {
         if (SDL_OpenURL(url.c_str()) != 0) {
             logWarning(std::string("window: cannot open ") + url + ": " + SDL_GetError());
@@ -48,8 +52,9 @@ private:
 
 } // namespace
 
-GameWindow::GameWindow(App& app, WindowOptions options)
-    : app_(app), options_(std::move(options)), pointer_(app), opened_(Clock::now()) {
+GameWindow::GameWindow(App& app, const AssetSource& assets, WindowOptions options)
+    : app_(app), assets_(assets), options_(std::move(options)), pointer_(app),
+      opened_(Clock::now()) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -59,8 +64,9 @@ GameWindow::GameWindow(App& app, WindowOptions options)
     if (TTF_Init() != 0) {
         throw std::runtime_error(std::string("cannot start the text renderer: ") + TTF_GetError());
     }
-    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
-                               options_.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, options_.width, options_.height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) {
         throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     }
@@ -69,7 +75,7 @@ GameWindow::GameWindow(App& app, WindowOptions options)
     updateLayout();
 
     app_.setDevice(std::make_unique<WindowDevice>(*this));
-    auto audio = std::make_unique<MixerAudio>();
+    auto audio = std::make_unique<MixerAudio>(assets_);
     audio_ = audio.get();
     app_.setAudio(std::move(audio));
     SDL_StopTextInput();
@@ -102,7 +108,8 @@ bool drawsGlInSoftware(SDL_Renderer* renderer) {
     }
     using GetString = const unsigned char* (*)(unsigned);
     auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned char* name = getString != nullptr ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    const unsigned char* name =
+        getString != nullptr ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
     if (name == nullptr) {
         return false;
     }
@@ -118,9 +125,11 @@ void GameWindow::createRenderer() {
     const char* wanted = std::getenv("MARBOLT_RENDERER");
     const std::string choice = wanted != nullptr ? wanted : "";
     if (choice != "software") {
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        renderer_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (renderer_ == nullptr) {
-            logInfo(std::string("window: no accelerated renderer (") + SDL_GetError() + "), drawing in software");
+            logInfo(std::string("window: no accelerated renderer (") + SDL_GetError() +
+                    "), drawing in software");
         } else if (choice != "accelerated" && drawsGlInSoftware(renderer_)) {
             // Emulated GL redraws and sends the whole window every frame; our own software
             // drawing touches only what changed.
@@ -137,7 +146,7 @@ void GameWindow::createRenderer() {
     SDL_GetRendererInfo(renderer_, &info);
     rendererName_ = surface_ ? "software (window surface)" : info.name != nullptr ? info.name : "?";
     vsync_ = !surface_ && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    painter_ = std::make_unique<Painter>(renderer_);
+    painter_ = std::make_unique<Painter>(renderer_, assets_);
 }
 
 void GameWindow::createSurfaceRenderer() {
@@ -151,12 +160,17 @@ void GameWindow::createSurfaceRenderer() {
     surface_ = true;
 }
 
-double GameWindow::secondsSinceStart() const { return seconds(Clock::now() - options_.processStart); }
+double GameWindow::secondsSinceStart() const {
+    return seconds(Clock::now() - options_.processStart);
+}
 
 void GameWindow::trace(const std::string& what) {
     if (options_.traceStartup) {
-        const double wall = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-        std::fprintf(stderr, "startup: %8.1f ms  %s  [wall %.6f]\n", secondsSinceStart() * 1000, what.c_str(), wall);
+        const double wall =
+            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        std::fprintf(stderr, "startup: %8.1f ms  %s  [wall %.6f]\n", secondsSinceStart() * 1000,
+                     what.c_str(), wall);
     }
 }
 
@@ -167,7 +181,7 @@ void GameWindow::updateLayout() {
         SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
         createSurfaceRenderer();
-        painter_ = std::make_unique<Painter>(renderer_);
+        painter_ = std::make_unique<Painter>(renderer_, assets_);
     }
     int w = 0;
     int h = 0;
@@ -183,8 +197,10 @@ Vec2 GameWindow::canvasPoint(int windowX, int windowY) const {
     int pixelsH = 1;
     SDL_GetWindowSize(window_, &windowW, &windowH);
     SDL_GetRendererOutputSize(renderer_, &pixelsW, &pixelsH);
-    const float px = static_cast<float>(windowX) * static_cast<float>(pixelsW) / static_cast<float>(std::max(1, windowW));
-    const float py = static_cast<float>(windowY) * static_cast<float>(pixelsH) / static_cast<float>(std::max(1, windowH));
+    const float px = static_cast<float>(windowX) * static_cast<float>(pixelsW) /
+                     static_cast<float>(std::max(1, windowW));
+    const float py = static_cast<float>(windowY) * static_cast<float>(pixelsH) /
+                     static_cast<float>(std::max(1, windowH));
     return layout_.toCanvas(px, py);
 }
 
@@ -262,7 +278,8 @@ void GameWindow::handle(const SDL_Event& event) {
         int x = 0;
         int y = 0;
         SDL_GetMouseState(&x, &y);
-        const float turns = event.wheel.preciseY * (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f);
+        const float turns =
+            event.wheel.preciseY * (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f);
         pointer_.scroll(canvasPoint(x, y), -turns * kWheelCanvasUnits);
         break;
     }
@@ -294,8 +311,10 @@ void GameWindow::handle(const SDL_Event& event) {
 
 bool GameWindow::saveScreenshot(const std::string& path) {
     const SDL_Rect area = layout_.viewport();
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(area.w) * static_cast<std::size_t>(area.h));
-    if (SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_ARGB8888, pixels.data(), area.w * 4) != 0) {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(area.w) *
+                                      static_cast<std::size_t>(area.h));
+    if (SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                             area.w * 4) != 0) {
         logError(std::string("window: cannot read the frame: ") + SDL_GetError());
         return false;
     }
@@ -355,9 +374,12 @@ bool GameWindow::drawFrame(bool force) {
         for (const SDL_Rect& part : changed) {
             area += part.w * part.h;
         }
-        std::fprintf(stderr, "frame: items %zu pixels %d step %.2f ms draw %.2f ms present %.2f ms sprites %d (%.1f ms)\n",
-                     items_.size(), area, lastStepMilliseconds_, seconds(drawn - started) * 1000, seconds(Clock::now() - drawn) * 1000,
-                     painter_->stats().spritesRendered, painter_->stats().spriteMilliseconds);
+        std::fprintf(stderr,
+                     "frame: items %zu pixels %d step %.2f ms draw %.2f ms present %.2f ms sprites "
+                     "%d (%.1f ms)\n",
+                     items_.size(), area, lastStepMilliseconds_, seconds(drawn - started) * 1000,
+                     seconds(Clock::now() - drawn) * 1000, painter_->stats().spritesRendered,
+                     painter_->stats().spriteMilliseconds);
     }
     if (!firstFrameTraced_) {
         firstFrameTraced_ = true;
@@ -402,7 +424,8 @@ int GameWindow::run() {
             }
         }
 
-        const float delta = static_cast<float>(std::min<double>(seconds(frameStart - lastStep), kMaxStepSeconds));
+        const float delta =
+            static_cast<float>(std::min<double>(seconds(frameStart - lastStep), kMaxStepSeconds));
         lastStep = frameStart;
         if (!app_.paused()) {
             app_.step(delta);
@@ -420,7 +443,8 @@ int GameWindow::run() {
         }
 
         // Pacing: the display rate while something animates, otherwise sleep in the event queue.
-        const double untilWork = app_.paused() ? App::kNothingScheduled : app_.secondsUntilNextWork();
+        const double untilWork =
+            app_.paused() ? App::kNothingScheduled : app_.secondsUntilNextWork();
         double wait = 0;
         if (untilWork <= 0 || shaking_ || !screenshotPath_.empty()) {
             wait = presented && vsync_ ? 0 : kFrameSeconds - seconds(Clock::now() - frameStart);

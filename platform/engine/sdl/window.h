@@ -56,8 +56,9 @@ inline constexpr double kIdleStepSeconds = 0.2;
 /// Owns SDL, the window, its renderer and the App's device and audio backends.
 class GameWindow {
 public:
-    /// Opens the window; throws std::runtime_error when no window can be made.
-    GameWindow(App& app, WindowOptions options);
+    /// Opens the window; throws std::runtime_error when no window can be made. The assets must
+    /// outlive the window.
+    GameWindow(App& app, const AssetSource& assets, WindowOptions options);
     ~GameWindow();
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;
@@ -87,6 +88,7 @@ private:
     SDL_FPoint shakeOffset() const;
 
     App& app_;
+    const AssetSource& assets_;
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

@@ -49,7 +49,7 @@ std::string InputField::accepted(const std::string& value) const {
     return out;
 }
 
-void InputField::setText(std::string value) {
+void InputField::setText(const std::string& value) {
     std::string next = accepted(value);
     if (next == text_) {
         return;
@@ -73,7 +73,7 @@ void InputField::backspace() {
     }
     std::string next = text_;
     popCodePoint(next);
-    setText(std::move(next));
+    setText(next);
 }
 
 void InputField::endEdit() {

@@ -23,7 +23,7 @@ public:
 
     const std::string& text() const { return text_; }
     /// Replaces the text (cut to the limit and the content type) and tells the listeners.
-    void setText(std::string value);
+    void setText(const std::string& value);
     /// Appends typed UTF-8 text as a keyboard would.
     void type(const std::string& typed);
     void backspace();

@@ -1,0 +1,17 @@
+#include "art_assets.h"
+
+#include "art/art.h"
+
+engine::sdl::Picture ArtAssets::picture(std::string_view key, int widthPx, int heightPx) const {
+    art::Bitmap bitmap = art::renderSprite(key, widthPx, heightPx);
+    return {bitmap.width, bitmap.height, std::move(bitmap.pixels)};
+}
+
+engine::sdl::SoundClip ArtAssets::sound(std::string_view key) const {
+    art::Sound sound = art::synthesizeSound(key);
+    return {sound.sampleRate, std::move(sound.samples)};
+}
+
+std::vector<std::string> ArtAssets::soundKeys() const {
+    return art::soundKeys();
+}
