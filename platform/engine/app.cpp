@@ -481,6 +481,7 @@ void App::tearDown(Component* c) {
         c->OnDestroy();
     }
     c->destroyed_ = true;
+    c->endLife();
     scaled_.cancel(c, {});
     unscaled_.cancel(c, {});
     tweens_.kill(c);

@@ -3,6 +3,7 @@
 // Awake, OnEnable, Start (before the first Update), Update each frame, OnDisable, OnDestroy,
 // and OnApplicationPause when the device is paused or resumed.
 
+#include "platform/engine/ref.h"
 #include "platform/engine/routine.h"
 
 #include <cstdint>
@@ -15,8 +16,8 @@ namespace engine {
 class App;
 class GameObject;
 
-/// Base class of every component.
-class Component {
+/// Base class of every component. A Ref to one reads empty once it is destroyed.
+class Component : public Tracked {
 public:
     Component() = default;
     virtual ~Component() = default;
