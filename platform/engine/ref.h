@@ -75,9 +75,10 @@ private:
 template <class T> class Ref {
 public:
     Ref() = default;
-    Ref(std::nullptr_t) {} // NOLINT(google-explicit-constructor): assigned like a pointer
+    // Implicit, so that a reference is assigned, passed and compared like the pointer it replaces.
+    Ref(std::nullptr_t) {}
     template <class U>
-    requires std::is_convertible_v<U*, T*> Ref(U* target) // NOLINT(google-explicit-constructor)
+    requires std::is_convertible_v<U*, T*> Ref(U* target)
         : target_(target), line_(lifelineOf(target)) {
         detail::hold(line_);
         if (line_ == nullptr) {
@@ -85,8 +86,7 @@ public:
         }
     }
     template <class U>
-    requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) // NOLINT(google-explicit-constructor)
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
         : target_(other.target_), line_(other.line_) {
         detail::hold(line_);
     }
@@ -116,7 +116,7 @@ public:
 
     /// The target, or null when there is none or it has been destroyed.
     T* get() const { return line_ != nullptr && line_->alive ? target_ : nullptr; }
-    operator T*() const { return get(); } // NOLINT(google-explicit-constructor)
+    operator T*() const { return get(); }
     T* operator->() const {
         T* target = get();
         assert(target != nullptr && "reference to a destroyed or missing target");

@@ -92,6 +92,16 @@ TEST(GameManager, RegisteredObjectsAndComponentsReadEmptyOnceTheyGo) {
         step.act();
         app.step(0.02f);
         EXPECT_EQ(registered(gm), step.after);
+        // Used as game code uses them: a reference left to a freed target would be followed here.
+        if (gm.miniGame != nullptr) {
+            gm.miniGame->setMyTurn();
+        }
+        if (gm.coinsTextMenu != nullptr) {
+            gm.coinsTextMenu->text = "200";
+        }
+        if (gm.tablesCanvas != nullptr) {
+            gm.tablesCanvas->SetActive(true);
+        }
     }
 }
 

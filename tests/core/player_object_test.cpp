@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,9 +184,16 @@ TEST(PlayerObject, SceneObjectsOfASeatReadEmptyOnceTheyAreGone) {
         all.insert(all.end(), s.pawns.begin(), s.pawns.end());
         return all;
     };
+    // Counts the references that still reach an object, following each as game code would.
     const auto live = [&] {
-        const auto all = references();
-        return std::count_if(all.begin(), all.end(), [](auto* o) { return o != nullptr; });
+        int count = 0;
+        for (engine::GameObject* o : references()) {
+            if (o != nullptr) {
+                o->SetActive(o->activeSelf());
+                ++count;
+            }
+        }
+        return count;
     };
 
     app.scenes().LoadScene("GameScene");
