@@ -179,7 +179,7 @@ void App::runStarts() {
 
 void App::indexUpdatables() {
     for (std::size_t i = 0; i < updatables_.size(); ++i) {
-        updatables_[i]->updateIndex_ = i;
+        updatables_[i]->updateIndex_ = static_cast<std::uint32_t>(i);
     }
 }
 
@@ -216,7 +216,7 @@ void App::compactComponents() {
     components_.erase(std::remove(components_.begin(), components_.end(), nullptr),
                       components_.end());
     for (std::size_t i = 0; i < components_.size(); ++i) {
-        components_[i]->registryIndex_ = i;
+        components_[i]->registryIndex_ = static_cast<std::uint32_t>(i);
     }
     updatables_.erase(std::remove(updatables_.begin(), updatables_.end(), nullptr),
                       updatables_.end());
@@ -287,7 +287,7 @@ void App::DontDestroyOnLoad(GameObject* object) {
 
 void App::componentAttached(Component* component) {
     component->creationOrder_ = nextCreationOrder_++;
-    component->registryIndex_ = components_.size();
+    component->registryIndex_ = static_cast<std::uint32_t>(components_.size());
     components_.push_back(component);
     activate(component);
 }

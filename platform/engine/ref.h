@@ -48,26 +48,30 @@ protected:
     ~Tracked() { endLife(); }
     /// Every reference to this reads empty from now on, and no new one can be made.
     void endLife() {
-        ended_ = true;
-        if (lifeline_ != nullptr) {
-            lifeline_->alive = false;
-            detail::release(lifeline_);
-            lifeline_ = nullptr;
+        if (auto* line = current()) {
+            line->alive = false;
+            detail::release(line);
         }
+        state_ = kEnded;
     }
 
 private:
     template <class> friend class Ref;
     /// Null once the target has ended: a reference made then is empty from the start.
     detail::Lifeline* lifeline() const {
-        if (lifeline_ == nullptr && !ended_) {
-            lifeline_ = new detail::Lifeline{};
+        if (state_ == kNone) {
+            state_ = reinterpret_cast<std::uintptr_t>(new detail::Lifeline{});
         }
-        return lifeline_;
+        return current();
+    }
+    detail::Lifeline* current() const {
+        return state_ > kEnded ? reinterpret_cast<detail::Lifeline*>(state_) : nullptr;
     }
 
-    mutable detail::Lifeline* lifeline_ = nullptr;
-    bool ended_ = false;
+    // One word, as every object and component carries it: no record yet, ended, or the record.
+    static constexpr std::uintptr_t kNone = 0;
+    static constexpr std::uintptr_t kEnded = 1;
+    mutable std::uintptr_t state_ = kNone;
 };
 
 /// A pointer to a GameObject or Component (or an interface a component implements) that turns
