@@ -4,6 +4,7 @@
 
 #include "core/enums.h"
 #include "core/my_player_data.h"
+#include "platform/engine/ref.h"
 #include "platform/engine/ui/image.h"
 
 #include <memory>
@@ -81,7 +82,8 @@ public:
     bool roomOwner = false;
     bool opponentDisconnected = false;
     bool opponentActive = true;
-    IMiniGame* miniGame = nullptr;
+    /// The board game of the running match scene; empty once that scene is gone.
+    engine::Ref<IMiniGame> miniGame;
     std::string invitationID;
     /// Backend id of the friend being challenged from the table list.
     std::string challengedFriendID;
@@ -101,26 +103,28 @@ public:
     bool JoinedByID = false;
     bool DidNotQuit = false;
 
-    // Registered by long-lived components when they start; empty until then.
-    PlayFabManager* playfabManager = nullptr;
-    FacebookManager* facebookManager = nullptr;
-    FacebookFriendsMenu* facebookFriendsMenu = nullptr;
-    ControlAvatars* controlAvatars = nullptr;
-    engine::GameObject* connectionLost = nullptr;
-    net::ChatClient* chatClient = nullptr;
-    InitMenuScript* initMenuScript = nullptr;
-    engine::GameObject* invitationDialog = nullptr;
-    engine::GameObject* friendButtonMenu = nullptr;
-    engine::GameObject* smallMenu = nullptr;
+    // Registered by long-lived components when they start; empty until then, and again once
+    // the registered object or component is destroyed.
+    engine::Ref<PlayFabManager> playfabManager;
+    engine::Ref<FacebookManager> facebookManager;
+    engine::Ref<FacebookFriendsMenu> facebookFriendsMenu;
+    engine::Ref<ControlAvatars> controlAvatars;
+    engine::Ref<engine::GameObject> connectionLost;
+    /// Not an engine object: held weakly, so it may be dropped by whoever owns it.
+    std::weak_ptr<net::ChatClient> chatClient;
+    engine::Ref<InitMenuScript> initMenuScript;
+    engine::Ref<engine::GameObject> invitationDialog;
+    engine::Ref<engine::GameObject> friendButtonMenu;
+    engine::Ref<engine::GameObject> smallMenu;
     /// The main menu's own avatar and name displays.
-    engine::Image* menuAvatarImage = nullptr;
-    engine::Text* menuNameText = nullptr;
-    engine::GameObject* FacebookLinkButton = nullptr;
-    engine::GameObject* dialog = nullptr;
-    engine::GameObject* matchPlayerObject = nullptr;
-    engine::GameObject* backButtonMatchPlayers = nullptr;
-    engine::GameObject* tablesCanvas = nullptr;
-    engine::GameObject* MatchPlayersCanvas = nullptr;
-    engine::Text* coinsTextMenu = nullptr;
-    engine::Text* coinsTextShop = nullptr;
+    engine::Ref<engine::Image> menuAvatarImage;
+    engine::Ref<engine::Text> menuNameText;
+    engine::Ref<engine::GameObject> FacebookLinkButton;
+    engine::Ref<engine::GameObject> dialog;
+    engine::Ref<engine::GameObject> matchPlayerObject;
+    engine::Ref<engine::GameObject> backButtonMatchPlayers;
+    engine::Ref<engine::GameObject> tablesCanvas;
+    engine::Ref<engine::GameObject> MatchPlayersCanvas;
+    engine::Ref<engine::Text> coinsTextMenu;
+    engine::Ref<engine::Text> coinsTextShop;
 };

@@ -3,6 +3,7 @@
 
 #include "core/my_player_data.h"
 #include "platform/engine/math.h"
+#include "platform/engine/ref.h"
 #include "platform/engine/ui/image.h"
 #include "platform/net/backend_client.h"
 
@@ -15,8 +16,9 @@ class GameObject;
 }
 
 /// One seat: who sits there, their skins and profile, and the scene objects of the seat (set by
-/// the turn manager). A plain record that lives as long as its match; neither copied nor moved,
-/// because a pending profile request refers to it.
+/// the turn manager; they read empty once the match scene is gone, which the seat may outlive).
+/// A plain record that lives as long as its match; neither copied nor moved, because a pending
+/// profile request refers to it.
 class PlayerObject {
 public:
     /// Marks a computer player anywhere in a backend id.
@@ -33,19 +35,19 @@ public:
         return id.find(kBotMarker) != std::string_view::npos;
     }
 
-    engine::GameObject* dice = nullptr;
-    std::array<engine::GameObject*, 4> pawns{};
-    engine::GameObject* homeLockObjects = nullptr;
+    engine::Ref<engine::GameObject> dice;
+    std::array<engine::Ref<engine::GameObject>, 4> pawns{};
+    engine::Ref<engine::GameObject> homeLockObjects;
     bool canEnterHome = false;
     std::string name;
     engine::Sprite avatar;
     std::string id;
-    engine::GameObject* timer = nullptr;
-    engine::GameObject* AvatarObject = nullptr;
-    engine::GameObject* ChatBubble = nullptr;
-    engine::GameObject* ChatBubbleText = nullptr;
-    engine::GameObject* ChatbubbleImage = nullptr;
-    engine::GameObject* mycontentCustomMsg = nullptr;
+    engine::Ref<engine::GameObject> timer;
+    engine::Ref<engine::GameObject> AvatarObject;
+    engine::Ref<engine::GameObject> ChatBubble;
+    engine::Ref<engine::GameObject> ChatBubbleText;
+    engine::Ref<engine::GameObject> ChatbubbleImage;
+    engine::Ref<engine::GameObject> mycontentCustomMsg;
     MyPlayerData data;
     bool isBot = false;
     int finishedPawns = 0;

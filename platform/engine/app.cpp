@@ -32,8 +32,16 @@ App::App(AppConfig config)
 App::~App() {
     Scope scope(*this);
     tearingDownAll_ = true;
-    tearDown(sceneRoot_.get());
-    tearDown(persistentRoot_.get());
+    // OnDestroy of a survivor may still build objects in the scene: tear down until none is left.
+    const auto anyLive = [this] {
+        return std::any_of(components_.begin(), components_.end(),
+                           [](const Component* c) { return c != nullptr && !c->destroyed_; });
+    };
+    while (anyLive()) {
+        tearDown(sceneRoot_.get());
+        tearDown(persistentRoot_.get());
+    }
+    // Whatever routine is left goes in the order the routines were started.
     while (!routines_.empty()) {
         stopRoutine(routines_.begin()->first);
     }
@@ -171,7 +179,7 @@ void App::runStarts() {
 
 void App::indexUpdatables() {
     for (std::size_t i = 0; i < updatables_.size(); ++i) {
-        updatables_[i]->updateIndex_ = i;
+        updatables_[i]->updateIndex_ = static_cast<std::uint32_t>(i);
     }
 }
 
@@ -208,7 +216,7 @@ void App::compactComponents() {
     components_.erase(std::remove(components_.begin(), components_.end(), nullptr),
                       components_.end());
     for (std::size_t i = 0; i < components_.size(); ++i) {
-        components_[i]->registryIndex_ = i;
+        components_[i]->registryIndex_ = static_cast<std::uint32_t>(i);
     }
     updatables_.erase(std::remove(updatables_.begin(), updatables_.end(), nullptr),
                       updatables_.end());
@@ -279,7 +287,7 @@ void App::DontDestroyOnLoad(GameObject* object) {
 
 void App::componentAttached(Component* component) {
     component->creationOrder_ = nextCreationOrder_++;
-    component->registryIndex_ = components_.size();
+    component->registryIndex_ = static_cast<std::uint32_t>(components_.size());
     components_.push_back(component);
     activate(component);
 }
@@ -446,8 +454,10 @@ void App::tearDown(GameObject* object) {
             stack.pop_back();
             o->pendingDestroy_ = true;
             order.push_back(o);
-            for (auto& child : o->children_) {
-                stack.push_back(child.get());
+            // Parents before their children, siblings in their order: a fixed order that follows
+            // the tree, not the stack.
+            for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) {
+                stack.push_back(it->get());
             }
         }
         for (GameObject* o : order) {
@@ -481,6 +491,7 @@ void App::tearDown(Component* c) {
         c->OnDestroy();
     }
     c->destroyed_ = true;
+    c->endLife();
     scaled_.cancel(c, {});
     unscaled_.cancel(c, {});
     tweens_.kill(c);
@@ -608,13 +619,12 @@ void App::stopRoutine(RoutineId id) {
 }
 
 void App::stopRoutines(const Component* owner) {
-    std::vector<RoutineId> ids;
+    std::vector<RoutineId> ids; // in starting order, as the map keeps them
     for (const auto& [id, record] : routines_) {
         if (record.owner == owner) {
             ids.push_back(id);
         }
     }
-    std::sort(ids.begin(), ids.end());
     for (RoutineId id : ids) {
         stopRoutine(id);
     }

@@ -19,9 +19,9 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -251,7 +251,7 @@ private:
     std::vector<Component*> destroyComponents_;
     bool tearingDownAll_ = false;
 
-    std::unordered_map<RoutineId, RoutineRecord> routines_;
+    std::map<RoutineId, RoutineRecord> routines_; // by id, which is starting order
     RoutineId nextRoutineId_ = 1;
     RoutineId runningRoutine_ = 0;
     bool stopRunningRoutine_ = false;

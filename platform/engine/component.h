@@ -3,6 +3,7 @@
 // Awake, OnEnable, Start (before the first Update), Update each frame, OnDisable, OnDestroy,
 // and OnApplicationPause when the device is paused or resumed.
 
+#include "platform/engine/ref.h"
 #include "platform/engine/routine.h"
 
 #include <cstdint>
@@ -15,8 +16,8 @@ namespace engine {
 class App;
 class GameObject;
 
-/// Base class of every component.
-class Component {
+/// Base class of every component. A Ref to one reads empty once it is destroyed.
+class Component : public Tracked {
 public:
     Component() = default;
     virtual ~Component() = default;
@@ -58,17 +59,18 @@ public:
 private:
     friend class App;
     friend class GameObject;
+    // Packed: a scene holds thousands of components and the frame loop walks them all.
     GameObject* gameObject_ = nullptr;
+    std::uint64_t creationOrder_ = 0;
+    static constexpr std::uint32_t kNoIndex = static_cast<std::uint32_t>(-1);
+    std::uint32_t registryIndex_ = kNoIndex; // slot in the App's component list
+    std::uint32_t updateIndex_ = kNoIndex;   // slot in the App's per-frame list
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
     bool onEnableCalled_ = false;   // OnEnable ran and OnDisable has not yet
     bool destroyRequested_ = false; // goes at the end of the frame
     bool updateIsEmpty_ = false;    // the base Update ran: no per-frame work
-    std::uint64_t creationOrder_ = 0;
-    static constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
-    std::size_t registryIndex_ = kNoIndex; // slot in the App's component list
-    std::size_t updateIndex_ = kNoIndex;   // slot in the App's per-frame list
     bool destroyed_ = false;
 };
 

@@ -14,7 +14,10 @@ bool GameObject::hasExactType(const Component& component, const std::type_info& 
 
 GameObject::GameObject(App& app, std::string objectName) : name(std::move(objectName)), app_(app) {}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+    // Before the components and children go, so none of them finds this through a reference.
+    endLife();
+}
 
 GameObject* GameObject::createChild(std::string childName) {
     return app_.createObject(std::move(childName), this);

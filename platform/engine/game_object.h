@@ -3,6 +3,7 @@
 // a layout rectangle and components.
 
 #include "platform/engine/math.h"
+#include "platform/engine/ref.h"
 
 #include <memory>
 #include <string>
@@ -37,8 +38,9 @@ struct RectTransform {
     }
 };
 
-/// One object of a scene. Created and owned by the App; destroyed at the end of a frame.
-class GameObject {
+/// One object of a scene. Created and owned by the App; destroyed at the end of a frame, when
+/// every Ref to it reads empty.
+class GameObject : public Tracked {
 public:
     GameObject(App& app, std::string name);
     ~GameObject();

@@ -1,11 +1,109 @@
 #include "core/game_manager.h"
+#include "core/i_mini_game.h"
 #include "core/player_object.h"
 #include "platform/engine/app.h"
+#include "platform/engine/ui/text.h"
 #include "tests/support/memory_config.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
+#include <string>
+
 namespace {
+
+/// The board game of a match scene, registered as the game manager's mini game while it lives.
+class Board : public engine::Component, public IMiniGame {
+public:
+    void Awake() override { GameManager::Instance().miniGame = this; }
+    void setMyTurn() override { ++turns; }
+    void setOpponentTurn() override { ++turns; }
+    void CheckShot() override {}
+    void BotTurn(bool) override { ++turns; }
+    int turns = 0;
+};
+
+/// What the registry refers to at one moment: which of its references still read a target.
+struct Registered {
+    bool coinsText, avatarImage, tables, connectionLost, miniGame;
+    bool operator==(const Registered&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Registered& r) {
+    return out << "coinsText " << r.coinsText << ", avatarImage " << r.avatarImage << ", tables "
+               << r.tables << ", connectionLost " << r.connectionLost << ", miniGame "
+               << r.miniGame;
+}
+
+Registered registered(const GameManager& gm) {
+    return {gm.coinsTextMenu != nullptr, gm.menuAvatarImage != nullptr, gm.tablesCanvas != nullptr,
+            gm.connectionLost != nullptr, gm.miniGame != nullptr};
+}
+
+TEST(GameManager, RegisteredObjectsAndComponentsReadEmptyOnceTheyGo) {
+    engine::App app(memoryConfig("d"));
+    engine::App::Scope scope(app);
+    GameManager& gm = GameManager::Instance();
+    app.scenes().registerScene("MenuScene", 0, [&gm](engine::App& a) {
+        engine::GameObject* menu = a.createObject("Menu");
+        gm.coinsTextMenu = menu->createChild("Coins")->addComponent<engine::Text>("100");
+        gm.menuAvatarImage = menu->createChild("Avatar")->addComponent<engine::Image>();
+        gm.tablesCanvas = menu->createChild("Tables");
+        if (!gm.connectionLost) {
+            engine::GameObject* lost = a.createObject("ConnectionLost");
+            a.DontDestroyOnLoad(lost);
+            gm.connectionLost = lost;
+        }
+    });
+    app.scenes().registerScene(
+        "GameScene", 1, [](engine::App& a) { a.createObject("Board")->addComponent<Board>(); });
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Registered after;
+    };
+    const Step steps[] = {
+        {"menu loaded",
+         [&] { app.scenes().LoadScene("MenuScene"); },
+         {true, true, true, true, false}},
+        {"match loaded",
+         [&] { app.scenes().LoadScene("GameScene"); },
+         {false, false, false, true, true}},
+        {"back to the menu",
+         [&] { app.scenes().LoadScene("MenuScene"); },
+         {true, true, true, true, false}},
+        {"coins text alone destroyed",
+         [&] { app.destroy(gm.coinsTextMenu.get()); },
+         {false, true, true, true, false}},
+        {"survivor destroyed",
+         [&] { app.destroy(gm.connectionLost.get()); },
+         {false, true, true, false, false}},
+        {"match loaded again",
+         [&] { app.scenes().LoadScene("GameScene"); },
+         {false, false, false, false, true}},
+        {"board destroyed",
+         [&] { app.destroy(app.find("Board")); },
+         {false, false, false, false, false}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        app.step(0.02f);
+        EXPECT_EQ(registered(gm), step.after);
+        // Used as game code uses them: a reference left to a freed target would be followed here.
+        if (gm.miniGame != nullptr) {
+            gm.miniGame->setMyTurn();
+        }
+        if (gm.coinsTextMenu != nullptr) {
+            gm.coinsTextMenu->text = "200";
+        }
+        if (gm.tablesCanvas != nullptr) {
+            gm.tablesCanvas->SetActive(true);
+        }
+    }
+}
 
 TEST(GameManager, OnePerDeviceAndSurvivesSceneLoads) {
     engine::App phone(memoryConfig("phone"));

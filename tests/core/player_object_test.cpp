@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -183,6 +184,72 @@ TEST(PlayerObject, SeatKeepsWhatItWasGiven) {
     EXPECT_EQ(bot->avatar.key, "avatar");
     EXPECT_FALSE(bot->canEnterHome);
     EXPECT_EQ(bot->finishedPawns, 0);
+}
+
+// The seat outlives its match scene (the game manager holds it): what it knows of the scene must
+// not be reached once the scene is gone.
+TEST(PlayerObject, SceneObjectsOfASeatReadEmptyOnceTheyAreGone) {
+    Device device;
+    engine::App& app = device.app;
+    auto held = seat("x_BOT");
+    PlayerObject& s = *held;
+    GameManager::Instance().playerObjects.push_back(held);
+    app.scenes().registerScene("MenuScene", 0, [](engine::App&) {});
+    app.scenes().registerScene("GameScene", 1, [&s](engine::App& a) {
+        engine::GameObject* corner = a.createObject("Corner");
+        s.dice = corner->createChild("Dice");
+        for (std::size_t i = 0; i < s.pawns.size(); ++i) {
+            s.pawns[i] = a.createObject("Pawn" + std::to_string(i));
+        }
+        s.homeLockObjects = corner->createChild("Lock");
+        s.timer = corner->createChild("Timer");
+        s.AvatarObject = corner;
+        s.ChatBubble = corner->createChild("Bubble");
+        s.ChatBubbleText = s.ChatBubble->createChild("Text");
+        s.ChatbubbleImage = s.ChatBubble->createChild("Image");
+        s.mycontentCustomMsg = a.createObject("Messages");
+    });
+    const auto references = [&s] {
+        std::vector<engine::GameObject*> all{
+            s.dice,       s.homeLockObjects, s.timer,           s.AvatarObject,
+            s.ChatBubble, s.ChatBubbleText,  s.ChatbubbleImage, s.mycontentCustomMsg};
+        all.insert(all.end(), s.pawns.begin(), s.pawns.end());
+        return all;
+    };
+    // Counts the references that still reach an object, following each as game code would.
+    const auto live = [&] {
+        int count = 0;
+        for (engine::GameObject* o : references()) {
+            if (o != nullptr) {
+                o->SetActive(o->activeSelf());
+                ++count;
+            }
+        }
+        return count;
+    };
+
+    app.scenes().LoadScene("GameScene");
+    app.step(0.02f);
+    ASSERT_EQ(live(), 12);
+    EXPECT_EQ(s.pawns[2]->name, "Pawn2");
+
+    // A pawn taken off the board mid-match: its reference goes empty, the rest stay.
+    app.destroy(s.pawns[2].get());
+    app.step(0.02f);
+    EXPECT_EQ(s.pawns[2], nullptr);
+    EXPECT_EQ(live(), 11);
+
+    // The chat bubble with its two children.
+    app.destroy(s.ChatBubble.get());
+    app.step(0.02f);
+    EXPECT_EQ(live(), 8);
+    EXPECT_EQ(s.ChatBubbleText, nullptr);
+
+    // The match ends: every reference into the scene goes, the seat stays.
+    app.scenes().LoadScene("MenuScene");
+    app.step(0.02f);
+    EXPECT_EQ(live(), 0);
+    EXPECT_EQ(GameManager::Instance().playerObjects.front()->id, "x_BOT");
 }
 
 } // namespace

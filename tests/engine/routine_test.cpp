@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 namespace engine::testing {
 namespace {
 
@@ -143,6 +146,82 @@ TEST_F(Routines, RoutineThatEndsAtOnceLeavesNothingBehind) {
     app.step(0.1f);
     EXPECT_EQ(log, (CallLog{"ran@0"}));
     EXPECT_EQ(app.secondsUntilNextWork(), App::kNothingScheduled);
+}
+
+/// Starts two routines that wait for ever, each noting when its frame is destroyed.
+class Looper : public Component {
+public:
+    Looper(CallLog& log, std::string name) : log_(log), name_(std::move(name)) {}
+    void Awake() override {
+        for (const char* which : {".1", ".2"}) {
+            StartCoroutine(loop(log_, name_ + which));
+        }
+    }
+    void OnDestroy() override {
+        log_.push_back(name_ + ":OnDestroy");
+        if (onDestroy) {
+            onDestroy();
+        }
+    }
+    std::function<void()> onDestroy;
+
+private:
+    struct Ending {
+        CallLog& log;
+        std::string name;
+        ~Ending() { log.push_back(name + " ends"); }
+    };
+    static Routine loop(CallLog& log, std::string name) {
+        Ending ending{log, std::move(name)};
+        for (;;) {
+            co_await WaitForSeconds{1.f};
+        }
+    }
+    CallLog& log_;
+    std::string name_;
+};
+
+// Routines go with their components, parents before children and siblings in their order; a
+// component built while the device closes is torn down too, its routines with it.
+TEST(RoutineEnds, FollowTheTreeWhenTheSceneGoesOrTheDeviceCloses) {
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "device closes" : "scene loaded");
+        CallLog log;
+        CallLog seen;
+        {
+            App app{memoryConfig()};
+            app.scenes().registerScene("Next", 0, [](App&) {});
+            GameObject* survivor = app.createObject("S");
+            app.DontDestroyOnLoad(survivor);
+            survivor->addComponent<Looper>(log, "s")->onDestroy = [&app, &log] {
+                app.createObject("Late")->addComponent<Looper>(log, "late");
+            };
+            for (const char* name : {"a", "b", "c"}) {
+                GameObject* o = app.createObject(name);
+                o->addComponent<Looper>(log, name);
+                if (std::string(name) == "b") {
+                    o->createChild("b1")->addComponent<Looper>(log, "b1");
+                }
+            }
+            app.step(0.1f);
+            if (!closing) {
+                app.scenes().LoadScene("Next");
+                app.step(0.1f);
+                seen = log;
+            }
+        }
+        if (closing) {
+            seen = log;
+        }
+        CallLog expected{"a:OnDestroy", "a.1 ends",    "a.2 ends",     "b:OnDestroy",
+                         "b.1 ends",    "b.2 ends",    "b1:OnDestroy", "b1.1 ends",
+                         "b1.2 ends",   "c:OnDestroy", "c.1 ends",     "c.2 ends"};
+        if (closing) {
+            expected.insert(expected.end(), {"s:OnDestroy", "s.1 ends", "s.2 ends",
+                                             "late:OnDestroy", "late.1 ends", "late.2 ends"});
+        }
+        EXPECT_EQ(seen, expected);
+    }
 }
 
 } // namespace

@@ -95,7 +95,10 @@ PointerHit hitTest(App& app, Vec2 point) {
 }
 
 void PointerInput::press(Vec2 point) {
-    pressed_ = hitTest(app_, point);
+    const PointerHit hit = hitTest(app_, point);
+    pressedButton_ = hit.button;
+    pressedToggle_ = hit.toggle;
+    pressedField_ = hit.field;
     pressing_ = true;
 }
 
@@ -105,9 +108,11 @@ bool PointerInput::release(Vec2 point) {
     }
     pressing_ = false;
     const PointerHit now = hitTest(app_, point);
-    const bool same = now.button == pressed_.button && now.toggle == pressed_.toggle &&
-                      now.field == pressed_.field;
-    pressed_ = {};
+    const bool same = now.button == pressedButton_.get() && now.toggle == pressedToggle_.get() &&
+                      now.field == pressedField_.get();
+    pressedButton_ = nullptr;
+    pressedToggle_ = nullptr;
+    pressedField_ = nullptr;
     if (!same || !now.clickable()) {
         setFocus(nullptr);
         return false;
@@ -137,18 +142,12 @@ bool PointerInput::scroll(Vec2 point, float pixels) {
 }
 
 InputField* PointerInput::focused() {
-    if (focus_ == nullptr) {
+    // Empty when the field has been destroyed since it took the focus.
+    InputField* alive = focus_.get();
+    if (alive == nullptr) {
         return nullptr;
     }
-    // The field may have been destroyed since it took the focus: look for it among the living.
-    InputField* alive = nullptr;
-    for (Component* c : app_.liveComponents()) {
-        if (c == focus_) {
-            alive = dynamic_cast<InputField*>(c);
-            break;
-        }
-    }
-    if (alive == nullptr || !alive->isActiveAndEnabled() || !alive->interactable) {
+    if (!alive->isActiveAndEnabled() || !alive->interactable) {
         focus_ = nullptr;
         return nullptr;
     }

@@ -9,6 +9,7 @@
 // and to nothing otherwise, so a picture over a button blocks it.
 
 #include "platform/engine/math.h"
+#include "platform/engine/ref.h"
 
 #include <string>
 
@@ -65,9 +66,13 @@ public:
 private:
     void setFocus(InputField* field);
     App& app_;
-    PointerHit pressed_;
+    // What the press went down on; an element destroyed before the release reads empty, so a
+    // new one built at the same address never takes the click.
+    Ref<Button> pressedButton_;
+    Ref<Toggle> pressedToggle_;
+    Ref<InputField> pressedField_;
     bool pressing_ = false;
-    Component* focus_ = nullptr; // compared only: it may be gone
+    Ref<InputField> focus_;
 };
 
 } // namespace engine
