@@ -15,10 +15,12 @@ namespace server::storage {
 
 /// How an SqliteStore is opened.
 struct SqliteOptions {
-    /// What is checked at open: Quick walks every page and record (linear in the file);
-    /// Full also matches every index against its table, several times slower on a big file.
+    /// What is checked at open. Quick walks every page and record; Full also matches every
+    /// index against its table, which is what keeps an email or a device id to one account.
+    /// Full is the default: on 100 000 values (11 MB) it takes 62 ms against Quick's 41 ms
+    /// (bench/storage), little at start for a check of what the lookups rely on.
     enum class Check { Quick, Full };
-    Check check = Check::Quick;
+    Check check = Check::Full;
     /// Migrates up to this version; lower only in tests, to make files of an older server.
     int schemaVersion = 0; // 0: the latest
     int busyTimeoutMs = 5000;

@@ -121,6 +121,7 @@ TEST(SqliteStore, ADamagedFileIsRefusedAtOpen) {
     const auto file = SqliteStore::fileIn(folder.path());
     {
         SqliteStore store(file);
+        store.beginBatch();
         for (int i = 0; i < 2000; ++i) {
             const auto id = "P" + std::to_string(i);
             ASSERT_EQ(store.createAccount(account(id)), StoreError::None);
@@ -128,6 +129,7 @@ TEST(SqliteStore, ADamagedFileIsRefusedAtOpen) {
                           id, {{"Blob", DataEntry{std::string(100, 'x'), i, Permission::Public}}}),
                       StoreError::None);
         }
+        store.commitBatch();
     } // the last connection to close folds the log into the file
     const auto size = std::filesystem::file_size(file);
     ASSERT_GT(size, 64u * 4096);
