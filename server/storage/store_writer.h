@@ -55,7 +55,7 @@ public:
 
     /// Takes the store over: nothing else may use it while the writer lives.
     explicit StoreWriter(BatchStore& store, size_t maxBatch = 4096);
-    /// Runs and answers everything already queued, then stops.
+    /// Runs and answers everything already queued, then stops. Nothing may submit meanwhile.
     ~StoreWriter();
     StoreWriter(const StoreWriter&) = delete;
     StoreWriter& operator=(const StoreWriter&) = delete;

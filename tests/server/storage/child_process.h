@@ -2,6 +2,7 @@
 // A program run by a test, its stdout and stderr read line by line through one pipe; killed
 // and reaped at the end if still running. Reads block: the child's output drives the test.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,7 +21,8 @@ class ChildProcess {
 public:
     explicit ChildProcess(std::vector<std::string> args) {
         int fds[2];
-        if (::pipe(fds) != 0)
+        // close-on-exec: no other child inherits the write end and holds the pipe open
+        if (::pipe2(fds, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe failed");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
