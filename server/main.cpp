@@ -2,6 +2,7 @@
 //
 //   marbolt-server [--port N] [--bind ADDR] [--data DIR] [--threads N]
 //   marbolt-server token --user ID [--ttl SECONDS] [--data DIR]   prints a token for ID
+//   marbolt-server backup FILE [--force] [--data DIR]             online copy of the store
 
 #include <cstdlib>
 #include <iostream>
@@ -11,6 +12,7 @@
 
 #include "server/core/log.h"
 #include "server/core/server.h"
+#include "server/storage/store_backup.h"
 #include "server/transport/websocket_server.h"
 
 namespace {
@@ -67,7 +69,15 @@ int main(int argc, char** argv) {
     int64_t ttl = 24 * 3600;
     token->add_option("--user", tokenUser, "user id")->required();
     token->add_option("--ttl", ttl, "seconds until it expires")->capture_default_str();
+    auto* backup = app.add_subcommand("backup", "copy the store, while it runs, into FILE (0600)");
+    backup->fallthrough();
+    std::string backupFile;
+    bool backupForce = false;
+    backup->add_option("FILE", backupFile, "the copy to make")->required();
+    backup->add_flag("--force", backupForce, "overwrite FILE when it exists");
     CLI11_PARSE(app, argc, argv);
+    if (*backup)
+        return server::storage::backupCommand(dataDir, backupFile, backupForce);
     options.spin = std::chrono::microseconds(spinMicros);
 
     spdlog::set_pattern("%Y-%m-%dT%H:%M:%S.%e %l %v");

@@ -160,6 +160,11 @@ std::optional<std::string> MemoryStore::ticketAccount(const std::string& hash,
     return it->second.accountId;
 }
 
+void MemoryStore::revokeTickets(const std::string& accountId) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(tickets_, [&](const auto& entry) { return entry.second.accountId == accountId; });
+}
+
 void MemoryStore::putRecoveryToken(const Token& token) {
     std::lock_guard lock(mutex_);
     recoveryTokens_[token.hash] = token;

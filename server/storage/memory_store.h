@@ -30,6 +30,7 @@ public:
     void putTicket(const Token& ticket) override;
     std::optional<std::string> ticketAccount(const std::string& hash,
                                              UnixSeconds now) const override;
+    void revokeTickets(const std::string& accountId) override;
     void putRecoveryToken(const Token& token) override;
     std::optional<std::string> takeRecoveryToken(const std::string& hash, UnixSeconds now) override;
     void purgeExpired(UnixSeconds now) override;

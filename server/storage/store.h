@@ -98,6 +98,8 @@ public:
     /// The account of a ticket that has not expired at `now`.
     virtual std::optional<std::string> ticketAccount(const std::string& hash,
                                                      UnixSeconds now) const = 0;
+    /// Ends every session of an account (its password changed or was recovered).
+    virtual void revokeTickets(const std::string& accountId) = 0;
 
     // recovery tokens
     virtual void putRecoveryToken(const Token& token) = 0;
@@ -106,6 +108,21 @@ public:
                                                          UnixSeconds now) = 0;
     /// Forgets every expired ticket and recovery token.
     virtual void purgeExpired(UnixSeconds now) = 0;
+};
+
+/// A store whose operations can share one durable commit (see StoreWriter): a batch is one
+/// transaction, and each job in it is undone alone when it fails. Calls nest as
+/// beginBatch (beginJob endJob)* commitBatch, or abandonBatch at any point after beginBatch.
+/// Every call throws std::runtime_error when the database fails; the batch is then lost.
+class BatchStore : public Store {
+public:
+    virtual void beginBatch() = 0;
+    /// Returns once the batch is durable.
+    virtual void commitBatch() = 0;
+    virtual void abandonBatch() = 0;
+    virtual void beginJob() = 0;
+    /// Keeps the job's changes in the batch, or undoes them alone.
+    virtual void endJob(bool keep) = 0;
 };
 
 } // namespace server::storage

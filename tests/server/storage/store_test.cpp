@@ -3,9 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "server/storage/memory_store.h"
+#include "server/storage/sqlite_store.h"
+#include "tests/server/storage/temp_folder.h"
 
 namespace server::storage {
 namespace {
+
+/// An empty store of each kind: in memory, or a new file in a folder of its own.
+template <typename S> struct EmptyStore { S store; };
+template <> struct EmptyStore<SqliteStore> {
+    TempFolder folder;
+    SqliteStore store{SqliteStore::fileIn(folder.path())};
+};
 
 template <typename S> class StoreConformance : public ::testing::Test {
 protected:
@@ -17,10 +26,11 @@ protected:
         return a;
     }
 
-    S store;
+    EmptyStore<S> empty;
+    S& store = empty.store;
 };
 
-using Stores = ::testing::Types<MemoryStore>;
+using Stores = ::testing::Types<MemoryStore, SqliteStore>;
 TYPED_TEST_SUITE(StoreConformance, Stores);
 
 TYPED_TEST(StoreConformance, AccountsAreFoundByEveryKeyTheyHold) {
@@ -166,10 +176,52 @@ TYPED_TEST(StoreConformance, TicketsHoldUntilTheyExpireAndRecoveryTokensOnce) {
     EXPECT_EQ(s.takeRecoveryToken("late-hash", 150), "A1");
 
     s.putTicket({"fresh", "B2", 300});
+    s.putTicket({"gone", "B2", 200});
     s.putRecoveryToken({"kept", "B2", 300});
     s.purgeExpired(200);
     EXPECT_EQ(s.ticketAccount("fresh", 200), "B2");
     EXPECT_EQ(s.takeRecoveryToken("kept", 200), "B2");
+    // The purge took the expired ticket away: even asked about earlier, it is gone.
+    EXPECT_EQ(s.ticketAccount("gone", 150), std::nullopt);
+}
+
+TYPED_TEST(StoreConformance, RevokingEndsEverySessionOfOneAccountOnly) {
+    auto& s = this->store;
+    s.putTicket({"phone", "A1", 100});
+    s.putTicket({"tablet", "A1", 100});
+    s.putTicket({"other", "B2", 100});
+    s.revokeTickets("A1");
+    s.revokeTickets("nobody");
+    struct Case {
+        const char* ticket;
+        std::optional<std::string> account;
+    };
+    for (const auto& c :
+         std::vector<Case>{{"phone", std::nullopt}, {"tablet", std::nullopt}, {"other", "B2"}})
+        EXPECT_EQ(s.ticketAccount(c.ticket, 50), c.account) << c.ticket;
+    // A new login after the revocation works again.
+    s.putTicket({"phone-again", "A1", 100});
+    EXPECT_EQ(s.ticketAccount("phone-again", 50), "A1");
+}
+
+TYPED_TEST(StoreConformance, ValuesComeBackByteForByte) {
+    auto& s = this->store;
+    auto a = this->account("A1");
+    a.displayName = "Zoë 🎲 'quote\" -- ; DROP";
+    a.email = "o'brien@example.org";
+    ASSERT_EQ(s.createAccount(a), StoreError::None);
+    EXPECT_EQ(s.accountByEmail("o'brien@example.org"), a);
+    const DataChanges changes = {
+        {"empty", DataEntry{"", 1, Permission::Public}},
+        {"nul inside", DataEntry{std::string("a\0b", 3), 2, Permission::Private}},
+        {"json", DataEntry{R"({"k":[1,2,"x"]})", 3, Permission::Public}},
+        {"key with 'quote'", DataEntry{"v", 4, Permission::Public}},
+    };
+    ASSERT_EQ(s.writeData("A1", changes), StoreError::None);
+    std::map<std::string, DataEntry> expected;
+    for (const auto& [key, entry] : changes)
+        expected.emplace(key, *entry);
+    EXPECT_EQ(s.data("A1", {}), expected);
 }
 
 } // namespace
