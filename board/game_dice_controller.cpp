@@ -2,7 +2,7 @@
 
 #include "board/i_turn_manager.h"
 #include "board/ludo_game_controller.h"
-#include "board/match_transcript.h"
+#include "core/match_transcript.h"
 #include "board/room_events.h"
 #include "core/game_manager.h"
 #include "core/my_player_data.h"

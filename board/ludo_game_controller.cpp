@@ -4,7 +4,7 @@
 #include "board/game_dice_controller.h"
 #include "board/i_turn_manager.h"
 #include "board/ludo_pawn_controller.h"
-#include "board/match_transcript.h"
+#include "core/match_transcript.h"
 #include "board/room_events.h"
 #include "core/enums.h"
 #include "core/game_manager.h"

@@ -5,7 +5,7 @@
 #include "board/i_turn_manager.h"
 #include "board/ludo_game_controller.h"
 #include "board/ludo_path_object_controller.h"
-#include "board/match_transcript.h"
+#include "core/match_transcript.h"
 #include "board/move_rules.h"
 #include "board/room_events.h"
 #include "core/game_manager.h"

@@ -5,7 +5,7 @@
 #include "board/ludo_game_controller.h"
 #include "board/ludo_path_object_controller.h"
 #include "board/ludo_pawn_controller.h"
-#include "board/match_transcript.h"
+#include "core/match_transcript.h"
 #include "board/move_rules.h"
 #include "board/pawn_look.h"
 #include "board/placements.h"

@@ -5,8 +5,8 @@
 #include "board/move_rules.h"
 #include "board/placements.h"
 #include "board/seat_order.h"
-#include "plain_board.h"
-#include "table_fixture.h"
+#include "tests/match/plain_board.h"
+#include "tests/match/table_fixture.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // be destroyed before the pointer comes back to it, and a new element may then take its place
 // (often at the very address the old one had).
 
-#include "tests/engine/recorder.h"
+#include "tests/platform/engine/recorder.h"
 
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/input_field.h"

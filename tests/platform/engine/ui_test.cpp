@@ -1,6 +1,6 @@
 // UI elements as a player and the device see them.
 
-#include "tests/engine/recorder.h"
+#include "tests/platform/engine/recorder.h"
 
 #include "platform/engine/headless/headless_device.h"
 #include "platform/engine/ui/animator.h"

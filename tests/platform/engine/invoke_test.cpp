@@ -1,6 +1,6 @@
 // Named delayed calls of components and the scheduler's ordering of due calls.
 
-#include "tests/engine/recorder.h"
+#include "tests/platform/engine/recorder.h"
 
 #include "platform/engine/headless/virtual_clock.h"
 

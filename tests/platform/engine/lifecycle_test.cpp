@@ -1,6 +1,6 @@
 // Order of the component callbacks, for objects built before, during and in batches of frames.
 
-#include "tests/engine/recorder.h"
+#include "tests/platform/engine/recorder.h"
 
 #include <gtest/gtest.h>
 

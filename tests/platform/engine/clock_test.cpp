@@ -1,6 +1,6 @@
 // Time scale and the virtual clock: what freezes at scale 0, and when fast-forward may jump.
 
-#include "tests/engine/recorder.h"
+#include "tests/platform/engine/recorder.h"
 
 #include "platform/engine/headless/virtual_clock.h"
 #include "platform/engine/ui/animator.h"

@@ -1,6 +1,6 @@
 // Stored settings: values per key, files replaced atomically, restarts and damaged files.
 
-#include "tests/engine/recorder.h"
+#include "tests/platform/engine/recorder.h"
 
 #include <gtest/gtest.h>
 

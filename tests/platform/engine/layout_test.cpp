@@ -1,6 +1,6 @@
 // Layout rectangles to canvas space (720 x 1280, origin bottom left, y up) and sibling order.
 
-#include "tests/engine/recorder.h"
+#include "tests/platform/engine/recorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Scene loads with survivors, and several Apps in one process.
 
-#include "tests/engine/recorder.h"
+#include "tests/platform/engine/recorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Routines on the virtual clock: waits, nesting, stopping, and dying with their component.
 
-#include "tests/engine/recorder.h"
+#include "tests/platform/engine/recorder.h"
 
 #include <gtest/gtest.h>
 

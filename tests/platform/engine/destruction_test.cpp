@@ -1,6 +1,6 @@
 // Destruction is deferred to the end of the frame, so iteration never sees a deleted object.
 
-#include "tests/engine/recorder.h"
+#include "tests/platform/engine/recorder.h"
 
 #include <gtest/gtest.h>
 

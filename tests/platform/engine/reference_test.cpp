@@ -1,7 +1,7 @@
 // References to objects and components read empty once their target has gone, however it went,
 // and never before the end of the frame that destroys it.
 
-#include "tests/engine/recorder.h"
+#include "tests/platform/engine/recorder.h"
 
 #include "platform/engine/ref.h"
 

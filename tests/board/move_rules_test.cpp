@@ -3,8 +3,8 @@
 // moving seat (display position 0); other seats' pawns are placed on the same squares.
 
 #include "board/move_rules.h"
-#include "plain_board.h"
-#include "table_fixture.h"
+#include "tests/match/plain_board.h"
+#include "tests/match/table_fixture.h"
 
 #include <algorithm>
 #include <climits>
