@@ -2,6 +2,7 @@
 //
 //   marbolt-server [--port N] [--bind ADDR] [--data DIR] [--threads N]
 //   marbolt-server token --user ID [--ttl SECONDS] [--data DIR]   prints a token for ID
+//   marbolt-server social befriend A B | social create NAME [--data DIR]   sandbox identities
 
 #include <cstdlib>
 #include <iostream>
@@ -11,6 +12,7 @@
 
 #include "server/core/log.h"
 #include "server/core/server.h"
+#include "server/social/social_command.h"
 #include "server/transport/websocket_server.h"
 
 namespace {
@@ -67,7 +69,10 @@ int main(int argc, char** argv) {
     int64_t ttl = 24 * 3600;
     token->add_option("--user", tokenUser, "user id")->required();
     token->add_option("--ttl", ttl, "seconds until it expires")->capture_default_str();
+    const server::social::SocialCommand social(app); // social befriend A B, social create NAME
     CLI11_PARSE(app, argc, argv);
+    if (social.chosen())
+        return social.run(dataDir);
     options.spin = std::chrono::microseconds(spinMicros);
 
     spdlog::set_pattern("%Y-%m-%dT%H:%M:%S.%e %l %v");
@@ -82,6 +87,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         const server::SystemClock clock;
+        config.dataDir = dataDir; // the social sandbox keeps its file there
         server::Server core(config, clock, key);
         server::WebSocketServer transport(core, options);
         server::log::info("listening", {{"bind", options.bind},

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string>
 
 namespace server {
 
@@ -26,6 +27,8 @@ struct Config {
     Limits limits;
     /// How often the room list is pushed to lobby members at most.
     std::chrono::milliseconds lobbyUpdateInterval{100};
+    /// The data folder services keep their files in; empty keeps everything in memory.
+    std::string dataDir;
 };
 
 } // namespace server
