@@ -61,6 +61,11 @@ HttpResponse graphError(int status, int code, std::string message,
         {{"error", {{"message", std::move(message)}, {"type", std::move(type)}, {"code", code}}}});
 }
 
+HttpResponse noSuchField(const std::string& name) {
+    return graphError(400, 100, "(#100) Tried accessing nonexisting field (" + name + ")",
+                      "GraphMethodException");
+}
+
 HttpResponse methodNotAllowed() {
     return graphError(405, 100, "Unsupported method", "GraphMethodException");
 }
@@ -249,9 +254,7 @@ std::string loadOrCreateOperatorKey(const std::filesystem::path& dataDir) {
 SocialService::SocialService(SocialOptions options, const Clock& clock)
     : options_(std::move(options)), clock_(clock) {
     if (options_.dataDir.empty()) {
-        directory_ = std::make_unique<SocialDirectory>();
-        if (sodium_init() < 0)
-            throw std::runtime_error("libsodium did not start");
+        directory_ = std::make_unique<SocialDirectory>(); // starts libsodium
         operatorKey_ = randomHex(32);
     } else {
         directory_ = std::make_unique<SocialDirectory>(options_.dataDir);
@@ -544,7 +547,7 @@ void SocialService::graph(const HttpRequest& request, HttpResponder respond) {
         return respond(
             graphError(400, 100, "(#100) The fields do not parse.", "GraphMethodException"));
     // Pictures default to 50 × 50, as a profile picture without a size does.
-    std::optional<json> failure;
+    std::optional<std::string> unknownField;
     const auto describe = [&](const Identity& who) {
         json node = {{"id", who.id}};
         for (const auto& field : *fields) {
@@ -567,19 +570,16 @@ void SocialService::graph(const HttpRequest& request, HttpResponder respond) {
                                      {"width", width},
                                      {"height", height},
                                      {"is_silhouette", false}}}};
-            } else if (!failure) {
-                failure = json{{"name", field.name}};
+            } else if (!unknownField) {
+                unknownField = field.name;
             }
         }
         return node;
     };
     if (!friends) {
         auto node = describe(*me);
-        if (failure)
-            return respond(graphError(400, 100,
-                                      "(#100) Tried accessing nonexisting field (" +
-                                          failure->at("name").get<std::string>() + ")",
-                                      "GraphMethodException"));
+        if (unknownField)
+            return respond(noSuchField(*unknownField));
         return respond(jsonAnswer(200, node));
     }
     const auto limit =
@@ -591,11 +591,8 @@ void SocialService::graph(const HttpRequest& request, HttpResponder respond) {
             break;
         data.push_back(describe(friendOf));
     }
-    if (failure)
-        return respond(graphError(400, 100,
-                                  "(#100) Tried accessing nonexisting field (" +
-                                      failure->at("name").get<std::string>() + ")",
-                                  "GraphMethodException"));
+    if (unknownField)
+        return respond(noSuchField(*unknownField));
     respond(jsonAnswer(200, {{"data", data}}));
 }
 
@@ -612,7 +609,7 @@ void SocialService::picture(const HttpRequest& request, HttpResponder respond) {
     };
     const int width = side("width");
     const int height = side("height");
-    // Drawing takes a few milliseconds on the core's strand: keep what was asked lately.
+    // Drawing takes a few milliseconds on the core's strand: keep a bounded set of drawn ones.
     const auto key = id + "/" + std::to_string(width) + "x" + std::to_string(height);
     auto cached = pictures_.find(key);
     if (cached == pictures_.end()) {
