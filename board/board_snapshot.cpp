@@ -37,11 +37,17 @@ bool onBoard(const BoardState& state, PawnRef ref) {
            ref.pawn < kPawnsPerSeat;
 }
 
+ModeRules sceneRules() {
+    const GameManager& gm = GameManager::Instance();
+    ModeRules rules = rulesFor(gm.mode);
+    rules.homeLock = gm.needToKillOpponentToEnterHome;
+    return rules;
+}
+
 BoardState sceneBoard(const LudoGameController& ludo) {
     const GameManager& gm = GameManager::Instance();
     BoardState state;
-    state.rules = rulesFor(gm.mode);
-    state.rules.homeLock = gm.needToKillOpponentToEnterHome;
+    state.rules = sceneRules();
     state.currentSeat = -1;
     state.seats.resize(gm.playerObjects.size());
     for (std::size_t i = 0; i < gm.playerObjects.size(); ++i) {
@@ -64,21 +70,22 @@ BoardState sceneBoard(const LudoGameController& ludo) {
             p.leads = pawn->pawnInJoint != nullptr && pawn->mainInJoint;
         }
     }
-    // Shared ring squares appear on every route; each square is read once.
+    // A pawn is listed on a square only while it stands at its current position there, so the
+    // squares under the pawns are the only ones that can hold anything; each is read once.
     std::array<bool, kSquareCount> read{};
     for (int q = 0; q < 4; ++q) {
-        const auto& group = ludo.pawnsByPosition[static_cast<std::size_t>(q)];
-        if (group.empty() || static_cast<int>(group[0]->path.size()) != kRouteLength) {
-            continue;
-        }
-        const auto& route = group[0]->path;
-        for (int i = 0; i < kRouteLength; ++i) {
-            const auto square = static_cast<std::size_t>(squareOf(q, i));
+        for (const LudoPawnController* pawn : ludo.pawnsByPosition[static_cast<std::size_t>(q)]) {
+            const int at = pawn->currentPosition;
+            if (at < 0 || at >= kRouteLength ||
+                static_cast<int>(pawn->path.size()) != kRouteLength) {
+                continue;
+            }
+            const auto square = static_cast<std::size_t>(squareOf(q, at));
             if (read[square]) {
                 continue;
             }
             read[square] = true;
-            for (const LudoPawnController* p : route[static_cast<std::size_t>(i)]->pawns) {
+            for (const LudoPawnController* p : pawn->path[static_cast<std::size_t>(at)]->pawns) {
                 const PawnRef ref = refOf(*p);
                 if (onBoard(state, ref)) {
                     state.squares[square].push_back(ref);

@@ -9,6 +9,9 @@ class LudoPawnController;
 
 namespace board {
 
+/// The rules of the running match: its variant, with the home lock as the match set it.
+ModeRules sceneRules();
+
 /// The board as the scene holds it now. Every seat counts as playing; the turn manager knows
 /// which ones are placed or gone.
 BoardState sceneBoard(const LudoGameController& ludo);

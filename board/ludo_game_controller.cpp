@@ -1,5 +1,6 @@
 #include "board/ludo_game_controller.h"
 
+#include "board/board_snapshot.h"
 #include "board/game_dice_controller.h"
 #include "board/i_turn_manager.h"
 #include "board/ludo_pawn_controller.h"
@@ -163,8 +164,9 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int rolled) {
         nextShotPossible = false;
     }
     LudoPawnController* lastMovable = nullptr;
+    const board::BoardState state = board::sceneBoard(*this);
     for (LudoPawnController* pawn : currentSeatPawns()) {
-        if (pawn->CheckIfCanMove(steps)) {
+        if (pawn->CheckIfCanMove(steps, state)) {
             botPawns.push_back(pawn);
             lastMovable = pawn;
         }
@@ -199,9 +201,9 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int rolled) {
     } else if (movable >= 2) {
         if (bot) {
             LudoPawnController* best = botPawns[0];
-            int bestScore = best->GetMoveScore(steps);
+            int bestScore = best->GetMoveScore(steps, state);
             for (std::size_t i = 1; i < botPawns.size(); ++i) {
-                const int score = botPawns[i]->GetMoveScore(steps);
+                const int score = botPawns[i]->GetMoveScore(steps, state);
                 if (score > bestScore) {
                     best = botPawns[i];
                     bestScore = score;

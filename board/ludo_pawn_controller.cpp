@@ -60,7 +60,10 @@ board::BoardState LudoPawnController::board() const {
 }
 
 bool LudoPawnController::CheckIfCanMove(int steps) {
-    const board::BoardState state = board();
+    return CheckIfCanMove(steps, board());
+}
+
+bool LudoPawnController::CheckIfCanMove(int steps, const board::BoardState& state) {
     const board::PawnRef me = board::refOf(*this);
     if (!board::onBoard(state, me) || !board::canMove(state, me, steps)) {
         return false;
@@ -70,7 +73,10 @@ bool LudoPawnController::CheckIfCanMove(int steps) {
 }
 
 int LudoPawnController::GetMoveScore(int steps) const {
-    const board::BoardState state = board();
+    return GetMoveScore(steps, board());
+}
+
+int LudoPawnController::GetMoveScore(int steps, const board::BoardState& state) const {
     const board::PawnRef me = board::refOf(*this);
     return board::onBoard(state, me) ? board::moveScore(state, me, steps) : 0;
 }

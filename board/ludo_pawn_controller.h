@@ -55,6 +55,9 @@ public:
 
     bool CheckIfCanMove(int steps);
     int GetMoveScore(int steps) const;
+    /// The same, on a board read once for all pawns of a roll.
+    bool CheckIfCanMove(int steps, const board::BoardState& state);
+    int GetMoveScore(int steps, const board::BoardState& state) const;
     void Highlight(bool active);
     void MakeMove();
     void MakeMovePC();

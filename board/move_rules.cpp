@@ -200,6 +200,9 @@ bool seatHasFinished(const ModeRules& rules, int finishedPawns) {
 }
 
 bool isDeadPosition(const BoardState& state) {
+    if (!canStall(state.rules)) {
+        return false;
+    }
     bool anyPlaying = false;
     for (int seat = 0; seat < static_cast<int>(state.seats.size()); ++seat) {
         if (!state.seat(seat).playing) {

@@ -47,6 +47,12 @@ Arrival arrive(BoardState& state, PawnRef pawn);
 /// A seat with this many pawns home is placed.
 bool seatHasFinished(const ModeRules& rules, int finishedPawns);
 
+/// Whether a variant's board can ever stall: without pairs and the home lock a pawn on the
+/// track can always step one square and a yard pawn comes out on a six.
+constexpr bool canStall(const ModeRules& rules) {
+    return rules.pairs || rules.homeLock;
+}
+
 /// No seat still playing has a move for any roll 1-6: nothing on the board can change again.
 bool isDeadPosition(const BoardState& state);
 

@@ -109,9 +109,12 @@ void MyPlayerData::UpdateUserData(const Map& changes) {
         engine::logWarning("Update user data: no backend, the change stays on this device");
         return;
     }
-    backend->updateUserData(
-        net::UserData(changes.begin(), changes.end()), [] {},
-        [](const std::string& message) {
-            engine::logWarning("Update user data error: " + message);
-        });
+    // The answer only logs, so it may outlive this record.
+    backend
+        ->updateUserData(
+            net::UserData(changes.begin(), changes.end()), [] {},
+            [](const std::string& message) {
+                engine::logWarning("Update user data error: " + message);
+            })
+        .detach();
 }

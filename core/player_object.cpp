@@ -1,7 +1,6 @@
 #include "core/player_object.h"
 
 #include "platform/engine/app.h"
-#include "platform/net/backend_client.h"
 
 PlayerObject::PlayerObject(std::string name, std::string id, engine::Sprite avatar, int SpriteIndex,
                            int diceSpriteIndex, int subscriptionStatus)
@@ -39,14 +38,7 @@ void PlayerObject::requestProfile() {
         engine::logWarning("Get user data error: no backend");
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
-    backend->getUserData(
-        id,
-        [this, alive](net::UserData values) {
-            if (alive.expired()) {
-                return; // the match that built this seat is over
-            }
-            data = MyPlayerData(std::move(values));
-        },
+    profileRequest_ = backend->getUserData(
+        id, [this](net::UserData values) { data = MyPlayerData(std::move(values)); },
         [](const std::string& message) { engine::logWarning("Get user data error: " + message); });
 }

@@ -4,6 +4,7 @@
 #include "core/my_player_data.h"
 #include "platform/engine/math.h"
 #include "platform/engine/ui/image.h"
+#include "platform/net/backend_client.h"
 
 #include <array>
 #include <memory>
@@ -57,6 +58,6 @@ private:
     void makeBotProfile();
     void requestProfile();
 
-    // The profile answer may come after the seat is gone; it checks this first.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The profile answer may come after the seat is gone; the handle drops it then.
+    net::BackendRequest profileRequest_;
 };

@@ -780,6 +780,9 @@ board::BoardState GameGUIController::playingBoard() const {
 }
 
 bool GameGUIController::boardIsDead() const {
+    if (!board::canStall(board::sceneRules())) {
+        return false; // spares reading the board on every turn of a match that cannot stall
+    }
     const board::BoardState state = playingBoard();
     return state.seats.size() == playerObjects.size() && board::isDeadPosition(state);
 }

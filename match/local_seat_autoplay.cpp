@@ -1,28 +1,24 @@
 #include "match/local_seat_autoplay.h"
 
+#include "board/board_snapshot.h"
 #include "board/game_dice_controller.h"
 #include "board/ludo_game_controller.h"
 #include "board/ludo_pawn_controller.h"
 #include "platform/engine/app.h"
 #include "platform/engine/ui/button.h"
 
+#include <algorithm>
+#include <optional>
+
 void LocalSeatAutoplay::Update() {
-    LudoPawnController* best = nullptr;
-    int bestScore = 0;
-    for (LudoPawnController* pawn : pawns) {
-        if (pawn->button() == nullptr || !pawn->button()->interactable ||
-            pawn->ludoController == nullptr) {
-            continue;
-        }
-        const int score = pawn->GetMoveScore(pawn->ludoController->steps);
-        if (best == nullptr || score > bestScore) {
-            best = pawn;
-            bestScore = score;
-        }
-    }
+    const auto offered = [](const LudoPawnController* pawn) {
+        return pawn->button() != nullptr && pawn->button()->interactable &&
+               pawn->ludoController != nullptr;
+    };
+    const bool anyOffered = std::any_of(pawns.begin(), pawns.end(), offered);
     const bool canRoll = dice != nullptr && dice->button() != nullptr &&
                          dice->button()->interactable && dice->isActiveAndEnabled();
-    if (best == nullptr && !canRoll) {
+    if (!anyOffered && !canRoll) {
         waited_ = 0;
         return;
     }
@@ -31,6 +27,23 @@ void LocalSeatAutoplay::Update() {
         return;
     }
     waited_ = 0;
+    // The board is read once, when the seat decides, not on every frame of its thinking time.
+    LudoPawnController* best = nullptr;
+    int bestScore = 0;
+    std::optional<board::BoardState> state;
+    for (LudoPawnController* pawn : pawns) {
+        if (!offered(pawn)) {
+            continue;
+        }
+        if (!state) {
+            state = board::sceneBoard(*pawn->ludoController);
+        }
+        const int score = pawn->GetMoveScore(pawn->ludoController->steps, *state);
+        if (best == nullptr || score > bestScore) {
+            best = pawn;
+            bestScore = score;
+        }
+    }
     if (best != nullptr) {
         best->button()->click();
     } else {

@@ -14,7 +14,7 @@ enum class ErrorCode : int {
     UnknownOperation = 2,
     BadField = 3, ///< a field is missing, of the wrong type or out of range
     FrameTooLarge = 4,
-    RateLimited = 5,
+    RateLimited = 5, ///< too many messages, or too many failed attempts at room names
     // identity
     NotAuthenticated = 10, ///< an operation before "hello"
     TokenMissing = 11,

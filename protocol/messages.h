@@ -2,8 +2,10 @@
 // The wire protocol between the client bindings and marbolt-server.
 //
 // A frame (one WebSocket text message, or one message of the in-memory network) holds one or
-// more JSON objects separated by '\n'; the sender may batch. Every object has "op", the
-// operation name, and the fields listed below in this order; a field marked "opt" may be absent.
+// more JSON objects separated by '\n'; the sender may batch. A client's frame is at most
+// kMaxFrameBytes (protocol/limits.h, with the other sizes both ends check). Every object has
+// "op", the operation name, and the fields listed below in this order; a field marked "opt" may
+// be absent.
 // Values: text is a JSON string, int a JSON integer, bool true/false. A property value is an
 // int32 or a text; an event content is absent (nothing), an int32 or a text.
 //
@@ -91,7 +93,8 @@ struct JoinRandom {
     Properties expected;
 };
 /// "create_room": name (opt text), max_players (int, 0 = no limit), open (bool), visible (bool),
-/// props (object), lobby_keys (array of text). Answered by "room_created" then "room_joined".
+/// props (object), lobby_keys (array of text). Answered by "room_created" then "room_joined", or
+/// error NameTaken, or RateLimited after too many failed attempts at names.
 struct CreateRoom {
     std::optional<std::string> name;
     int maxPlayers = 0;
@@ -100,7 +103,8 @@ struct CreateRoom {
     Properties props;
     std::vector<std::string> lobbyKeys;
 };
-/// "join_room": name (text). Answered by "room_joined" or error RoomMissing/RoomFull/RoomClosed.
+/// "join_room": name (text). Answered by "room_joined" or error RoomMissing/RoomFull/RoomClosed,
+/// or RateLimited after too many failed attempts at names.
 struct JoinRoom {
     std::string name;
 };
@@ -112,7 +116,8 @@ struct SetRoomFlags {
     std::optional<bool> visible;
 };
 /// "set_props": props (object; a null value removes the key). Members only; all get
-/// "props_changed".
+/// "props_changed". One change is one message, applied whole: it must fit one frame, so the
+/// room's properties (which may be far larger) are set over several changes.
 struct SetProperties {
     PropertyChanges props;
 };

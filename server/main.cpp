@@ -77,15 +77,22 @@ int main(int argc, char** argv) {
 
     spdlog::set_pattern("%Y-%m-%dT%H:%M:%S.%e %l %v");
     server::log::setLevel(levelNamed(logLevel));
-    try {
-        const auto key = server::loadOrCreateKey(dataDir);
-        if (*token) {
+    if (*token) {
+        // Never a new key here: a token signed with it would be refused by the running server.
+        try {
+            const auto key = server::loadKey(dataDir);
             const server::SystemClock clock;
             std::cout << server::signToken(key, tokenUser, server::kMultiplayerPurpose,
                                            clock.unixSeconds() + ttl)
                       << '\n';
             return 0;
+        } catch (const std::exception& e) {
+            std::cerr << "marbolt-server token: " << e.what() << '\n';
+            return 1;
         }
+    }
+    try {
+        const auto key = server::loadOrCreateKey(dataDir);
         const server::SystemClock clock;
         config.dataDir = dataDir; // the social sandbox keeps its file there
         server::Server core(config, clock, key);

@@ -457,7 +457,7 @@ int main(int argc, char** argv) {
 
     Run run;
     run.settings = s;
-    run.key = server::loadOrCreateKey(s.dataDir);
+    run.key = server::loadKey(s.dataDir);
     run.runId = std::to_string(::getpid());
     const tcp::endpoint target(asio::ip::make_address(s.host == "localhost" ? "127.0.0.1" : s.host),
                                static_cast<uint16_t>(std::stoi(s.port)));

@@ -5,23 +5,52 @@
 #include "platform/net/protocol_rooms_client.h"
 
 namespace net {
+namespace {
+
+/// The in-memory network's virtual clock as the links' time.
+std::shared_ptr<KeepAliveClock> memoryClock(const MemoryNetwork& network) {
+    return std::make_shared<KeepAliveClock>([&network] { return network.now(); });
+}
+
+} // namespace
+
+DeviceClients makeWebSocketClients() {
+    const auto clock = KeepAliveClock::steady();
+    return {std::make_unique<ProtocolRoomsClient>(makeWebSocketLink(clock), clock),
+            std::make_unique<ProtocolChatClient>(makeWebSocketLink(clock), clock)};
+}
+
+DeviceClients makeMemoryClients(MemoryNetwork& network, LinkQuality toServer,
+                                LinkQuality toClient) {
+    const auto clock = memoryClock(network);
+    return {std::make_unique<ProtocolRoomsClient>(
+                makeMemoryLink(network, toServer, toClient, clock), clock),
+            std::make_unique<ProtocolChatClient>(makeMemoryLink(network, toServer, toClient, clock),
+                                                 clock)};
+}
 
 std::unique_ptr<RoomsClient> makeWebSocketRoomsClient() {
-    return std::make_unique<ProtocolRoomsClient>(makeWebSocketLink());
+    const auto clock = KeepAliveClock::steady();
+    return std::make_unique<ProtocolRoomsClient>(makeWebSocketLink(clock), clock);
 }
 
 std::unique_ptr<ChatClient> makeWebSocketChatClient() {
-    return std::make_unique<ProtocolChatClient>(makeWebSocketLink());
+    const auto clock = KeepAliveClock::steady();
+    return std::make_unique<ProtocolChatClient>(makeWebSocketLink(clock), clock);
 }
 
 std::unique_ptr<RoomsClient> makeMemoryRoomsClient(MemoryNetwork& network, LinkQuality toServer,
                                                    LinkQuality toClient) {
-    return std::make_unique<ProtocolRoomsClient>(makeMemoryLink(network, toServer, toClient));
+    const auto clock = memoryClock(network);
+    return std::make_unique<ProtocolRoomsClient>(makeMemoryLink(network, toServer, toClient, clock),
+                                                 clock);
 }
 
 std::unique_ptr<ChatClient> makeMemoryChatClient(MemoryNetwork& network, LinkQuality toServer,
                                                  LinkQuality toClient) {
-    return std::make_unique<ProtocolChatClient>(makeMemoryLink(network, toServer, toClient));
+    const auto clock = memoryClock(network);
+    return std::make_unique<ProtocolChatClient>(makeMemoryLink(network, toServer, toClient, clock),
+                                                clock);
 }
 
 } // namespace net

@@ -1,22 +1,35 @@
 #pragma once
-// Factories of the client bindings.
+// Factories of the client bindings. A device makes its rooms and chat clients together, so that
+// they share one keep-alive clock; the single factories give a client a clock of its own.
 
 #include <memory>
 
+#include "platform/memnet/memory_network.h"
 #include "platform/net/chat_client.h"
-#include "platform/net/memory_network.h"
 #include "platform/net/rooms_client.h"
 
 namespace net {
 
-/// Rooms client over WebSocket ("ws://host:port"); one I/O thread per client.
+/// A device's rooms and chat clients, sharing one background time-out and keep-alive clock.
+struct DeviceClients {
+    std::unique_ptr<RoomsClient> rooms;
+    std::unique_ptr<ChatClient> chat;
+};
+
+/// Both clients over WebSocket ("ws://host:port"); one I/O thread per client.
+DeviceClients makeWebSocketClients();
+/// Both clients over the in-memory network; the address is the listener's name.
+DeviceClients makeMemoryClients(MemoryNetwork& network, LinkQuality toServer = {},
+                                LinkQuality toClient = {});
+
+/// Rooms client over WebSocket with a keep-alive clock of its own.
 std::unique_ptr<RoomsClient> makeWebSocketRoomsClient();
-/// Chat client over WebSocket; one I/O thread per client.
+/// Chat client over WebSocket with a keep-alive clock of its own.
 std::unique_ptr<ChatClient> makeWebSocketChatClient();
-/// Rooms client over the in-memory network; address is the listener's name.
+/// Rooms client over the in-memory network with a keep-alive clock of its own.
 std::unique_ptr<RoomsClient>
 makeMemoryRoomsClient(MemoryNetwork& network, LinkQuality toServer = {}, LinkQuality toClient = {});
-/// Chat client over the in-memory network.
+/// Chat client over the in-memory network with a keep-alive clock of its own.
 std::unique_ptr<ChatClient> makeMemoryChatClient(MemoryNetwork& network, LinkQuality toServer = {},
                                                  LinkQuality toClient = {});
 

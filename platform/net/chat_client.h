@@ -37,7 +37,8 @@ public:
                                   const std::string& /*message*/) {}
 };
 
-/// The chat client. Operations return false when not connected (nothing is queued then).
+/// The chat client. Operations return false when not connected or over a wire limit (nothing is
+/// queued then; lastError() says why).
 class ChatClient {
 public:
     virtual ~ChatClient() = default;
@@ -47,6 +48,8 @@ public:
     virtual void disconnect() = 0;
     virtual bool isConnected() const = 0;
     virtual const std::string& userId() const = 0;
+    /// Why the last operation that returned false was refused.
+    virtual const std::string& lastError() const = 0;
 
     virtual bool subscribe(const std::vector<std::string>& channels) = 0;
     /// status is one of ChatUserStatus; message is shown to friends beside it.

@@ -3,16 +3,17 @@
 
 #include <deque>
 
+#include "platform/memnet/memory_network.h"
 #include "platform/net/link.h"
-#include "platform/net/memory_network.h"
 
 namespace net {
 namespace {
 
 class MemoryLink final : public Link {
 public:
-    MemoryLink(MemoryNetwork& network, LinkQuality toServer, LinkQuality toClient)
-        : state_(std::make_shared<State>(network)) {
+    MemoryLink(MemoryNetwork& network, LinkQuality toServer, LinkQuality toClient,
+               std::shared_ptr<KeepAliveClock> keepAlive)
+        : state_(std::make_shared<State>(network, std::move(keepAlive))) {
         state_->toServer = toServer;
         state_->toClient = toClient;
     }
@@ -24,7 +25,7 @@ public:
         state_->endpoint.reset();
     }
 
-    void open(const std::string& address, const KeepAlive& keepAlive) override {
+    void open(const std::string& address, std::string pingFrame) override {
         auto& s = *state_;
         s.closedReported = false;
         s.endpoint = s.network.connect(address, s.toServer, s.toClient);
@@ -38,8 +39,8 @@ public:
                 if (auto self = weak.lock())
                     self->lost(DisconnectCause::ConnectionLost);
             });
-        s.keepAlive = keepAlive;
-        s.clock.start(s.network.now(), keepAlive.pingInterval, keepAlive.backgroundTimeoutSeconds);
+        s.pingFrame = std::move(pingFrame);
+        s.lastPing = s.network.now();
         State::scheduleCheck(state_);
     }
 
@@ -57,12 +58,10 @@ public:
         inbox.clear();
     }
 
-    void serviced() override { state_->clock.serviced(state_->network.now()); }
-    void setBackgroundTimeout(double seconds) override { state_->clock.setTimeout(seconds); }
-
 private:
     struct State {
-        explicit State(MemoryNetwork& n) : network(n) {}
+        State(MemoryNetwork& n, std::shared_ptr<KeepAliveClock> k)
+            : network(n), keepAlive(std::move(k)) {}
 
         void lost(DisconnectCause cause) {
             network.cancel(timer);
@@ -83,12 +82,12 @@ private:
                 auto me = weak.lock();
                 if (!me || !me->endpoint)
                     return;
-                switch (me->clock.check(me->network.now())) {
+                switch (me->keepAlive->check(me->lastPing)) {
                 case KeepAliveClock::Action::Expire:
                     me->lost(DisconnectCause::BackgroundTimeout);
                     return;
                 case KeepAliveClock::Action::Ping:
-                    me->endpoint->send(me->keepAlive.pingFrame);
+                    me->endpoint->send(me->pingFrame);
                     break;
                 case KeepAliveClock::Action::Nothing:
                     break;
@@ -102,8 +101,9 @@ private:
         LinkQuality toClient;
         std::shared_ptr<MemoryEndpoint> endpoint;
         std::deque<LinkEvent> inbox;
-        KeepAlive keepAlive;
-        KeepAliveClock clock;
+        std::shared_ptr<KeepAliveClock> keepAlive;
+        std::string pingFrame;
+        SimDuration lastPing{0};
         MemoryNetwork::TimerId timer = 0;
         bool closedReported = false;
     };
@@ -114,8 +114,9 @@ private:
 } // namespace
 
 std::unique_ptr<Link> makeMemoryLink(MemoryNetwork& network, const LinkQuality& toServer,
-                                     const LinkQuality& toClient) {
-    return std::make_unique<MemoryLink>(network, toServer, toClient);
+                                     const LinkQuality& toClient,
+                                     std::shared_ptr<KeepAliveClock> keepAlive) {
+    return std::make_unique<MemoryLink>(network, toServer, toClient, std::move(keepAlive));
 }
 
 } // namespace net

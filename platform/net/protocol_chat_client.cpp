@@ -1,6 +1,6 @@
 #include "platform/net/protocol_chat_client.h"
 
-#include <algorithm>
+#include "protocol/limits.h"
 
 namespace net {
 namespace {
@@ -10,35 +10,22 @@ template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 } // namespace
 
-ProtocolChatClient::ProtocolChatClient(std::unique_ptr<Link> link) : link_(std::move(link)) {}
-
-ProtocolChatClient::~ProtocolChatClient() {
-    if (state_ != State::Disconnected)
-        link_->close();
-}
+ProtocolChatClient::ProtocolChatClient(std::unique_ptr<Link> link,
+                                       std::shared_ptr<KeepAliveClock> keepAlive)
+    : session_(protocol::Service::Chat, std::move(link), std::move(keepAlive), *this) {}
 
 void ProtocolChatClient::connect(const ConnectSettings& settings) {
-    if (state_ != State::Disconnected)
-        return;
-    settings_ = settings;
-    state_ = State::Connecting;
-    refusal_ = protocol::ErrorCode::None;
-    outgoing_.clear();
-    openLink(*link_, settings, protocol::Service::Chat, backgroundTimeout_);
+    session_.open(settings);
 }
 
 void ProtocolChatClient::disconnect() {
-    if (state_ == State::Disconnected)
-        return;
-    flush();
-    link_->close();
+    session_.close();
 }
 
 bool ProtocolChatClient::queue(const protocol::ClientMessage& message) {
-    if (state_ != State::Connected)
-        return false;
-    outgoing_.push_back(protocol::encode(message));
-    return true;
+    if (!isConnected())
+        return session_.refuse(std::string(protocol::opName(message)) + ": not connected");
+    return session_.send(message);
 }
 
 bool ProtocolChatClient::subscribe(const std::vector<std::string>& channels) {
@@ -47,7 +34,10 @@ bool ProtocolChatClient::subscribe(const std::vector<std::string>& channels) {
 
 bool ProtocolChatClient::setOnlineStatus(int status, const std::string& message) {
     if (status < 0 || status > 6)
-        return false;
+        return session_.refuse("set_status: no status " + std::to_string(status));
+    if (message.size() > protocol::kMaxStatusMessageBytes)
+        return session_.refuse("set_status: status message over " +
+                               std::to_string(protocol::kMaxStatusMessageBytes) + " bytes");
     return queue(protocol::SetStatus{status, message});
 }
 
@@ -60,73 +50,30 @@ bool ProtocolChatClient::removeFriends(const std::vector<std::string>& users) {
 }
 
 bool ProtocolChatClient::sendPrivateMessage(const std::string& user, const std::string& message) {
+    if (message.size() > protocol::kMaxPrivateMessageBytes)
+        return session_.refuse("private_message: message over " +
+                               std::to_string(protocol::kMaxPrivateMessageBytes) + " bytes");
     return queue(protocol::SendPrivateMessage{user, message});
 }
 
 void ProtocolChatClient::setBackgroundTimeout(double seconds) {
-    backgroundTimeout_ = std::max(0.0, seconds);
-    link_->setBackgroundTimeout(backgroundTimeout_);
-}
-
-void ProtocolChatClient::flush() {
-    if (outgoing_.empty())
-        return;
-    std::string frame;
-    for (const auto& message : outgoing_) {
-        if (!frame.empty())
-            frame.push_back('\n');
-        frame += message;
-    }
-    outgoing_.clear();
-    link_->send(std::move(frame));
+    session_.keepAlive().setBackgroundTimeout(seconds);
 }
 
 void ProtocolChatClient::service() {
-    link_->serviced();
-    flush();
-    std::vector<LinkEvent> events;
-    link_->poll(events);
-    for (auto& event : events) {
-        if (state_ == State::Disconnected)
-            break;
-        if (event.kind == LinkEvent::Kind::Closed) {
-            closed(event.cause);
-            break;
-        }
-        protocol::forEachLine(event.frame, [&](std::string_view line) {
-            if (state_ == State::Disconnected)
-                return;
-            auto decoded = protocol::decodeServerMessage(line);
-            if (auto* message = std::get_if<protocol::ServerMessage>(&decoded))
-                handle(*message);
-        });
-    }
-    flush();
+    session_.service();
 }
 
-void ProtocolChatClient::closed(DisconnectCause cause) {
-    const bool wasUp = state_ == State::Connected;
-    state_ = State::Disconnected;
-    outgoing_.clear();
-    auto finalCause = causeOf(refusal_, cause);
-    if (!wasUp && finalCause == DisconnectCause::ConnectionLost)
-        finalCause = DisconnectCause::ConnectFailed;
-    const auto code = refusal_;
-    listeners_.each([&](ChatListener& l) { l.onDisconnected(finalCause, code); });
+void ProtocolChatClient::onWelcome() {
+    listeners_.each([](ChatListener& l) { l.onConnected(); });
 }
 
-void ProtocolChatClient::handle(const protocol::ServerMessage& message) {
+void ProtocolChatClient::onClosed(DisconnectCause cause, ErrorCode code) {
+    listeners_.each([&](ChatListener& l) { l.onDisconnected(cause, code); });
+}
+
+void ProtocolChatClient::onMessage(const protocol::ServerMessage& message) {
     std::visit(Overloaded{
-                   [&](const protocol::Welcome&) {
-                       if (state_ != State::Connecting)
-                           return;
-                       state_ = State::Connected;
-                       listeners_.each([](ChatListener& l) { l.onConnected(); });
-                   },
-                   [&](const protocol::Error& e) {
-                       if (e.fatal)
-                           refusal_ = e.code;
-                   },
                    [&](const protocol::Subscribed& s) {
                        listeners_.each([&](ChatListener& l) { l.onSubscribed(s.channels); });
                    },
@@ -139,7 +86,7 @@ void ProtocolChatClient::handle(const protocol::ServerMessage& message) {
                            l.onPrivateMessage(m.sender, m.channel, m.message);
                        });
                    },
-                   [&](const auto&) {},
+                   [&](const auto&) {}, // rooms messages never come on a chat connection
                },
                message);
 }

@@ -1,25 +1,25 @@
 #pragma once
-// The chat client over any Link.
+// The chat client over a protocol session.
 
 #include <memory>
 
 #include "platform/net/chat_client.h"
-#include "platform/net/link.h"
 #include "platform/net/listener_list.h"
-#include "protocol/messages.h"
+#include "platform/net/protocol_session.h"
 
 namespace net {
 
 /// ChatClient implementation shared by both bindings.
-class ProtocolChatClient final : public ChatClient {
+class ProtocolChatClient final : public ChatClient, private SessionHandler {
 public:
-    explicit ProtocolChatClient(std::unique_ptr<Link> link);
-    ~ProtocolChatClient() override;
+    /// `keepAlive` is the device's clock, shared with its rooms client.
+    ProtocolChatClient(std::unique_ptr<Link> link, std::shared_ptr<KeepAliveClock> keepAlive);
 
     void connect(const ConnectSettings& settings) override;
     void disconnect() override;
-    bool isConnected() const override { return state_ == State::Connected; }
-    const std::string& userId() const override { return settings_.userId; }
+    bool isConnected() const override { return session_.state() == ProtocolSession::State::Open; }
+    const std::string& userId() const override { return session_.settings().userId; }
+    const std::string& lastError() const override { return session_.lastError(); }
 
     bool subscribe(const std::vector<std::string>& channels) override;
     bool setOnlineStatus(int status, const std::string& message) override;
@@ -34,20 +34,14 @@ public:
     void removeListener(ChatListener& listener) override { listeners_.remove(listener); }
 
 private:
-    enum class State { Disconnected, Connecting, Connected };
-
+    /// Sends when connected; refuses with "op: not connected" otherwise.
     bool queue(const protocol::ClientMessage& message);
-    void flush();
-    void handle(const protocol::ServerMessage& message);
-    void closed(DisconnectCause cause);
+    void onWelcome() override;
+    void onMessage(const protocol::ServerMessage& message) override;
+    void onClosed(DisconnectCause cause, ErrorCode code) override;
 
-    std::unique_ptr<Link> link_;
-    ConnectSettings settings_;
-    State state_ = State::Disconnected;
-    double backgroundTimeout_ = 60;
-    std::vector<std::string> outgoing_;
-    protocol::ErrorCode refusal_ = protocol::ErrorCode::None;
     ListenerList<ChatListener> listeners_;
+    ProtocolSession session_; // declared last, so it closes the link first
 };
 
 } // namespace net

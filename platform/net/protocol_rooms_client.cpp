@@ -2,11 +2,33 @@
 
 #include <algorithm>
 
+#include "protocol/limits.h"
+
 namespace net {
 namespace {
 
 template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
 template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
+
+/// Whether properties keep to the per-value and per-room limits the server holds them to.
+bool propertiesFit(const Properties& props) {
+    if (props.size() > protocol::kMaxPropertyCount)
+        return false;
+    for (const auto& [key, value] : props) {
+        if (key.empty() || key.size() > protocol::kMaxNameBytes)
+            return false;
+        if (const auto* text = std::get_if<std::string>(&value);
+            text && text->size() > protocol::kMaxTextValueBytes)
+            return false;
+    }
+    return true;
+}
+
+std::string propertyLimitText() {
+    return "properties need names of 1 to " + std::to_string(protocol::kMaxNameBytes) +
+           " bytes, texts of at most " + std::to_string(protocol::kMaxTextValueBytes) +
+           " bytes, at most " + std::to_string(protocol::kMaxPropertyCount) + " keys";
+}
 
 Properties withChanges(Properties props, const protocol::PropertyChanges& changes) {
     for (const auto& [key, value] : changes) {
@@ -20,51 +42,25 @@ Properties withChanges(Properties props, const protocol::PropertyChanges& change
 
 } // namespace
 
-DisconnectCause causeOf(protocol::ErrorCode refusal, DisconnectCause linkCause) {
-    using protocol::ErrorCode;
-    if (linkCause == DisconnectCause::ClientDisconnect ||
-        linkCause == DisconnectCause::BackgroundTimeout)
-        return linkCause;
-    switch (refusal) {
-    case ErrorCode::None:
-        return linkCause;
-    case ErrorCode::IdleTimeout:
-    case ErrorCode::HandshakeTimeout:
-        return DisconnectCause::ServerTimeout;
-    case ErrorCode::ServerShutdown:
-        return DisconnectCause::ServerShutdown;
-    default:
-        return DisconnectCause::Refused;
-    }
-}
-
-ProtocolRoomsClient::ProtocolRoomsClient(std::unique_ptr<Link> link) : link_(std::move(link)) {}
-
-ProtocolRoomsClient::~ProtocolRoomsClient() {
-    if (state_ != ClientState::Disconnected)
-        link_->close();
-}
+ProtocolRoomsClient::ProtocolRoomsClient(std::unique_ptr<Link> link,
+                                         std::shared_ptr<KeepAliveClock> keepAlive)
+    : session_(protocol::Service::Rooms, std::move(link), std::move(keepAlive), *this) {}
 
 void ProtocolRoomsClient::connect(const ConnectSettings& settings) {
     if (state_ != ClientState::Disconnected)
         return;
-    settings_ = settings;
     state_ = ClientState::Connecting;
-    refusal_ = protocol::ErrorCode::None;
-    outgoing_.clear();
-    openLink(*link_, settings, protocol::Service::Rooms, backgroundTimeout_);
+    session_.open(settings);
 }
 
 void ProtocolRoomsClient::disconnect() {
-    if (state_ == ClientState::Disconnected)
-        return;
-    sendOutgoingCommands();
-    link_->close();
+    session_.close();
 }
 
-bool ProtocolRoomsClient::queue(const protocol::ClientMessage& message) {
-    outgoing_.push_back(protocol::encode(message));
-    return true;
+bool ProtocolRoomsClient::allowed(std::string_view op, bool inState, std::string_view why) {
+    if (inState)
+        return true;
+    return session_.refuse(std::string(op) + ": " + std::string(why));
 }
 
 bool ProtocolRoomsClient::canMatchmake() const {
@@ -72,96 +68,84 @@ bool ProtocolRoomsClient::canMatchmake() const {
 }
 
 bool ProtocolRoomsClient::joinLobby() {
-    if (!canMatchmake())
-        return false;
-    return queue(protocol::JoinLobby{});
+    return allowed("join_lobby", canMatchmake(), "not connected, or in a room") &&
+           session_.send(protocol::JoinLobby{});
 }
 
 bool ProtocolRoomsClient::leaveLobby() {
-    if (!lobby_ || state_ != ClientState::InLobby)
-        return false;
-    return queue(protocol::LeaveLobby{});
+    return allowed("leave_lobby", lobby_ && state_ == ClientState::InLobby, "not in the lobby") &&
+           session_.send(protocol::LeaveLobby{});
 }
 
 bool ProtocolRoomsClient::joinRandomRoom(const Properties& expected) {
-    if (!canMatchmake())
+    if (!allowed("join_random", canMatchmake(), "not connected, or in a room") ||
+        !session_.send(protocol::JoinRandom{expected}))
         return false;
     state_ = ClientState::Joining;
-    return queue(protocol::JoinRandom{expected});
+    return true;
 }
 
 bool ProtocolRoomsClient::createRoom(const std::optional<std::string>& name,
                                      const RoomOptions& options) {
-    if (!canMatchmake())
+    if (!allowed("create_room", canMatchmake(), "not connected, or in a room") ||
+        !allowed("create_room", propertiesFit(options.customRoomProperties), propertyLimitText()) ||
+        !session_.send(protocol::CreateRoom{name, options.maxPlayers, options.isOpen,
+                                            options.isVisible, options.customRoomProperties,
+                                            options.customRoomPropertiesForLobby}))
         return false;
     state_ = ClientState::Joining;
-    return queue(protocol::CreateRoom{name, options.maxPlayers, options.isOpen, options.isVisible,
-                                      options.customRoomProperties,
-                                      options.customRoomPropertiesForLobby});
+    return true;
 }
 
 bool ProtocolRoomsClient::joinRoom(const std::string& name) {
-    if (!canMatchmake())
+    if (!allowed("join_room", canMatchmake(), "not connected, or in a room") ||
+        !session_.send(protocol::JoinRoom{name}))
         return false;
     state_ = ClientState::Joining;
-    return queue(protocol::JoinRoom{name});
+    return true;
 }
 
 bool ProtocolRoomsClient::leaveRoom() {
-    if (state_ != ClientState::InRoom)
+    if (!allowed("leave_room", state_ == ClientState::InRoom, "not in a room") ||
+        !session_.send(protocol::LeaveRoom{}))
         return false;
     state_ = ClientState::Leaving;
-    return queue(protocol::LeaveRoom{});
+    return true;
 }
 
 bool ProtocolRoomsClient::setRoomOpen(bool open) {
-    if (state_ != ClientState::InRoom)
-        return false;
-    return queue(protocol::SetRoomFlags{open, std::nullopt});
+    return allowed("set_room_flags", state_ == ClientState::InRoom, "not in a room") &&
+           session_.send(protocol::SetRoomFlags{open, std::nullopt});
 }
 
 bool ProtocolRoomsClient::setRoomVisible(bool visible) {
-    if (state_ != ClientState::InRoom)
-        return false;
-    return queue(protocol::SetRoomFlags{std::nullopt, visible});
+    return allowed("set_room_flags", state_ == ClientState::InRoom, "not in a room") &&
+           session_.send(protocol::SetRoomFlags{std::nullopt, visible});
 }
 
 bool ProtocolRoomsClient::setRoomProperties(const Properties& properties) {
-    if (state_ != ClientState::InRoom)
+    if (!allowed("set_props", state_ == ClientState::InRoom, "not in a room") ||
+        !allowed("set_props", propertiesFit(properties), propertyLimitText()))
         return false;
     protocol::PropertyChanges changes;
     for (const auto& [key, value] : properties)
         changes.emplace(key, value);
-    return queue(protocol::SetProperties{changes});
+    // One change is one message, so that members see it whole: it must fit one frame.
+    return session_.send(protocol::SetProperties{changes});
 }
 
 bool ProtocolRoomsClient::raiseEvent(uint8_t code, const EventContent& content,
                                      EventReceivers receivers) {
-    if (state_ != ClientState::InRoom)
-        return false;
-    return queue(protocol::RaiseEvent{code, content, receivers == EventReceivers::All});
+    return allowed("raise_event", state_ == ClientState::InRoom, "not in a room") &&
+           session_.send(protocol::RaiseEvent{code, content, receivers == EventReceivers::All});
 }
 
 void ProtocolRoomsClient::setBackgroundTimeout(double seconds) {
-    backgroundTimeout_ = std::max(0.0, seconds);
-    link_->setBackgroundTimeout(backgroundTimeout_);
+    session_.keepAlive().setBackgroundTimeout(seconds);
 }
 
 void ProtocolRoomsClient::sendOutgoingCommands() {
-    if (outgoing_.empty())
-        return;
-    if (state_ == ClientState::Disconnected) {
-        outgoing_.clear();
-        return;
-    }
-    std::string frame;
-    for (const auto& message : outgoing_) {
-        if (!frame.empty())
-            frame.push_back('\n');
-        frame += message;
-    }
-    outgoing_.clear();
-    link_->send(std::move(frame));
+    session_.flush();
 }
 
 int ProtocolRoomsClient::addEventHandler(EventHandler handler) {
@@ -175,40 +159,22 @@ void ProtocolRoomsClient::removeEventHandler(int handlerId) {
 }
 
 void ProtocolRoomsClient::service() {
-    link_->serviced();
-    sendOutgoingCommands();
-    std::vector<LinkEvent> events;
-    link_->poll(events);
-    for (auto& event : events) {
-        if (state_ == ClientState::Disconnected)
-            break;
-        if (event.kind == LinkEvent::Kind::Closed) {
-            closed(event.cause);
-            break;
-        }
-        protocol::forEachLine(event.frame, [&](std::string_view line) {
-            if (state_ == ClientState::Disconnected)
-                return;
-            auto decoded = protocol::decodeServerMessage(line);
-            if (auto* message = std::get_if<protocol::ServerMessage>(&decoded))
-                handle(*message);
-        });
-    }
-    sendOutgoingCommands(); // answers queued by callbacks go out this frame
+    session_.service();
 }
 
-void ProtocolRoomsClient::closed(DisconnectCause cause) {
-    const bool wasUp = state_ != ClientState::Connecting;
+void ProtocolRoomsClient::onWelcome() {
+    if (state_ != ClientState::Connecting)
+        return;
+    state_ = ClientState::Connected;
+    listeners_.each([](RoomsListener& l) { l.onConnected(); });
+}
+
+void ProtocolRoomsClient::onClosed(DisconnectCause cause, ErrorCode code) {
     state_ = ClientState::Disconnected;
     lobby_ = false;
     room_ = {};
     roomList_.clear();
-    outgoing_.clear();
-    auto finalCause = causeOf(refusal_, cause);
-    if (!wasUp && finalCause == DisconnectCause::ConnectionLost)
-        finalCause = DisconnectCause::ConnectFailed;
-    const auto code = refusal_;
-    listeners_.each([&](RoomsListener& l) { l.onDisconnected(finalCause, code); });
+    listeners_.each([&](RoomsListener& l) { l.onDisconnected(cause, code); });
 }
 
 const Player* ProtocolRoomsClient::findPlayer(int actor) const {
@@ -223,22 +189,11 @@ void ProtocolRoomsClient::markMaster() {
         p.isMasterClient = p.actorNumber == room_.master;
 }
 
-void ProtocolRoomsClient::handle(const protocol::ServerMessage& message) {
+void ProtocolRoomsClient::onMessage(const protocol::ServerMessage& message) {
     const bool inRoom = state_ == ClientState::InRoom;
     std::visit(
         Overloaded{
-            [&](const protocol::Welcome&) {
-                if (state_ != ClientState::Connecting)
-                    return;
-                state_ = ClientState::Connected;
-                listeners_.each([](RoomsListener& l) { l.onConnected(); });
-            },
-            [&](const protocol::Pong&) {},
             [&](const protocol::Error& e) {
-                if (e.fatal) {
-                    refusal_ = e.code;
-                    return;
-                }
                 if (e.op == "join_random" || e.op == "join_room" || e.op == "create_room") {
                     if (state_ != ClientState::Joining)
                         return;

@@ -1,26 +1,27 @@
 #pragma once
-// The rooms client over any Link: speaks the wire protocol and keeps the room's state.
+// The rooms client over a protocol session: speaks the rooms operations and keeps the room's
+// state.
 
 #include <map>
 #include <memory>
 
-#include "platform/net/link.h"
 #include "platform/net/listener_list.h"
+#include "platform/net/protocol_session.h"
 #include "platform/net/rooms_client.h"
-#include "protocol/messages.h"
 
 namespace net {
 
 /// RoomsClient implementation shared by both bindings.
-class ProtocolRoomsClient final : public RoomsClient {
+class ProtocolRoomsClient final : public RoomsClient, private SessionHandler {
 public:
-    explicit ProtocolRoomsClient(std::unique_ptr<Link> link);
-    ~ProtocolRoomsClient() override;
+    /// `keepAlive` is the device's clock, shared with its chat client.
+    ProtocolRoomsClient(std::unique_ptr<Link> link, std::shared_ptr<KeepAliveClock> keepAlive);
 
     void connect(const ConnectSettings& settings) override;
     void disconnect() override;
     ClientState state() const override { return state_; }
-    const std::string& userId() const override { return settings_.userId; }
+    const std::string& userId() const override { return session_.settings().userId; }
+    const std::string& lastError() const override { return session_.lastError(); }
 
     bool joinLobby() override;
     bool leaveLobby() override;
@@ -44,7 +45,7 @@ public:
     int masterActorNumber() const override { return room_.master; }
 
     void setBackgroundTimeout(double seconds) override;
-    double backgroundTimeout() const override { return backgroundTimeout_; }
+    double backgroundTimeout() const override { return session_.keepAlive().backgroundTimeout(); }
     void sendOutgoingCommands() override;
     void service() override;
 
@@ -65,25 +66,23 @@ private:
         int master = 0;
     };
 
-    bool queue(const protocol::ClientMessage& message);
+    /// Refuses with "op: why" unless the client is in one of the states that allow op.
+    bool allowed(std::string_view op, bool inState, std::string_view why);
     bool canMatchmake() const;
-    void handle(const protocol::ServerMessage& message);
-    void closed(DisconnectCause cause);
+    void onWelcome() override;
+    void onMessage(const protocol::ServerMessage& message) override;
+    void onClosed(DisconnectCause cause, ErrorCode code) override;
     void markMaster();
     const Player* findPlayer(int actor) const;
 
-    std::unique_ptr<Link> link_;
-    ConnectSettings settings_;
     ClientState state_ = ClientState::Disconnected;
     bool lobby_ = false;
-    double backgroundTimeout_ = 60;
-    std::vector<std::string> outgoing_;
     std::vector<RoomInfo> roomList_;
     RoomState room_;
-    protocol::ErrorCode refusal_ = protocol::ErrorCode::None;
     ListenerList<RoomsListener> listeners_;
     std::map<int, EventHandler> eventHandlers_;
     int nextHandlerId_ = 1;
+    ProtocolSession session_; // last: its destructor closes the link before the rest goes
 };
 
 } // namespace net

@@ -119,8 +119,10 @@ public:
 /// Handler of room events: code, content, sender's actor number.
 using EventHandler = std::function<void(uint8_t, const EventContent&, int)>;
 
-/// The rooms client. Operations return false when they cannot be sent in the current state
-/// (nothing is queued then); otherwise the answer comes as a callback.
+/// The rooms client. Operations return false when they cannot be sent in the current state, or
+/// when they break a wire limit (a change or event that cannot fit one frame, a property text
+/// over its limit); nothing is queued then and lastError() says why. Otherwise the answer comes
+/// as a callback.
 class RoomsClient {
 public:
     virtual ~RoomsClient() = default;
@@ -134,6 +136,8 @@ public:
     bool inLobby() const { return state() == ClientState::InLobby; }
     bool inRoom() const { return state() == ClientState::InRoom; }
     virtual const std::string& userId() const = 0;
+    /// Why the last operation that returned false was refused (wrong state, over a limit).
+    virtual const std::string& lastError() const = 0;
 
     virtual bool joinLobby() = 0;
     virtual bool leaveLobby() = 0;

@@ -1,7 +1,6 @@
 // The link over WebSocket: one I/O thread per link runs the socket and the keep-alive; what it
 // receives waits in a locked queue until the client's service() polls it.
 
-#include <atomic>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -15,6 +14,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "platform/net/link.h"
+#include "protocol/limits.h"
 
 namespace net {
 namespace {
@@ -23,12 +23,6 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
-
-int64_t steadyNanos() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 /// "ws://host:port/path" split into its parts.
 struct Address {
@@ -64,8 +58,6 @@ struct Mailbox {
     std::mutex mutex;
     std::deque<LinkEvent> inbox;
     bool closedReported = false;
-    std::atomic<int64_t> lastServiced{0};
-    std::atomic<int64_t> timeoutNanos{60'000'000'000};
 
     void push(LinkEvent event) {
         std::lock_guard lock(mutex);
@@ -80,9 +72,10 @@ struct Mailbox {
 /// One connection attempt and its life, on the I/O thread.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(asio::io_context& io, std::shared_ptr<Mailbox> mailbox, KeepAlive keepAlive)
+    Connection(asio::io_context& io, std::shared_ptr<Mailbox> mailbox,
+               std::shared_ptr<KeepAliveClock> keepAlive, std::string pingFrame)
         : resolver_(io), ws_(io), timer_(io), mailbox_(std::move(mailbox)),
-          keepAlive_(std::move(keepAlive)) {}
+          keepAlive_(std::move(keepAlive)), pingFrame_(std::move(pingFrame)) {}
 
     void start(Address address) {
         address_ = std::move(address);
@@ -93,7 +86,7 @@ public:
                     return self->fail(DisconnectCause::ConnectFailed);
                 self->connect(results);
             });
-        lastPing_ = steadyNanos();
+        lastPing_ = keepAlive_->now();
         tick();
     }
 
@@ -143,7 +136,7 @@ private:
         beast::get_lowest_layer(ws_).expires_never();
         ws_.set_option(websocket::stream_base::timeout{std::chrono::seconds(10),
                                                        websocket::stream_base::none(), false});
-        ws_.read_message_max(64 * 1024 * 1024);
+        ws_.read_message_max(protocol::kMaxServerFrameBytes);
         ws_.async_handshake(address_.host + ":" + address_.port, address_.path,
                             [self = shared_from_this()](beast::error_code ec) {
                                 if (ec)
@@ -187,18 +180,18 @@ private:
         timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
             if (ec || self->closing_)
                 return;
-            const auto now = steadyNanos();
-            if (now - self->mailbox_->lastServiced.load() > self->mailbox_->timeoutNanos.load()) {
+            switch (self->keepAlive_->check(self->lastPing_)) {
+            case KeepAliveClock::Action::Expire:
                 self->mailbox_->push(
                     {LinkEvent::Kind::Closed, {}, DisconnectCause::BackgroundTimeout});
                 self->close();
                 return;
-            }
-            if (self->open_ &&
-                now - self->lastPing_ >=
-                    std::chrono::nanoseconds(self->keepAlive_.pingInterval).count()) {
-                self->lastPing_ = now;
-                self->send(self->keepAlive_.pingFrame);
+            case KeepAliveClock::Action::Ping:
+                if (self->open_)
+                    self->send(self->pingFrame_);
+                break;
+            case KeepAliveClock::Action::Nothing:
+                break;
             }
             self->tick();
         });
@@ -218,32 +211,34 @@ private:
     websocket::stream<beast::tcp_stream> ws_;
     asio::steady_timer timer_;
     std::shared_ptr<Mailbox> mailbox_;
-    KeepAlive keepAlive_;
+    std::shared_ptr<KeepAliveClock> keepAlive_;
+    std::string pingFrame_;
     Address address_;
     beast::flat_buffer buffer_;
     std::deque<std::string> queue_;
     bool open_ = false;
     bool writing_ = false;
     bool closing_ = false;
-    int64_t lastPing_ = 0;
+    KeepAliveClock::Time lastPing_{0};
 };
 
 class WebSocketLink final : public Link {
 public:
+    explicit WebSocketLink(std::shared_ptr<KeepAliveClock> keepAlive)
+        : keepAlive_(std::move(keepAlive)) {}
     ~WebSocketLink() override { stop(); }
 
-    void open(const std::string& address, const KeepAlive& keepAlive) override {
+    void open(const std::string& address, std::string pingFrame) override {
         stop();
         mailbox_ = std::make_shared<Mailbox>();
-        mailbox_->lastServiced = steadyNanos();
-        mailbox_->timeoutNanos = static_cast<int64_t>(keepAlive.backgroundTimeoutSeconds * 1e9);
         const auto parsed = parseAddress(address);
         if (!parsed) {
             mailbox_->push({LinkEvent::Kind::Closed, {}, DisconnectCause::ConnectFailed});
             return;
         }
         io_ = std::make_unique<asio::io_context>(1);
-        connection_ = std::make_shared<Connection>(*io_, mailbox_, keepAlive);
+        connection_ =
+            std::make_shared<Connection>(*io_, mailbox_, keepAlive_, std::move(pingFrame));
         connection_->start(*parsed);
         finished_ = std::promise<void>();
         done_ = finished_.get_future();
@@ -277,16 +272,6 @@ public:
         mailbox_->inbox.clear();
     }
 
-    void serviced() override {
-        if (mailbox_)
-            mailbox_->lastServiced = steadyNanos();
-    }
-
-    void setBackgroundTimeout(double seconds) override {
-        if (mailbox_)
-            mailbox_->timeoutNanos = static_cast<int64_t>(seconds * 1e9);
-    }
-
 private:
     void stop() {
         if (!io_)
@@ -300,6 +285,7 @@ private:
         io_.reset();
     }
 
+    std::shared_ptr<KeepAliveClock> keepAlive_;
     std::unique_ptr<asio::io_context> io_;
     std::shared_ptr<Connection> connection_;
     std::shared_ptr<Mailbox> mailbox_;
@@ -310,8 +296,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<Link> makeWebSocketLink() {
-    return std::make_unique<WebSocketLink>();
+std::unique_ptr<Link> makeWebSocketLink(std::shared_ptr<KeepAliveClock> keepAlive) {
+    return std::make_unique<WebSocketLink>(std::move(keepAlive));
 }
 
 } // namespace net

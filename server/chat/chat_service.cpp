@@ -14,8 +14,8 @@ template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 constexpr int kOffline = 0;
 constexpr int kInvisible = 1;
-constexpr std::size_t kMaxStatusMessageBytes = 256;
-constexpr std::size_t kMaxPrivateMessageBytes = 4096;
+constexpr std::size_t kMaxStatusMessageBytes = protocol::kMaxStatusMessageBytes;
+constexpr std::size_t kMaxPrivateMessageBytes = protocol::kMaxPrivateMessageBytes;
 
 } // namespace
 
@@ -147,13 +147,14 @@ void ChatService::privateMessage(ChatSession& session,
         return fail(session, ErrorCode::BadField, "bad user id", "private_message");
     if (request.message.size() > kMaxPrivateMessageBytes)
         return fail(session, ErrorCode::BadField, "message too long", "private_message");
-    const auto receiver = online_.find({session.peer.version(), request.to});
-    if (receiver == online_.end())
-        return; // offline: dropped, and the sender is not told
     const auto frame = frameOf(protocol::PrivateMessage{
         session.peer.user(), session.peer.user() + ":" + request.to, request.message});
-    for (auto* target : receiver->second.sessions)
-        target->peer.send(frame);
+    // An offline receiver gets nothing. The sender's copy goes out all the same: were it held
+    // back for offline receivers, it would tell invisible users from offline ones.
+    const auto receiver = online_.find({session.peer.version(), request.to});
+    if (receiver != online_.end())
+        for (auto* target : receiver->second.sessions)
+            target->peer.send(frame);
     if (request.to == session.peer.user())
         return;
     // The sender's own connections keep the conversation too.

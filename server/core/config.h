@@ -5,11 +5,14 @@
 #include <cstddef>
 #include <string>
 
+#include "protocol/limits.h"
+
 namespace server {
 
 /// What one connection may do, and how long the server waits for it.
 struct Limits {
-    std::size_t maxFrameBytes = 16 * 1024;
+    // The clients pack their frames below the wire limit; a lower value here refuses them.
+    std::size_t maxFrameBytes = protocol::kMaxFrameBytes;
     std::size_t maxHttpBodyBytes = 64 * 1024;
     double messagesPerSecond = 100; ///< sustained rate per connection
     double messageBurst = 200;      ///< messages a connection may send at once
@@ -19,6 +22,13 @@ struct Limits {
     std::chrono::milliseconds idleTimeout{10000};
     int maxRoomPlayers = 64; ///< cap for rooms created with no limit
     int maxFriends = 256;
+    /// Failed joins or creates by room name (missing, full, closed or taken): past these, every
+    /// attempt by name answers rate_limited until the budget refills. A player who mistypes a
+    /// code never meets them; a guesser of private tables' codes is slowed to a crawl.
+    double nameFailuresPerUserPerSecond = 0.2;
+    double nameFailuresPerUserBurst = 10;
+    double nameFailuresPerAddressPerSecond = 1; ///< many players may share an address
+    double nameFailuresPerAddressBurst = 40;
     int maxChannels = 16;
 };
 

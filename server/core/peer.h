@@ -18,10 +18,12 @@ inline SharedFrame frameOf(const protocol::ServerMessage& message) {
 /// An accepted connection. Owned by the core; a service keeps it for as long as its session.
 class Peer {
 public:
-    Peer(ConnectionId id, std::shared_ptr<Connection> link, Metrics& metrics)
-        : id_(id), link_(std::move(link)), metrics_(metrics) {}
+    Peer(ConnectionId id, std::shared_ptr<Connection> link, std::string address, Metrics& metrics)
+        : id_(id), link_(std::move(link)), address_(std::move(address)), metrics_(metrics) {}
 
     ConnectionId id() const { return id_; }
+    /// The peer's IP address as the transport saw it (throttles and logs use it).
+    const std::string& address() const { return address_; }
     /// From the token, once the hello is accepted.
     const std::string& user() const { return user_; }
     /// The client's application version: clients meet only others of the same version.
@@ -47,6 +49,7 @@ private:
 
     ConnectionId id_;
     std::shared_ptr<Connection> link_;
+    std::string address_;
     Metrics& metrics_;
     std::string user_;
     std::string version_;

@@ -77,6 +77,7 @@ struct Server::Impl {
         metrics.errors.fetch_add(1, std::memory_order_relaxed);
         log::info("connection_refused", {{"conn", std::to_string(link.peer.id())},
                                          {"user", link.peer.user()},
+                                         {"addr", link.peer.address()},
                                          {"code", std::string(protocol::errorName(code))}});
         link.peer.send(protocol::Error{code, std::move(message), std::move(op), true});
         auto connection = link.peer.link();
@@ -129,6 +130,7 @@ struct Server::Impl {
         link.session = std::move(session);
         log::debug("connection_ready", {{"conn", std::to_string(link.peer.id())},
                                         {"user", link.peer.user()},
+                                        {"addr", link.peer.address()},
                                         {"service", serviceName}});
         link.peer.send(protocol::Welcome{link.peer.user()});
     }
@@ -192,11 +194,11 @@ Server::Server(Config config, const Clock& clock, TokenKey key, const ServiceTab
 
 Server::~Server() = default;
 
-ConnectionId Server::open(std::shared_ptr<Connection> connection) {
+ConnectionId Server::open(std::shared_ptr<Connection> connection, std::string peerAddress) {
     auto& d = *impl_;
     const auto now = d.clock.now();
     const auto id = d.nextId++;
-    auto link = std::make_unique<Link>(Peer(id, std::move(connection), d.metrics));
+    auto link = std::make_unique<Link>(Peer(id, std::move(connection), std::move(peerAddress), d.metrics));
     link->openedAt = now;
     link->lastSeen = now;
     link->rate = RateLimiter(d.config.limits.messagesPerSecond, d.config.limits.messageBurst, now);
@@ -224,12 +226,18 @@ void Server::receive(ConnectionId id, protocol::FrameKind kind, std::string_view
         return;
     }
     bool alive = true;
+    bool any = false;
     protocol::forEachLine(frame, [&](std::string_view line) {
         if (!alive)
             return;
+        any = true;
         d.metrics.messagesIn.fetch_add(1, std::memory_order_relaxed);
         alive = d.handle(*link, line, now);
     });
+    // A frame with no message still costs the server: it counts as one, and a bad one, so
+    // floods of empty frames or blank lines meet the same limits as any other.
+    if (!any)
+        d.handle(*link, "", now);
 }
 
 void Server::oversizeFrame(ConnectionId id) {

@@ -4,6 +4,7 @@
 // one strand) only, which makes it the single writer of every room.
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "protocol/frame.h"
@@ -28,8 +29,8 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    /// A transport accepted a connection.
-    ConnectionId open(std::shared_ptr<Connection> connection);
+    /// A transport accepted a connection from the peer's IP address (throttles and logs use it).
+    ConnectionId open(std::shared_ptr<Connection> connection, std::string peerAddress);
     /// A frame arrived on the connection.
     void receive(ConnectionId id, protocol::FrameKind kind, std::string_view frame);
     void receive(ConnectionId id, std::string_view frame) {

@@ -3,11 +3,13 @@
 
 #include <string_view>
 
+#include "protocol/limits.h"
+
 namespace server {
 
-inline constexpr std::size_t kMaxNameBytes = 64;
-inline constexpr std::size_t kMaxPropertyCount = 64;
-inline constexpr std::size_t kMaxTextValueBytes = 8192;
+inline constexpr std::size_t kMaxNameBytes = protocol::kMaxNameBytes;
+inline constexpr std::size_t kMaxPropertyCount = protocol::kMaxPropertyCount;
+inline constexpr std::size_t kMaxTextValueBytes = protocol::kMaxTextValueBytes;
 
 /// Room, channel and property names: 1 to 64 bytes, no control characters.
 inline bool isValidName(std::string_view name) {

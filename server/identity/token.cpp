@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -30,6 +31,10 @@ std::string base64(const unsigned char* data, std::size_t size) {
 }
 
 bool unbase64(std::string_view text, std::vector<unsigned char>& out) {
+    // No part of a token is empty; and libsodium must never see the null data() of an empty
+    // buffer.
+    if (text.empty())
+        return false;
     out.assign(text.size(), 0);
     std::size_t length = 0;
     if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length,
@@ -57,36 +62,77 @@ TokenKey randomKey() {
     return key;
 }
 
-TokenKey loadOrCreateKey(const std::filesystem::path& dataDir) {
-    initSodium();
+namespace {
+
+/// Reads the key when the file exists; nullopt when it does not.
+std::optional<TokenKey> readKey(const std::filesystem::path& path) {
+    TokenKey key;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw std::runtime_error("cannot read key file " + path.string() + ": " +
+                                 std::strerror(errno));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || (info.st_mode & 077) != 0) {
+        ::close(fd);
+        throw std::runtime_error("key file " + path.string() +
+                                 " must be readable by its owner only");
+    }
+    const auto got = ::read(fd, key.bytes.data(), key.bytes.size());
+    ::close(fd);
+    if (got != static_cast<ssize_t>(key.bytes.size()))
+        throw std::runtime_error("key file " + path.string() + " is damaged");
+    return key;
+}
+
+/// Makes the folder 0700 when it is new. An existing folder keeps the mode its operator gave
+/// it, but one that others may write to is refused: they could swap the key for their own.
+void prepareDataDir(std::filesystem::path dataDir) {
+    if (!dataDir.has_filename()) // "dir/"
+        dataDir = dataDir.parent_path();
     std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
+    if (dataDir.has_parent_path())
+        std::filesystem::create_directories(dataDir.parent_path(), ec);
+    if (!ec) {
+        if (::mkdir(dataDir.c_str(), 0700) == 0)
+            ::chmod(dataDir.c_str(), 0700); // whatever the umask
+        else if (errno != EEXIST)
+            ec = std::error_code(errno, std::generic_category());
+    }
     if (ec)
         throw std::runtime_error("cannot create data folder " + dataDir.string() + ": " +
                                  ec.message());
-    ::chmod(dataDir.c_str(), 0700);
+    struct stat info {};
+    if (::stat(dataDir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        throw std::runtime_error("data folder " + dataDir.string() + " is not a folder");
+    if ((info.st_mode & 022) != 0)
+        throw std::runtime_error("data folder " + dataDir.string() +
+                                 " may be written by group or others; make it private (chmod "
+                                 "go-w) or choose another --data");
+}
+
+} // namespace
+
+TokenKey loadKey(const std::filesystem::path& dataDir) {
+    initSodium();
     const auto path = dataDir / "server.key";
-    TokenKey key;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd >= 0) {
-        struct stat info {};
-        if (::fstat(fd, &info) != 0 || (info.st_mode & 077) != 0) {
-            ::close(fd);
-            throw std::runtime_error("key file " + path.string() +
-                                     " must be readable by its owner only");
-        }
-        const auto got = ::read(fd, key.bytes.data(), key.bytes.size());
-        ::close(fd);
-        if (got != static_cast<ssize_t>(key.bytes.size()))
-            throw std::runtime_error("key file " + path.string() + " is damaged");
-        return key;
-    }
-    if (errno != ENOENT)
-        throw std::runtime_error("cannot read key file " + path.string() + ": " +
-                                 std::strerror(errno));
-    key = randomKey();
+    if (auto key = readKey(path))
+        return *key;
+    throw std::runtime_error("no key file " + path.string() +
+                             ": start the server once with this --data to make it");
+}
+
+TokenKey loadOrCreateKey(const std::filesystem::path& dataDir) {
+    initSodium();
+    prepareDataDir(dataDir);
+    const auto path = dataDir / "server.key";
+    if (auto key = readKey(path))
+        return *key;
+    const auto key = randomKey();
     // O_EXCL: two servers starting at once never overwrite each other's key.
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         if (errno == EEXIST)
             return loadOrCreateKey(dataDir);

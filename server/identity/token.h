@@ -28,9 +28,13 @@ struct TokenClaims {
     int64_t expiresUnix = 0;
 };
 
-/// Reads DIR/server.key, or creates it (random, mode 0600, DIR made 0700) on first start.
+/// Reads DIR/server.key, or creates it (random, mode 0600) on first start. A missing DIR is
+/// made 0700; an existing one keeps its mode but must not be writable by group or others.
 /// Throws std::runtime_error when it cannot.
 TokenKey loadOrCreateKey(const std::filesystem::path& dataDir);
+/// Reads DIR/server.key and never makes one: for tools that sign tokens for a running server.
+/// Throws std::runtime_error when the key is missing or unfit.
+TokenKey loadKey(const std::filesystem::path& dataDir);
 /// A fresh random key, for tests.
 TokenKey randomKey();
 

@@ -57,7 +57,7 @@ Realm& RoomService::realmOf(const RoomSession& session) {
     return realm;
 }
 
-void RoomService::handle(RoomSession& session, const protocol::ClientMessage& message, Time) {
+void RoomService::handle(RoomSession& session, const protocol::ClientMessage& message, Time now) {
     std::visit(
         Overloaded{
             [&](const protocol::JoinLobby&) { joinLobby(session); },
@@ -67,8 +67,8 @@ void RoomService::handle(RoomSession& session, const protocol::ClientMessage& me
                 leaveLobby(session, true);
             },
             [&](const protocol::JoinRandom& m) { joinRandom(session, m); },
-            [&](const protocol::CreateRoom& m) { create(session, m); },
-            [&](const protocol::JoinRoom& m) { join(session, m); },
+            [&](const protocol::CreateRoom& m) { create(session, m, now); },
+            [&](const protocol::JoinRoom& m) { join(session, m, now); },
             [&](const protocol::LeaveRoom&) {
                 if (!session.room)
                     return fail(session, ErrorCode::NotInRoom, "not in a room", "leave_room");
@@ -139,7 +139,14 @@ void RoomService::changed(Room& room) {
     realm.lobbyFrame.reset();
 }
 
+void RoomService::failByName(RoomSession& session, ErrorCode code, std::string message, std::string op,
+                             Time now) {
+    nameFailures_.failed(session.peer.user(), session.peer.address(), now);
+    fail(session, code, std::move(message), std::move(op));
+}
+
 void RoomService::tick(Time now) {
+    nameFailures_.forgetRested(now);
     // A realm with no rooms and nobody in its lobby is only a name: forget it.
     std::erase_if(realms_, [](const auto& entry) {
         return entry.second.rooms.empty() && entry.second.lobby.empty();
@@ -168,7 +175,7 @@ void RoomService::joinRandom(RoomSession& session, const protocol::JoinRandom& r
     fail(session, ErrorCode::NoMatch, "no open room matches", "join_random");
 }
 
-void RoomService::create(RoomSession& session, const protocol::CreateRoom& request) {
+void RoomService::create(RoomSession& session, const protocol::CreateRoom& request, Time now) {
     const std::string op = "create_room";
     if (session.room)
         return fail(session, ErrorCode::AlreadyInRoom, "already in a room", op);
@@ -186,9 +193,13 @@ void RoomService::create(RoomSession& session, const protocol::CreateRoom& reque
     auto& realm = realmOf(session);
     std::string name;
     if (request.name) {
+        // A taken name tells that the room exists, as a failed join does.
+        if (!nameFailures_.allows(session.peer.user(), session.peer.address(), now))
+            return fail(session, ErrorCode::RateLimited, "too many failed attempts at room names",
+                        op);
         name = *request.name;
         if (realm.rooms.count(name))
-            return fail(session, ErrorCode::NameTaken, "a room of that name exists", op);
+            return failByName(session, ErrorCode::NameTaken, "a room of that name exists", op, now);
     } else {
         // Server-made names carry a character that player-made names may hold too, so check.
         do {
@@ -214,19 +225,22 @@ void RoomService::create(RoomSession& session, const protocol::CreateRoom& reque
     enter(session, ref, true);
 }
 
-void RoomService::join(RoomSession& session, const protocol::JoinRoom& request) {
+void RoomService::join(RoomSession& session, const protocol::JoinRoom& request, Time now) {
     const std::string op = "join_room";
     if (session.room)
         return fail(session, ErrorCode::AlreadyInRoom, "already in a room", op);
+    // Checked before the name is looked at: the refusal is the same whether the room exists.
+    if (!nameFailures_.allows(session.peer.user(), session.peer.address(), now))
+        return fail(session, ErrorCode::RateLimited, "too many failed attempts at room names", op);
     auto& realm = realmOf(session);
     const auto it = realm.rooms.find(request.name);
     if (it == realm.rooms.end())
-        return fail(session, ErrorCode::RoomMissing, "no room of that name", op);
+        return failByName(session, ErrorCode::RoomMissing, "no room of that name", op, now);
     auto& room = *it->second;
     if (!room.open)
-        return fail(session, ErrorCode::RoomClosed, "the room is closed", op);
+        return failByName(session, ErrorCode::RoomClosed, "the room is closed", op, now);
     if (room.full())
-        return fail(session, ErrorCode::RoomFull, "the room is full", op);
+        return failByName(session, ErrorCode::RoomFull, "the room is full", op, now);
     enter(session, room, false);
 }
 

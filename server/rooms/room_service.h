@@ -9,6 +9,7 @@
 #include "server/core/config.h"
 #include "server/core/metrics.h"
 #include "server/core/service.h"
+#include "server/rooms/join_throttle.h"
 #include "server/rooms/room.h"
 #include "server/rooms/room_session.h"
 
@@ -29,7 +30,12 @@ struct Realm {
 /// The rooms side of the server.
 class RoomService final : public Service {
 public:
-    RoomService(const Config& config, Metrics& metrics) : config_(config), metrics_(metrics) {}
+    RoomService(const Config& config, Metrics& metrics)
+        : config_(config), metrics_(metrics),
+          nameFailures_(
+              {config.limits.nameFailuresPerUserPerSecond, config.limits.nameFailuresPerUserBurst},
+              {config.limits.nameFailuresPerAddressPerSecond,
+               config.limits.nameFailuresPerAddressBurst}) {}
 
     std::unique_ptr<ServiceSession> attach(Peer& peer) override {
         return std::make_unique<RoomSession>(*this, peer);
@@ -45,8 +51,11 @@ private:
     void joinLobby(RoomSession& session);
     void leaveLobby(RoomSession& session, bool tell);
     void joinRandom(RoomSession& session, const protocol::JoinRandom& request);
-    void create(RoomSession& session, const protocol::CreateRoom& request);
-    void join(RoomSession& session, const protocol::JoinRoom& request);
+    void create(RoomSession& session, const protocol::CreateRoom& request, Time now);
+    void join(RoomSession& session, const protocol::JoinRoom& request, Time now);
+    /// Answers an attempt at a room name that failed, and counts it against the sender.
+    void failByName(RoomSession& session, protocol::ErrorCode code, std::string message, std::string op,
+                    Time now);
     void leave(RoomSession& session, bool tell);
     void setFlags(RoomSession& session, const protocol::SetRoomFlags& request);
     void setProperties(RoomSession& session, const protocol::SetProperties& request);
@@ -61,6 +70,7 @@ private:
     const Config& config_;
     Metrics& metrics_;
     std::map<std::string, Realm> realms_;
+    JoinThrottle nameFailures_;
     uint64_t nextRoomSeq_ = 1;
 };
 

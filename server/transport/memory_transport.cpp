@@ -27,7 +27,8 @@ struct MemoryTransport::Impl : std::enable_shared_from_this<Impl> {
     };
 
     void accept(std::shared_ptr<net::MemoryEndpoint> endpoint) {
-        const auto id = server.open(std::make_shared<Link>(endpoint, server.metrics()));
+        const auto id = server.open(std::make_shared<Link>(endpoint, server.metrics()),
+                                    endpoint->clientAddress());
         std::weak_ptr<Impl> weak = shared_from_this();
         endpoint->setHandlers(
             [weak, id](std::string frame) {

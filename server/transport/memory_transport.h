@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/net/memory_network.h"
+#include "platform/memnet/memory_network.h"
 #include "server/core/server.h"
 #include "server/services.h"
 

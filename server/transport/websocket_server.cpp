@@ -1,5 +1,6 @@
 #include "server/transport/websocket_server.h"
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <future>
@@ -127,8 +128,14 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         }
 
         void opened() {
-            asio::dispatch(owner_->coreStrand, [self = shared_from_this()] {
-                self->id_ = self->owner_->core.open(self);
+            beast::error_code ec;
+            auto address = beast::get_lowest_layer(ws_).socket().remote_endpoint(ec).address();
+            // An IPv4 client of a dual-stack socket is counted under its IPv4 address.
+            if (address.is_v6() && address.to_v6().is_v4_mapped())
+                address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+            asio::dispatch(owner_->coreStrand, [self = shared_from_this(),
+                                                peer = ec ? std::string() : address.to_string()] {
+                self->id_ = self->owner_->core.open(self, peer);
                 asio::dispatch(self->strand_, [self] { self->read(); });
             });
         }
@@ -249,6 +256,8 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
             stream_.expires_after(owner_->core.config().limits.handshakeTimeout);
             http::async_read(stream_, buffer_, *parser_,
                              [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                 if (ec == http::error::header_limit)
+                                     return self->refuseHeaders();
                                  if (ec)
                                      return;
                                  self->route();
@@ -256,6 +265,40 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         }
 
     private:
+        /// Headers over the limit: the client hears why before the connection closes.
+        void refuseHeaders() {
+            auto response = std::make_shared<http::response<http::string_body>>(
+                http::status::request_header_fields_too_large, 11);
+            response->keep_alive(false);
+            response->set(http::field::server, "marbolt-server");
+            response->set(http::field::content_type, "text/plain");
+            response->body() = "request header fields too large\n";
+            response->prepare_payload();
+            http::async_write(
+                stream_, *response,
+                [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
+                    if (!ec)
+                        self->drainThenClose();
+                });
+        }
+
+        /// Ends our side, then reads what the client still sends until it closes too (or the
+        /// deadline passes): closing with unread bytes would reset the connection and could
+        /// destroy the answer before the client reads it.
+        void drainThenClose() {
+            beast::error_code ignored;
+            stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            stream_.expires_after(std::chrono::seconds(1));
+            drain();
+        }
+        void drain() {
+            stream_.async_read_some(asio::buffer(discard_),
+                                    [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                        if (!ec)
+                                            self->drain();
+                                    });
+        }
+
         void route() {
             auto request = parser_->release();
             if (websocket::is_upgrade(request)) {
@@ -304,6 +347,7 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         Stream stream_;
         beast::flat_buffer buffer_;
         std::optional<http::request_parser<http::string_body>> parser_;
+        std::array<char, 4096> discard_{};
     };
 
     void accept() {

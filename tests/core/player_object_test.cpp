@@ -14,21 +14,35 @@
 
 namespace {
 
-/// A backend that keeps every request until the test answers it, as a network reply would.
+/// A backend that keeps every request until the test answers it, as a network reply would; an
+/// answer reaches only a request that is still live, as in a real binding.
 class PendingBackend : public net::BackendClient {
 public:
     struct Request {
         std::string id;
+        net::RequestTicket ticket;
         DataCallback onSuccess;
         ErrorCallback onError;
+        void succeed(net::UserData data) const {
+            if (ticket.live())
+                onSuccess(std::move(data));
+        }
+        void fail(const std::string& message) const {
+            if (ticket.live())
+                onError(message);
+        }
     };
-    void getUserData(const std::string& playFabId, DataCallback onSuccess,
-                     ErrorCallback onError) override {
-        requests.push_back({playFabId, std::move(onSuccess), std::move(onError)});
+    net::BackendRequest getUserData(const std::string& accountId, DataCallback onSuccess,
+                                    ErrorCallback onError) override {
+        auto [handle, ticket] = net::BackendRequest::start();
+        requests.push_back({accountId, ticket, std::move(onSuccess), std::move(onError)});
+        return std::move(handle);
     }
-    void updateUserData(const net::UserData& changes, std::function<void()> /*onSuccess*/,
-                        ErrorCallback /*onError*/) override {
+    net::BackendRequest updateUserData(const net::UserData& changes,
+                                       std::function<void()> /*onSuccess*/,
+                                       ErrorCallback /*onError*/) override {
         writes.push_back(changes);
+        return net::BackendRequest::start().first;
     }
     std::vector<Request> requests;
     std::vector<net::UserData> writes;
@@ -125,8 +139,8 @@ TEST(PlayerObject, HumanSeatProfileArrivesLaterOrFails) {
     auto loaded = seat("AAA");
     auto failed = seat("BBB");
     ASSERT_EQ(backend.requests.size(), 2u);
-    backend.requests[0].onSuccess({{"GamesPlayed", "42"}, {"Coins", "700"}});
-    backend.requests[1].onError("account not found");
+    backend.requests[0].succeed({{"GamesPlayed", "42"}, {"Coins", "700"}});
+    backend.requests[1].fail("account not found");
     EXPECT_EQ(loaded->data.GetPlayedGamesCount(), 42);
     EXPECT_EQ(loaded->data.GetCoins(), 700);
     EXPECT_FALSE(failed->data.hasData());
@@ -148,9 +162,11 @@ TEST(PlayerObject, ProfileArrivingAfterTheMatchEndedIsDropped) {
     gm.playerObjects.clear(); // the match is left before the answers
     storage.fill(kFreed);
     ASSERT_EQ(backend.requests.size(), 2u);
+    EXPECT_FALSE(backend.requests[0].ticket.live()) << "the seat's death cancels its request";
+    EXPECT_TRUE(backend.requests[1].ticket.live());
 
-    backend.requests[0].onSuccess({{"GamesPlayed", "42"}});
-    backend.requests[1].onSuccess({{"GamesPlayed", "7"}});
+    backend.requests[0].succeed({{"GamesPlayed", "42"}});
+    backend.requests[1].succeed({{"GamesPlayed", "7"}});
 
     for (std::byte b : storage) {
         ASSERT_EQ(b, kFreed) << "the answer wrote into the seat that was gone";

@@ -16,8 +16,10 @@ struct RawClient {
     std::vector<std::string> received;
     bool closed = false;
 
-    RawClient(net::MemoryNetwork& network, const std::string& address)
+    RawClient(net::MemoryNetwork& network, const std::string& address,
+              const std::string& from = "127.0.0.1")
         : endpoint(network.connect(address)) {
+        endpoint->setClientAddress(from);
         endpoint->setHandlers([this](std::string frame) { received.push_back(std::move(frame)); },
                               [this] { closed = true; });
     }
@@ -35,7 +37,47 @@ struct RawClient {
             });
         return out;
     }
+
+    /// How each join or create went, in order: None when it got in, else the refusal.
+    std::vector<ErrorCode> attempts() const {
+        std::vector<ErrorCode> out;
+        for (const auto& frame : received)
+            protocol::forEachLine(frame, [&](std::string_view line) {
+                auto decoded = protocol::decodeServerMessage(line);
+                const auto* message = std::get_if<protocol::ServerMessage>(&decoded);
+                if (!message)
+                    return;
+                if (std::holds_alternative<protocol::RoomJoined>(*message))
+                    out.push_back(ErrorCode::None);
+                if (const auto* error = std::get_if<protocol::Error>(message))
+                    if (error->op == "join_room" || error->op == "create_room")
+                        out.push_back(error->code);
+            });
+        return out;
+    }
 };
+
+std::string encoded(const protocol::ClientMessage& message) {
+    return protocol::encode(message);
+}
+
+std::string joinFrame(const std::string& room) {
+    return encoded(protocol::JoinRoom{room});
+}
+
+std::string createFrame(const std::string& room) {
+    protocol::CreateRoom create;
+    create.name = room;
+    return encoded(create);
+}
+
+/// The same line n times, as one frame.
+std::string repeated(const std::string& line, int n) {
+    std::string frame;
+    for (int i = 0; i < n; ++i)
+        frame += line + "\n";
+    return frame;
+}
 
 class BadInput : public ::testing::Test {
 protected:
@@ -85,8 +127,23 @@ TEST_F(BadInput, EachBadFrameIsAnsweredOrDroppedAndOthersPlayOn) {
     std::string flood;
     for (int i = 0; i < static_cast<int>(limits.messageBurst) + 10; ++i)
         flood += "{\"op\":\"ping\"}\n";
+    // Nearly the whole burst in pings, then empty frames: each of those counts as well.
+    std::vector<std::string> pingsThenEmpty = {
+        repeated(R"({"op":"ping"})", static_cast<int>(limits.messageBurst) - 5)};
+    pingsThenEmpty.resize(pingsThenEmpty.size() + 6, "");
     const std::vector<Case> cases = {
         {"not json", true, {"{nope"}, ErrorCode::MalformedFrame, false},
+        {"empty frame", true, {""}, ErrorCode::MalformedFrame, false},
+        {"blank lines", true, {"\n\n\n"}, ErrorCode::MalformedFrame, false},
+        {"empty frames without end", true,
+         std::vector<std::string>(limits.maxProtocolErrors + 1, ""), ErrorCode::MalformedFrame,
+         true},
+        {"frames of blank lines without end", true,
+         std::vector<std::string>(limits.maxProtocolErrors + 1,
+                                  std::string(limits.maxFrameBytes, '\n')),
+         ErrorCode::MalformedFrame, true},
+        {"flood ending in empty frames", true, pingsThenEmpty, ErrorCode::RateLimited, true},
+        {"empty frame before hello", false, {""}, ErrorCode::NotAuthenticated, true},
         {"not an object", true, {"[1,2]"}, ErrorCode::MalformedFrame, false},
         {"unknown op", true, {R"({"op":"teleport"})"}, ErrorCode::UnknownOperation, false},
         {"wrong type",
@@ -184,6 +241,141 @@ TEST_F(BadInput, ConnectionsPerUserAreCapped) {
     again.endpoint->send(hello("greedy"));
     harness.settle();
     EXPECT_FALSE(again.closed);
+}
+
+TEST_F(BadInput, APrivateMessageCannotTellInvisibleFromOffline) {
+    auto& prober = harness.connected("prober", true);
+    struct Case {
+        const char* target;
+        bool connects;
+        int status; ///< set once connected
+        const char* statusMessage;
+        bool leaves;
+    };
+    const std::vector<Case> cases = {
+        {"never-here", false, 0, "", false},
+        {"hiding", true, net::ChatUserStatus::Invisible, "", false},
+        {"hiding-busy", true, net::ChatUserStatus::Invisible, "do not disturb", false},
+        {"gone", true, net::ChatUserStatus::Online, "", true},
+    };
+    for (const auto& c : cases) {
+        const std::string target = c.target;
+        if (c.connects) {
+            auto& receiver = harness.connected(target, true);
+            ASSERT_TRUE(receiver.chat->setOnlineStatus(c.status, c.statusMessage));
+            harness.settle();
+            if (c.leaves)
+                harness.remove(receiver);
+            harness.settle();
+        }
+        prober.chatLog.lines.clear();
+        ASSERT_TRUE(prober.chat->addFriends({target}));
+        ASSERT_TRUE(prober.chat->sendPrivateMessage(target, "are you there?"));
+        harness.settle();
+        EXPECT_EQ(prober.chatLog.lines,
+                  (std::vector<std::string>{"status " + target + " 0",
+                                            "pm prober prober:" + target + " are you there?"}))
+            << target;
+    }
+}
+
+TEST_F(BadInput, EveryFailureAtARoomNameCountsAgainstTheGuesser) {
+    startBystanders(); // "quiet" is open with free places
+    // Their owners are real clients, which keep their connections alive while time passes.
+    net::RoomOptions shut;
+    shut.maxPlayers = 4;
+    shut.isOpen = false;
+    net::RoomOptions packed;
+    packed.maxPlayers = 1;
+    for (const auto& [name, options] : {std::pair{"shut", shut}, std::pair{"packed", packed}}) {
+        auto& owner = harness.connected(std::string(name) + "-owner");
+        ASSERT_TRUE(owner.rooms->createRoom(std::string(name), options));
+        ASSERT_TRUE(harness.runUntil([&] { return owner.rooms->inRoom(); }));
+    }
+    const auto limits = server::Limits{};
+    const int burst = static_cast<int>(limits.nameFailuresPerUserBurst);
+    struct Case {
+        const char* what;
+        std::string attempt;
+        ErrorCode answer;
+    };
+    const std::vector<Case> cases = {
+        {"missing", joinFrame("12345678"), ErrorCode::RoomMissing},
+        {"closed", joinFrame("shut"), ErrorCode::RoomClosed},
+        {"full", joinFrame("packed"), ErrorCode::RoomFull},
+        {"taken", createFrame("quiet"), ErrorCode::NameTaken},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const auto who = "guesser-" + std::to_string(++n);
+        RawClient guesser(harness.network(), harness.address(), "10.0.1." + std::to_string(n));
+        guesser.endpoint->send(hello(who));
+        guesser.endpoint->send(repeated(c.attempt, burst) + joinFrame("quiet"));
+        harness.settle();
+        // Past the budget even a room that exists is refused, so the answer tells nothing.
+        auto expected = std::vector<ErrorCode>(burst, c.answer);
+        expected.push_back(ErrorCode::RateLimited);
+        EXPECT_EQ(guesser.attempts(), expected) << c.what;
+        EXPECT_FALSE(guesser.closed) << c.what;
+        // The budget refills with time.
+        harness.advance(std::chrono::milliseconds(
+            static_cast<int>(1000 / limits.nameFailuresPerUserPerSecond) + 100));
+        guesser.endpoint->send(joinFrame("quiet"));
+        harness.settle();
+        expected.push_back(ErrorCode::None);
+        EXPECT_EQ(guesser.attempts(), expected) << c.what;
+    }
+    expectBystandersStillPlay(1);
+}
+
+TEST_F(BadInput, TheNameGuessingBudgetIsPerUserAndPerAddress) {
+    const auto limits = server::Limits{};
+    const int userBurst = static_cast<int>(limits.nameFailuresPerUserBurst);
+    const int addressBurst = static_cast<int>(limits.nameFailuresPerAddressBurst);
+    RawClient guesser(harness.network(), harness.address(), "10.0.0.1");
+    guesser.endpoint->send(hello("guesser"));
+    guesser.endpoint->send(repeated(joinFrame("12345678"), userBurst));
+    harness.settle();
+    ASSERT_EQ(guesser.attempts(), std::vector<ErrorCode>(userBurst, ErrorCode::RoomMissing));
+    struct Case {
+        const char* what;
+        const char* user;
+        const char* from;
+        ErrorCode answer;
+    };
+    const std::vector<Case> cases = {
+        {"same user, new connection", "guesser", "10.0.0.1", ErrorCode::RateLimited},
+        {"same user, another address", "guesser", "10.0.0.2", ErrorCode::RateLimited},
+        {"another user, same address", "neighbour", "10.0.0.1", ErrorCode::RoomMissing},
+        {"another user, another address", "stranger", "10.0.0.3", ErrorCode::RoomMissing},
+    };
+    for (const auto& c : cases) {
+        RawClient client(harness.network(), harness.address(), c.from);
+        client.endpoint->send(hello(c.user));
+        client.endpoint->send(joinFrame("12345678"));
+        harness.settle();
+        EXPECT_EQ(client.attempts(), std::vector<ErrorCode>{c.answer}) << c.what;
+    }
+
+    // Many users behind one address share its (larger) budget.
+    std::vector<std::unique_ptr<RawClient>> crowd;
+    for (int spent = 0; spent < addressBurst; spent += userBurst) {
+        crowd.push_back(
+            std::make_unique<RawClient>(harness.network(), harness.address(), "10.0.9.9"));
+        crowd.back()->endpoint->send(hello("crowd-" + std::to_string(crowd.size())));
+        crowd.back()->endpoint->send(repeated(joinFrame("12345678"), userBurst));
+    }
+    RawClient late(harness.network(), harness.address(), "10.0.9.9");
+    late.endpoint->send(hello("late"));
+    late.endpoint->send(joinFrame("12345678"));
+    RawClient elsewhere(harness.network(), harness.address(), "10.0.9.8");
+    elsewhere.endpoint->send(hello("late"));
+    elsewhere.endpoint->send(joinFrame("12345678"));
+    harness.settle();
+    for (const auto& member : crowd)
+        EXPECT_EQ(member->attempts(), std::vector<ErrorCode>(userBurst, ErrorCode::RoomMissing));
+    EXPECT_EQ(late.attempts(), std::vector<ErrorCode>{ErrorCode::RateLimited});
+    EXPECT_EQ(elsewhere.attempts(), std::vector<ErrorCode>{ErrorCode::RoomMissing});
 }
 
 TEST(BadInputWebSocket, FrameOverTheLimitIsRefusedAtTheSocket) {

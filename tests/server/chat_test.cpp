@@ -61,8 +61,9 @@ TYPED_TEST(Chat, PrivateMessagesCarryTheServersSenderAndSkipTheOffline) {
     const std::string line = "pm host host:guest INVITE_TO_PLAY_PRIVATE;Host;500;01234567";
     ASSERT_TRUE(h.runUntil([&] { return guest.chatLog.has(line) && host.chatLog.has(line); }));
     h.settle();
-    // The offline receiver's message went nowhere and the sender heard nothing of it.
-    EXPECT_EQ(host.chatLog.lines, (std::vector<std::string>{"connected", line}));
+    // The offline receiver's message went nowhere; the sender keeps its copy as of any other.
+    EXPECT_EQ(host.chatLog.lines,
+              (std::vector<std::string>{"connected", "pm host host:nobody lost", line}));
     EXPECT_EQ(guest.chatLog.lines, (std::vector<std::string>{"connected", line}));
 }
 

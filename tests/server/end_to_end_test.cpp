@@ -85,6 +85,39 @@ private:
     std::string log_;
 };
 
+/// Runs marbolt-server with args to its end: exit status and everything it printed.
+std::pair<int, std::string> runServerProgram(const std::vector<std::string>& args) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    const std::string binary = MARBOLT_SERVER_BINARY;
+    std::vector<std::string> all = {binary};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    std::string output;
+    char chunk[1024];
+    for (ssize_t got; (got = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;)
+        output.append(chunk, static_cast<std::size_t>(got));
+    ::close(pipeFds[0]);
+    if (spawned != 0)
+        throw std::runtime_error("cannot start " + binary);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
 /// Devices over WebSocket to an outside server.
 class ProcessHarness : public Harness {
 public:
@@ -158,6 +191,55 @@ TEST(EndToEnd, TwoDevicesMeetThroughTheRealServer) {
     EXPECT_EQ(host.roomsLog.cause, net::DisconnectCause::ServerShutdown);
     EXPECT_NE(process.log().find("event=stopped"), std::string::npos);
     std::filesystem::remove_all(data);
+}
+
+TEST(EndToEnd, TheTokenCommandSignsOnlyWithTheServersKey) {
+    const auto root =
+        std::filesystem::temp_directory_path() / ("marbolt-token-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "empty");
+    const auto key = server::loadOrCreateKey(root / "served");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int exitCode;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"missing folder",
+         {"token", "--user", "ann", "--data", (root / "missing").string()},
+         1,
+         "no key file"},
+        {"folder without a key",
+         {"token", "--user", "ann", "--data", (root / "empty").string()},
+         1,
+         "no key file"},
+        {"server's folder",
+         {"token", "--user", "ann", "--data", (root / "served").string()},
+         0,
+         ""},
+    };
+    for (const auto& c : cases) {
+        const auto [status, output] = runServerProgram(c.args);
+        EXPECT_EQ(status, c.exitCode) << c.what << ": " << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << c.what << ": " << output;
+        const std::filesystem::path data = c.args.back();
+        if (status != 0) {
+            // Nothing was made: no key, and no folder that was not there.
+            EXPECT_FALSE(std::filesystem::exists(data / "server.key")) << c.what;
+            EXPECT_EQ(std::filesystem::exists(data), data.filename() != "missing") << c.what;
+            continue;
+        }
+        // What it prints is a token the server accepts.
+        auto token = output;
+        while (!token.empty() && token.back() == '\n')
+            token.pop_back();
+        const auto verdict = server::verifyToken(key, token, "ann", server::kMultiplayerPurpose,
+                                                 server::SystemClock{}.unixSeconds());
+        EXPECT_TRUE(std::holds_alternative<server::TokenClaims>(verdict))
+            << c.what << ": " << output;
+    }
+    std::filesystem::remove_all(root);
 }
 
 } // namespace

@@ -43,6 +43,10 @@ TYPED_TEST_SUITE(Identity, Transports);
 TYPED_TEST(Identity, RefusesEveryTokenItDidNotIssueForThatUser) {
     auto& h = this->harness;
     const auto forgedKey = server::randomKey();
+    const auto good = h.token("mallory");
+    const auto dot = good.find('.');
+    const auto payload = good.substr(0, dot);
+    const auto mac = good.substr(dot + 1);
     struct Case {
         const char* what;
         std::string token;
@@ -57,6 +61,22 @@ TYPED_TEST(Identity, RefusesEveryTokenItDidNotIssueForThatUser) {
         {"expired", h.token("mallory", server::kMultiplayerPurpose, -1), ErrorCode::TokenExpired},
         {"another user's", h.token("alice"), ErrorCode::TokenWrongUser},
         {"wrong purpose", h.token("mallory", "session"), ErrorCode::TokenWrongPurpose},
+        // Malformed shapes are refused before any of them reaches the MAC check.
+        {"only a dot", ".", ErrorCode::TokenInvalid},
+        {"empty payload", "." + mac, ErrorCode::TokenInvalid},
+        {"empty mac", payload + ".", ErrorCode::TokenInvalid},
+        {"no dot", payload + mac, ErrorCode::TokenInvalid},
+        {"two dots", payload + "." + mac + ".", ErrorCode::TokenInvalid},
+        {"dot in the payload", payload + "." + payload + "." + mac, ErrorCode::TokenInvalid},
+        {"huge parts", std::string(700, 'A') + "." + std::string(700, 'A'),
+         ErrorCode::TokenInvalid},
+        {"huge payload", std::string(1000, 'A') + "." + mac, ErrorCode::TokenInvalid},
+        {"one character parts", "A.A", ErrorCode::TokenInvalid},
+        {"bad base64", "!!!!.????", ErrorCode::TokenInvalid},
+        {"padded base64", payload + "==." + mac, ErrorCode::TokenInvalid},
+        {"standard alphabet", "+/+/." + mac, ErrorCode::TokenInvalid},
+        {"spaces around", " " + good + " ", ErrorCode::TokenInvalid},
+        {"short mac", payload + "." + mac.substr(0, mac.size() / 2), ErrorCode::TokenInvalid},
     };
     LogCapture logs;
     for (const auto& c : cases) {
@@ -83,6 +103,22 @@ TYPED_TEST(Identity, RefusesEveryTokenItDidNotIssueForThatUser) {
             EXPECT_EQ(text.find(c.token.substr(0, 20)), std::string::npos)
                 << c.what; // ...tokens never
         }
+    }
+}
+
+TYPED_TEST(Identity, EachConnectionIsKnownByItsPeersAddress) {
+    auto& h = this->harness;
+    LogCapture logs;
+    h.connected("ann");
+    auto& mallory = h.device("mallory");
+    mallory.rooms->connect({h.address(), "mallory", "not-a-token", "1.4"});
+    ASSERT_TRUE(h.runUntil([&] { return mallory.roomsLog.cause != net::DisconnectCause::None; }));
+    const auto text = logs.text();
+    for (const auto* event : {"event=connection_ready", "event=connection_refused"}) {
+        const auto at = text.find(event);
+        ASSERT_NE(at, std::string::npos) << event;
+        const auto line = text.substr(at, text.find('\n', at) - at);
+        EXPECT_NE(line.find(" addr=127.0.0.1"), std::string::npos) << line;
     }
 }
 

@@ -1,7 +1,7 @@
-#include "platform/net/memory_network.h"
+#include "platform/memnet/memory_network.h"
 
 #include <algorithm>
-#include <limits>
+#include <climits>
 
 namespace net {
 
@@ -9,6 +9,7 @@ namespace net {
 struct MemoryEndpoint::Pipe {
     MemoryNetwork* network = nullptr;
     std::string address;
+    std::string clientAddress = "127.0.0.1";
     bool open = true;
     bool accepted = false;
     LinkQuality quality[2]; // what side i sends
@@ -20,6 +21,10 @@ struct MemoryEndpoint::Pipe {
 };
 
 namespace {
+
+// Jitter is drawn in the generator's int range: up to about 35 minutes, far past any use.
+constexpr int64_t kMaxJitterMicros = INT32_MAX - 1;
+constexpr double kMaxLoss = 0.99;
 
 void hearClose(MemoryEndpoint::Pipe& pipe, int side) {
     if (pipe.closeHeard[side])
@@ -86,6 +91,14 @@ void MemoryEndpoint::cut() {
                             [pipe, to] { hearClose(*pipe, to); });
 }
 
+void MemoryEndpoint::setClientAddress(std::string address) {
+    pipe_->clientAddress = std::move(address);
+}
+
+const std::string& MemoryEndpoint::clientAddress() const {
+    return pipe_->clientAddress;
+}
+
 bool MemoryEndpoint::isOpen() const {
     return pipe_->open;
 }
@@ -113,14 +126,17 @@ MemoryNetwork::~MemoryNetwork() {
 SimDuration MemoryNetwork::deliveryTime(MemoryEndpoint::Pipe& pipe, int fromSide) {
     const auto& q = pipe.quality[fromSide];
     SimDuration delay = q.latency;
-    if (q.jitter.count() > 0) {
-        std::uniform_int_distribution<int64_t> jitter(0, q.jitter.count());
-        delay += SimDuration(jitter(random_));
+    const auto jitterMicros = std::chrono::duration_cast<std::chrono::microseconds>(q.jitter);
+    if (jitterMicros.count() > 0) {
+        const int most =
+            static_cast<int>(std::min<int64_t>(jitterMicros.count(), kMaxJitterMicros));
+        delay += std::chrono::microseconds(random_.range(0, most + 1));
     }
     if (q.loss > 0) {
-        std::bernoulli_distribution lost(std::min(q.loss, 1.0));
-        while (lost(random_))
-            delay += q.retransmitDelay; // each retry may be lost again
+        // Each retry may be lost again; a certain loss would never deliver.
+        const float loss = static_cast<float>(std::min(q.loss, kMaxLoss));
+        while (random_.value() < loss)
+            delay += q.retransmitDelay;
     }
     const auto at = std::max(now_ + delay, pipe.lastDelivery[fromSide]);
     pipe.lastDelivery[fromSide] = at;

@@ -6,15 +6,20 @@
 //
 // A lost message is modelled as a retransmission: it arrives one retransmit delay later, and
 // nothing after it on the same direction overtakes it (the stream stays ordered).
+//
+// Jitter and loss are drawn from the engine's generator with its own uniform draws, never the
+// standard library's distributions (which differ between library versions), so a seed gives the
+// same run on every platform.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "platform/engine/random.h"
 
 namespace net {
 
@@ -24,8 +29,8 @@ using SimDuration = std::chrono::nanoseconds;
 /// Quality of one direction of a pipe.
 struct LinkQuality {
     SimDuration latency{0};
-    SimDuration jitter{0}; ///< extra delay drawn uniformly from [0, jitter]
-    double loss = 0.0;     ///< chance that a message needs one retransmission
+    SimDuration jitter{0}; ///< extra delay drawn uniformly from [0, jitter], in whole microseconds
+    double loss = 0.0;     ///< chance that a message needs one retransmission; capped at 0.99
     SimDuration retransmitDelay = std::chrono::milliseconds(200);
 };
 
@@ -47,6 +52,10 @@ public:
     /// Breaks the pipe at once: nothing in flight arrives; the other end hears the break.
     void cut();
     bool isOpen() const;
+    /// The connecting side's address as the listening side sees it, "127.0.0.1" unless set
+    /// (tests set it on the client end before the opening arrives, to play several hosts).
+    void setClientAddress(std::string address);
+    const std::string& clientAddress() const;
     /// Quality of what this end sends.
     void setSendQuality(const LinkQuality& quality);
 
@@ -101,7 +110,7 @@ private:
     std::map<TimerId, SimDuration> timerTimes_;
     std::map<std::string, Acceptor> listeners_;
     std::vector<std::weak_ptr<MemoryEndpoint::Pipe>> pipes_; // to detach them when we go
-    std::mt19937_64 random_;
+    engine::Random random_;
     LinkQuality defaultQuality_;
 };
 

@@ -1,9 +1,9 @@
 // The in-memory network keeps each direction ordered whatever the jitter and loss, honours its
-// latency, and reports closes and breaks.
+// latency, reports closes and breaks, and replays the same run from the same seed.
 
 #include <gtest/gtest.h>
 
-#include "platform/net/memory_network.h"
+#include "platform/memnet/memory_network.h"
 
 namespace net {
 namespace {
@@ -95,6 +95,31 @@ TEST(MemoryNetwork, TimersRunInTimeThenScheduleOrder) {
     EXPECT_TRUE(order.empty());
     network.advance(milliseconds(20));
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+// The jitter and loss draws come from the engine's generator with its own ranges, so these
+// arrival times hold with any standard library; a chaos run found on one machine replays on all.
+TEST(MemoryNetwork, SeedGivesTheSameArrivalTimesOnEveryPlatform) {
+    MemoryNetwork network(5);
+    std::vector<int64_t> arrivals;
+    network.listen("srv", [&](std::shared_ptr<MemoryEndpoint> end) {
+        end->setHandlers(
+            [&](std::string) {
+                arrivals.push_back(
+                    std::chrono::duration_cast<std::chrono::microseconds>(network.now()).count());
+            },
+            [] {});
+    });
+    const LinkQuality chaos{milliseconds(10), milliseconds(20), 0.3, milliseconds(200)};
+    auto client = network.connect("srv", chaos, chaos);
+    for (int i = 0; i < 8; ++i) {
+        client->send(std::to_string(i));
+        network.advance(milliseconds(1));
+    }
+    network.advance(std::chrono::seconds(5));
+    const std::vector<int64_t> golden = {13443,  29964,  29964,  29964,
+                                         224579, 224579, 224579, 224579};
+    EXPECT_EQ(arrivals, golden);
 }
 
 } // namespace
