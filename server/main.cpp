@@ -3,6 +3,7 @@
 //   marbolt-server [--port N] [--bind ADDR] [--data DIR] [--threads N]
 //   marbolt-server token --user ID [--ttl SECONDS] [--data DIR]   prints a token for ID
 //   marbolt-server backup FILE [--force] [--data DIR]             online copy of the store
+//   marbolt-server social befriend A B | social create NAME [--data DIR]   sandbox identities
 
 #include <cstdlib>
 #include <iostream>
@@ -13,6 +14,7 @@
 #include "server/core/log.h"
 #include "server/core/server.h"
 #include "server/storage/store_backup.h"
+#include "server/social/social_command.h"
 #include "server/transport/websocket_server.h"
 
 namespace {
@@ -75,9 +77,12 @@ int main(int argc, char** argv) {
     bool backupForce = false;
     backup->add_option("FILE", backupFile, "the copy to make")->required();
     backup->add_flag("--force", backupForce, "overwrite FILE when it exists");
+    const server::social::SocialCommand social(app); // social befriend A B, social create NAME
     CLI11_PARSE(app, argc, argv);
     if (*backup)
         return server::storage::backupCommand(dataDir, backupFile, backupForce);
+    if (social.chosen())
+        return social.run(dataDir);
     options.spin = std::chrono::microseconds(spinMicros);
 
     spdlog::set_pattern("%Y-%m-%dT%H:%M:%S.%e %l %v");
@@ -99,6 +104,7 @@ int main(int argc, char** argv) {
     try {
         const auto key = server::loadOrCreateKey(dataDir);
         const server::SystemClock clock;
+        config.dataDir = dataDir; // the social sandbox keeps its file there
         server::Server core(config, clock, key);
         server::WebSocketServer transport(core, options);
         server::log::info("listening", {{"bind", options.bind},

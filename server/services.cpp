@@ -3,6 +3,7 @@
 #include "server/chat/chat_service.h"
 #include "server/ops/ops_service.h"
 #include "server/rooms/room_service.h"
+#include "server/social/social_service.h"
 
 namespace server {
 
@@ -17,6 +18,11 @@ ServiceTable standardServices() {
              return std::make_unique<ChatService>(c.config, c.metrics);
          }},
         {"ops", [](const ServiceContext& c) { return std::make_unique<OpsService>(c.metrics); }},
+        {"social",
+         [](const ServiceContext& c) {
+             return std::make_unique<social::SocialService>(
+                 social::SocialOptions{.dataDir = c.config.dataDir}, c.clock);
+         }},
     };
 }
 

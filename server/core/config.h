@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string>
 
 #include "protocol/limits.h"
 
@@ -36,6 +37,8 @@ struct Config {
     Limits limits;
     /// How often the room list is pushed to lobby members at most.
     std::chrono::milliseconds lobbyUpdateInterval{100};
+    /// The data folder services keep their files in; empty keeps everything in memory.
+    std::string dataDir;
 };
 
 } // namespace server

@@ -1,25 +1,43 @@
 #pragma once
 // HTTP requests as the core sees them, and the table that routes them by path to a service.
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace server {
 
-/// One HTTP request: method ("GET", "POST", ...), target (path and query) and body.
+/// Header fields as (name, value) pairs, in the order they came.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+/// One HTTP request: method ("GET", "POST", ...), target (path and query), body and headers.
 struct HttpRequest {
     std::string method;
     std::string target;
     std::string body;
+    HttpHeaders headers{};
+
+    /// The value of the first header of that name (any case), or empty.
+    std::string_view header(std::string_view name) const {
+        for (const auto& [key, value] : headers)
+            if (std::ranges::equal(key, name, [](char a, char b) { return lower(a) == lower(b); }))
+                return value;
+        return {};
+    }
 
     /// The target without its query.
     std::string_view path() const {
         const std::string_view t = target;
         return t.substr(0, t.find('?'));
     }
+
+private:
+    static char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 };
 
 /// The answer to one request.
@@ -27,6 +45,7 @@ struct HttpResponse {
     int status = 200;
     std::string contentType = "text/plain";
     std::string body;
+    HttpHeaders headers{}; ///< besides Content-Type and Content-Length (Location, Cache-Control...)
 };
 
 /// Answers a request; may be called later and from another thread (after a store commits).

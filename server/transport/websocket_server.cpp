@@ -310,6 +310,8 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
             // The core answers on its strand; the answer comes back to this socket's strand.
             HttpRequest core{std::string(request.method_string()), std::string(request.target()),
                              std::move(request.body())};
+            for (const auto& field : request)
+                core.headers.emplace_back(field.name_string(), field.value());
             const auto version = request.version();
             auto self = shared_from_this();
             asio::post(owner_->coreStrand, [self, version, core = std::move(core)] {
@@ -329,6 +331,8 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
             response->set(http::field::server, "marbolt-server");
             response->result(static_cast<http::status>(answer.status));
             response->set(http::field::content_type, answer.contentType);
+            for (const auto& [name, value] : answer.headers)
+                response->set(name, value);
             response->body() = std::move(answer.body);
             response->prepare_payload();
             http::async_write(
