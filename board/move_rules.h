@@ -27,7 +27,7 @@ struct Arrival {
         Capture,  // `other` goes back to its yard (with its partner) and leaves the square
     };
     struct Effect {
-        Kind kind;
+        Kind kind = Kind::Dissolve;
         PawnRef other;
     };
     /// The mover is the second member of a pair; the leading member completes the move.

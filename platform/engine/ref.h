@@ -65,6 +65,8 @@ private:
         return current();
     }
     detail::Lifeline* current() const {
+        // The word holds either a marker or the record's address, so it is cast back here.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
         return state_ > kEnded ? reinterpret_cast<detail::Lifeline*>(state_) : nullptr;
     }
 
@@ -99,8 +101,9 @@ public:
         other.target_ = nullptr;
         other.line_ = nullptr;
     }
-    Ref& operator=(const Ref& other) {
-        detail::hold(other.line_); // first: other may be this
+    // Self-assignment is safe: the record is held again before it is let go.
+    Ref& operator=(const Ref& other) { // NOLINT(bugprone-unhandled-self-assignment)
+        detail::hold(other.line_);
         detail::release(line_);
         target_ = other.target_;
         line_ = other.line_;
