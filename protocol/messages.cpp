@@ -206,6 +206,60 @@ Member memberFrom(const json& o) {
                   requireString(o, "user")};
 }
 
+json entryJson(const RoomListEntry& r) {
+    json e = json::object();
+    e["name"] = r.name;
+    e["players"] = r.players;
+    e["max_players"] = r.maxPlayers;
+    e["open"] = r.open;
+    e["props"] = detail::toJson(r.props);
+    e["order"] = r.order;
+    return e;
+}
+
+json entriesJson(const std::vector<RoomListEntry>& entries) {
+    auto out = json::array();
+    for (const auto& r : entries)
+        out.push_back(entryJson(r));
+    return out;
+}
+
+RoomListEntry entryFrom(const json& r) {
+    if (!r.is_object())
+        throw FieldError{"a room must be an object"};
+    RoomListEntry e;
+    e.name = requireString(r, "name");
+    e.players = static_cast<int>(requireInteger(r, "players", 0, INT32_MAX));
+    e.maxPlayers = static_cast<int>(requireInteger(r, "max_players", 0, INT32_MAX));
+    e.open = requireBool(r, "open");
+    e.props = requireProperties(r, "props");
+    if (find(r, "order"))
+        e.order = requireInteger(r, "order", 0, INT64_MAX);
+    return e;
+}
+
+std::vector<RoomListEntry> requireEntries(const json& o, const char* key) {
+    const auto* rooms = find(o, key);
+    if (!rooms || !rooms->is_array())
+        throw FieldError{std::string("field '") + key + "' must be a list"};
+    std::vector<RoomListEntry> out;
+    out.reserve(rooms->size());
+    for (const auto& r : *rooms)
+        out.push_back(entryFrom(r));
+    return out;
+}
+
+/// Joins encoded items into a JSON array.
+void appendArray(std::string& out, const std::vector<std::string_view>& items) {
+    out += '[';
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i)
+            out += ',';
+        out += items[i];
+    }
+    out += ']';
+}
+
 json toJson(const ServerMessage& message) {
     return std::visit(Overloaded{
                           [](const Welcome& m) {
@@ -226,17 +280,13 @@ json toJson(const ServerMessage& message) {
                           [](const LobbyLeft&) { return object("lobby_left"); },
                           [](const RoomList& m) {
                               auto o = object("room_list");
-                              auto rooms = json::array();
-                              for (const auto& r : m.rooms) {
-                                  json e = json::object();
-                                  e["name"] = r.name;
-                                  e["players"] = r.players;
-                                  e["max_players"] = r.maxPlayers;
-                                  e["open"] = r.open;
-                                  e["props"] = detail::toJson(r.props);
-                                  rooms.push_back(std::move(e));
-                              }
-                              o["rooms"] = std::move(rooms);
+                              o["rooms"] = entriesJson(m.rooms);
+                              return o;
+                          },
+                          [](const RoomListChanges& m) {
+                              auto o = object("room_list_changes");
+                              o["rooms"] = entriesJson(m.rooms);
+                              o["removed"] = m.removed;
                               return o;
                           },
                           [](const RoomCreated& m) {
@@ -257,6 +307,8 @@ json toJson(const ServerMessage& message) {
                               for (const auto& p : m.players)
                                   players.push_back(memberJson(p));
                               o["players"] = std::move(players);
+                              if (!m.lobbyKeys.empty())
+                                  o["lobby_keys"] = m.lobbyKeys;
                               return o;
                           },
                           [](const RoomLeft&) { return object("room_left"); },
@@ -336,23 +388,10 @@ const std::unordered_map<std::string, ServerDecoder>& serverDecoders() {
         {"lobby_joined", [](const json&) -> ServerMessage { return LobbyJoined{}; }},
         {"lobby_left", [](const json&) -> ServerMessage { return LobbyLeft{}; }},
         {"room_list",
+         [](const json& o) -> ServerMessage { return RoomList{requireEntries(o, "rooms")}; }},
+        {"room_list_changes",
          [](const json& o) -> ServerMessage {
-             RoomList m;
-             const auto* rooms = find(o, "rooms");
-             if (!rooms || !rooms->is_array())
-                 throw FieldError{"field 'rooms' must be a list"};
-             for (const auto& r : *rooms) {
-                 if (!r.is_object())
-                     throw FieldError{"a room must be an object"};
-                 RoomListEntry e;
-                 e.name = requireString(r, "name");
-                 e.players = static_cast<int>(requireInteger(r, "players", 0, INT32_MAX));
-                 e.maxPlayers = static_cast<int>(requireInteger(r, "max_players", 0, INT32_MAX));
-                 e.open = requireBool(r, "open");
-                 e.props = requireProperties(r, "props");
-                 m.rooms.push_back(std::move(e));
-             }
-             return m;
+             return RoomListChanges{requireEntries(o, "rooms"), requireStrings(o, "removed")};
          }},
         {"room_created",
          [](const json& o) -> ServerMessage { return RoomCreated{requireString(o, "name")}; }},
@@ -371,6 +410,8 @@ const std::unordered_map<std::string, ServerDecoder>& serverDecoders() {
                  throw FieldError{"field 'players' must be a list"};
              for (const auto& p : *players)
                  m.players.push_back(memberFrom(p));
+             if (find(o, "lobby_keys"))
+                 m.lobbyKeys = requireStrings(o, "lobby_keys");
              return m;
          }},
         {"room_left", [](const json&) -> ServerMessage { return RoomLeft{}; }},
@@ -443,6 +484,28 @@ std::string encode(const ClientMessage& message) {
 }
 std::string encode(const ServerMessage& message) {
     return dump(toJson(message));
+}
+
+std::string encodeEntry(const RoomListEntry& entry) {
+    return dump(entryJson(entry));
+}
+
+// Keys in the order encode() writes them (its objects keep keys sorted).
+std::string encodeRoomList(const std::vector<std::string_view>& encodedEntries) {
+    std::string out = R"({"op":"room_list","rooms":)";
+    appendArray(out, encodedEntries);
+    out += '}';
+    return out;
+}
+
+std::string encodeRoomListChanges(const std::vector<std::string_view>& encodedEntries,
+                                  const std::vector<std::string>& removed) {
+    std::string out = R"({"op":"room_list_changes","removed":)";
+    out += dump(json(removed));
+    out += R"(,"rooms":)";
+    appendArray(out, encodedEntries);
+    out += '}';
+    return out;
 }
 
 Decoded<ClientMessage> decodeClientMessage(std::string_view text) {

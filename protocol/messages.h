@@ -83,7 +83,8 @@ struct Hello {
 };
 /// "ping": no fields. Keeps the connection alive; answered by "pong".
 struct Ping {};
-/// "join_lobby": no fields. Answered by "lobby_joined" then "room_list".
+/// "join_lobby": no fields. Answered by "lobby_joined" then "room_list"; "room_list_changes"
+/// follow while in the lobby.
 struct JoinLobby {};
 /// "leave_lobby": no fields. Answered by "lobby_left".
 struct LeaveLobby {};
@@ -94,7 +95,9 @@ struct JoinRandom {
 };
 /// "create_room": name (opt text), max_players (int, 0 = no limit), open (bool), visible (bool),
 /// props (object), lobby_keys (array of text). Answered by "room_created" then "room_joined", or
-/// error NameTaken, or RateLimited after too many failed attempts at names.
+/// error NameTaken, or RateLimited after too many failed attempts at names, or BadField when the
+/// properties weigh more than kMaxRoomPropertyBytes or the lobby-exposed ones more than
+/// kMaxLobbyPropertyBytes (protocol/limits.h).
 struct CreateRoom {
     std::optional<std::string> name;
     int maxPlayers = 0;
@@ -117,7 +120,9 @@ struct SetRoomFlags {
 };
 /// "set_props": props (object; a null value removes the key). Members only; all get
 /// "props_changed". One change is one message, applied whole: it must fit one frame, so the
-/// room's properties (which may be far larger) are set over several changes.
+/// room's properties (up to kMaxRoomPropertyBytes) may be set over several changes. A change that
+/// would take the room past kMaxRoomPropertyBytes or kMaxLobbyPropertyBytes is refused whole
+/// (BadField).
 struct SetProperties {
     PropertyChanges props;
 };
@@ -178,19 +183,30 @@ struct Error {
 struct LobbyJoined {};
 /// "lobby_left": no fields.
 struct LobbyLeft {};
-/// One room of "room_list": name, players (int), max_players (int), open (bool), props
-/// (the lobby-exposed keys only).
+/// One room of "room_list" and "room_list_changes": name, players (int), max_players (int),
+/// open (bool), props (the lobby-exposed keys only), order (opt int, the room's place: a list is
+/// sorted by it, ascending; absent is 0).
 struct RoomListEntry {
     std::string name;
     int players = 0;
     int maxPlayers = 0;
     bool open = true;
     Properties props;
+    int64_t order = 0;
 };
-/// "room_list": rooms (array of entries). The whole list of visible rooms, sent on joining the
-/// lobby and whenever it changed.
+/// "room_list": rooms (array of entries, by order). The whole list of visible rooms, sent once on
+/// joining the lobby; "room_list_changes" keep it current from then on.
 struct RoomList {
     std::vector<RoomListEntry> rooms;
+};
+/// "room_list_changes": rooms (array of entries, each added or changed room whole), removed
+/// (array of text, names of rooms gone from the list). What changed in the lobby's list since the
+/// last list or changes, sent to lobby members at most every 100 ms. Applied by first dropping
+/// the removed names, then putting each entry in place of the room of its name (or adding it) at
+/// its order; a removed name that is not listed is ignored.
+struct RoomListChanges {
+    std::vector<RoomListEntry> rooms;
+    std::vector<std::string> removed;
 };
 /// "room_created": name (text). Followed by "room_joined".
 struct RoomCreated {
@@ -202,7 +218,8 @@ struct Member {
     std::string user;
 };
 /// "room_joined": name (text), actor (int, ours), master (int), max_players (int), open (bool),
-/// visible (bool), props (object), players (array of members, by actor number).
+/// visible (bool), props (object), players (array of members, by actor number), lobby_keys (opt
+/// array of text, the keys the lobby shows; absent is none).
 struct RoomJoined {
     std::string name;
     int actor = 0;
@@ -212,6 +229,7 @@ struct RoomJoined {
     bool visible = true;
     Properties props;
     std::vector<Member> players;
+    std::vector<std::string> lobbyKeys;
 };
 /// "room_left": no fields.
 struct RoomLeft {};
@@ -261,9 +279,9 @@ struct PrivateMessage {
 
 /// Any message the server sends.
 using ServerMessage =
-    std::variant<Welcome, Pong, Error, LobbyJoined, LobbyLeft, RoomList, RoomCreated, RoomJoined,
-                 RoomLeft, PlayerEntered, PlayerLeft, MasterSwitched, PropertiesChanged, RoomFlags,
-                 Event, Subscribed, StatusUpdate, PrivateMessage>;
+    std::variant<Welcome, Pong, Error, LobbyJoined, LobbyLeft, RoomList, RoomListChanges,
+                 RoomCreated, RoomJoined, RoomLeft, PlayerEntered, PlayerLeft, MasterSwitched,
+                 PropertiesChanged, RoomFlags, Event, Subscribed, StatusUpdate, PrivateMessage>;
 
 // ---- coding ----------------------------------------------------------------------------------
 
@@ -279,6 +297,14 @@ template <typename Message> using Decoded = std::variant<Message, DecodeError>;
 /// One JSON object, no trailing newline.
 std::string encode(const ClientMessage& message);
 std::string encode(const ServerMessage& message);
+
+/// A room list entry encoded alone, for a server that keeps each room's entry ready.
+std::string encodeEntry(const RoomListEntry& entry);
+/// The same text as encode() of a RoomList or RoomListChanges holding these entries, from
+/// entries encoded by encodeEntry: a list of many rooms is joined, not built again.
+std::string encodeRoomList(const std::vector<std::string_view>& encodedEntries);
+std::string encodeRoomListChanges(const std::vector<std::string_view>& encodedEntries,
+                                  const std::vector<std::string>& removed);
 
 /// Decodes one object (one line of a frame).
 Decoded<ClientMessage> decodeClientMessage(std::string_view text);

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 #include "platform/net/listener_list.h"
 #include "platform/net/protocol_session.h"
@@ -64,6 +65,10 @@ private:
         std::vector<Player> players;
         int actor = 0;
         int master = 0;
+        std::set<std::string> lobbyKeys;
+        /// The properties once our own changes in flight have arrived too: what a new change
+        /// is weighed against, so that changes queued in one frame cannot pass the room's limit.
+        Properties weighed;
     };
 
     /// Refuses with "op: why" unless the client is in one of the states that allow op.
@@ -74,10 +79,15 @@ private:
     void onClosed(DisconnectCause cause, ErrorCode code) override;
     void markMaster();
     const Player* findPlayer(int actor) const;
+    /// Removes the listed room of that name; false when none is listed.
+    bool dropRoom(const std::string& name);
+    /// Puts the room in the list at its order, in place of an entry of the same name.
+    void putRoom(const protocol::RoomListEntry& entry);
 
     ClientState state_ = ClientState::Disconnected;
     bool lobby_ = false;
     std::vector<RoomInfo> roomList_;
+    std::vector<int64_t> roomOrder_; ///< each listed room's order, ascending, beside roomList_
     RoomState room_;
     ListenerList<RoomsListener> listeners_;
     std::map<int, EventHandler> eventHandlers_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "protocol/messages.h"
+#include "protocol/property_bytes.h"
 
 namespace server {
 
@@ -32,9 +33,16 @@ struct Room {
     std::vector<RoomMember> members; ///< ascending actor numbers
     int nextActor = 1;
     int master = 0;
+    /// Lobby members may have this room in their lists (it went out in a list or changes).
+    bool announced = false;
+    /// The room's encoded list entry while it is current; empty once something shown changed.
+    std::string listEntry;
 
     bool full() const { return static_cast<int>(members.size()) >= maxPlayers; }
     bool joinable() const { return open && visible && !full(); }
+    std::size_t lobbyPropertyBytes() const {
+        return protocol::lobbyPropertyBytes(props, lobbyKeys);
+    }
 };
 
 } // namespace server

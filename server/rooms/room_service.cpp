@@ -30,6 +30,22 @@ bool contains(const protocol::Properties& props, const protocol::Properties& exp
     return true;
 }
 
+/// The room's entry of the lobby list, encoded once until it changes.
+const std::string& listEntry(Room& room) {
+    if (room.listEntry.empty()) {
+        protocol::RoomListEntry entry{
+            room.name, static_cast<int>(room.members.size()), room.maxPlayers, room.open,
+            {},        static_cast<int64_t>(room.createdSeq)};
+        for (const auto& key : room.lobbyKeys) {
+            const auto it = room.props.find(key);
+            if (it != room.props.end())
+                entry.props.emplace(key, it->second);
+        }
+        room.listEntry = protocol::encodeEntry(entry);
+    }
+    return room.listEntry;
+}
+
 void broadcast(Room& room, const SharedFrame& frame, const RoomSession* except = nullptr) {
     for (const auto& member : room.members)
         if (member.session != except)
@@ -108,25 +124,44 @@ void RoomService::leaveLobby(RoomSession& session, bool tell) {
 
 SharedFrame RoomService::lobbyFrame(Realm& realm) {
     if (!realm.lobbyFrame) {
-        protocol::RoomList list;
+        std::vector<std::string_view> entries;
         for (const auto& [seq, room] : realm.byAge) {
             if (!room->visible)
                 continue;
-            protocol::RoomListEntry entry{room->name,
-                                          static_cast<int>(room->members.size()),
-                                          room->maxPlayers,
-                                          room->open,
-                                          {}};
-            for (const auto& key : room->lobbyKeys) {
-                const auto it = room->props.find(key);
-                if (it != room->props.end())
-                    entry.props.emplace(key, it->second);
-            }
-            list.rooms.push_back(std::move(entry));
+            entries.push_back(listEntry(*room));
+            room->announced = true;
         }
-        realm.lobbyFrame = frameOf(list);
+        realm.lobbyFrame = std::make_shared<const std::string>(protocol::encodeRoomList(entries));
     }
     return realm.lobbyFrame;
+}
+
+SharedFrame RoomService::takeListChanges(Realm& realm) {
+    if (realm.pending.empty())
+        return nullptr;
+    std::vector<std::string_view> entries;
+    std::vector<std::string> removed;
+    for (const auto& [name, goneAnnounced] : realm.pending) {
+        const auto it = realm.rooms.find(name);
+        Room* room = it == realm.rooms.end() ? nullptr : it->second.get();
+        if (room && room->visible) {
+            entries.push_back(listEntry(*room));
+            room->announced = true;
+        } else if (goneAnnounced || (room && room->announced)) {
+            // Only rooms members may know of: a hidden room's name never reaches the lobby.
+            removed.push_back(name);
+            if (room)
+                room->announced = false;
+        }
+    }
+    // Entries point into the rooms, which outlive this call.
+    SharedFrame frame;
+    if (!entries.empty() || !removed.empty())
+        frame =
+            std::make_shared<const std::string>(protocol::encodeRoomListChanges(entries, removed));
+    realm.pending.clear();
+    realm.lobbyFrame.reset();
+    return frame;
 }
 
 void RoomService::changed(Room& room) {
@@ -135,12 +170,25 @@ void RoomService::changed(Room& room) {
         realm.joinable[room.createdSeq] = &room;
     else
         realm.joinable.erase(room.createdSeq);
-    realm.lobbyDirty = true;
-    realm.lobbyFrame.reset();
+    room.listEntry.clear();
+    realm.pending.try_emplace(room.name, false);
 }
 
-void RoomService::failByName(RoomSession& session, ErrorCode code, std::string message, std::string op,
-                             Time now) {
+std::string RoomService::overWeight(const protocol::Properties& props,
+                                    const std::set<std::string>& lobbyKeys) {
+    if (props.size() > kMaxPropertyCount)
+        return "too many properties: at most " + std::to_string(kMaxPropertyCount);
+    if (protocol::propertyBytes(props) > protocol::kMaxRoomPropertyBytes)
+        return "room properties may weigh at most " +
+               std::to_string(protocol::kMaxRoomPropertyBytes) + " bytes (keys and texts)";
+    if (protocol::lobbyPropertyBytes(props, lobbyKeys) > protocol::kMaxLobbyPropertyBytes)
+        return "lobby-visible properties may weigh at most " +
+               std::to_string(protocol::kMaxLobbyPropertyBytes) + " bytes (keys and texts)";
+    return {};
+}
+
+void RoomService::failByName(RoomSession& session, ErrorCode code, std::string message,
+                             std::string op, Time now) {
     nameFailures_.failed(session.peer.user(), session.peer.address(), now);
     fail(session, code, std::move(message), std::move(op));
 }
@@ -152,13 +200,13 @@ void RoomService::tick(Time now) {
         return entry.second.rooms.empty() && entry.second.lobby.empty();
     });
     for (auto& [version, realm] : realms_) {
-        if (!realm.lobbyDirty || now - realm.lastLobbyPush < config_.lobbyUpdateInterval)
+        if (realm.pending.empty() || now - realm.lastLobbyPush < config_.lobbyUpdateInterval)
             continue;
-        realm.lobbyDirty = false;
         realm.lastLobbyPush = now;
-        if (realm.lobby.empty())
+        // One frame of what changed, shared by every member: the cost follows the changes.
+        const auto frame = takeListChanges(realm);
+        if (!frame)
             continue;
-        const auto frame = lobbyFrame(realm);
         for (const auto& [id, session] : realm.lobby)
             session->peer.send(frame);
     }
@@ -189,6 +237,9 @@ void RoomService::create(RoomSession& session, const protocol::CreateRoom& reque
     for (const auto& key : request.lobbyKeys)
         if (!isValidName(key))
             return fail(session, ErrorCode::BadField, "bad lobby key", op);
+    std::set<std::string> lobbyKeys(request.lobbyKeys.begin(), request.lobbyKeys.end());
+    if (auto why = overWeight(request.props, lobbyKeys); !why.empty())
+        return fail(session, ErrorCode::BadField, std::move(why), op);
 
     auto& realm = realmOf(session);
     std::string name;
@@ -216,7 +267,7 @@ void RoomService::create(RoomSession& session, const protocol::CreateRoom& reque
     room->open = request.open;
     room->visible = request.visible;
     room->props = request.props;
-    room->lobbyKeys.insert(request.lobbyKeys.begin(), request.lobbyKeys.end());
+    room->lobbyKeys = std::move(lobbyKeys);
     auto& ref = *room;
     realm.byAge.emplace(ref.createdSeq, &ref);
     realm.rooms.emplace(name, std::move(room));
@@ -257,8 +308,10 @@ void RoomService::enter(RoomSession& session, Room& room, bool created) {
 
     if (created)
         session.peer.send(protocol::RoomCreated{room.name});
-    protocol::RoomJoined joined{room.name, member.actor, room.master, room.maxPlayers,
-                                room.open, room.visible, room.props,  {}};
+    protocol::RoomJoined joined{
+        room.name,       member.actor, room.master,
+        room.maxPlayers, room.open,    room.visible,
+        room.props,      {},           {room.lobbyKeys.begin(), room.lobbyKeys.end()}};
     for (const auto& m : room.members)
         joined.players.push_back({m.actor, m.session->peer.user()});
     session.peer.send(joined);
@@ -280,8 +333,8 @@ void RoomService::leave(RoomSession& session, bool tell) {
     if (room->members.empty()) {
         realm.joinable.erase(room->createdSeq);
         realm.byAge.erase(room->createdSeq);
-        realm.lobbyDirty = true;
-        realm.lobbyFrame.reset();
+        auto& gone = realm.pending[room->name];
+        gone = gone || room->announced;
         metrics_.rooms.fetch_sub(1, std::memory_order_relaxed);
         const std::string name = room->name;
         realm.rooms.erase(name); // room is gone from here on
@@ -317,23 +370,21 @@ void RoomService::setProperties(RoomSession& session, const protocol::SetPropert
     auto* room = session.room;
     if (!room)
         return fail(session, ErrorCode::NotInRoom, "not in a room", op);
-    std::size_t added = 0;
+    // Applied to a copy (at most kMaxRoomPropertyBytes) so that a refused change leaves no trace.
+    auto props = room->props;
+    bool lobbyChanged = false;
     for (const auto& [key, value] : request.props) {
         if (value && !validProperty(key, *value))
             return fail(session, ErrorCode::BadField, "bad property", op);
-        if (value && !room->props.count(key))
-            ++added;
-    }
-    if (room->props.size() + added > kMaxPropertyCount)
-        return fail(session, ErrorCode::BadField, "too many properties", op);
-    bool lobbyChanged = false;
-    for (const auto& [key, value] : request.props) {
         if (value)
-            room->props[key] = *value;
+            props[key] = *value;
         else
-            room->props.erase(key);
+            props.erase(key);
         lobbyChanged = lobbyChanged || room->lobbyKeys.count(key) > 0;
     }
+    if (auto why = overWeight(props, room->lobbyKeys); !why.empty())
+        return fail(session, ErrorCode::BadField, std::move(why), op);
+    room->props = std::move(props);
     broadcast(*room, frameOf(protocol::PropertiesChanged{request.props}));
     if (lobbyChanged)
         changed(*room);

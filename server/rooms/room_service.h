@@ -22,8 +22,12 @@ struct Realm {
     std::map<uint64_t, Room*> byAge;                    ///< every room, oldest first
     std::map<uint64_t, Room*> joinable;                 ///< open, visible, not full; oldest first
     std::map<ConnectionId, RoomSession*> lobby;
-    bool lobbyDirty = false;
-    SharedFrame lobbyFrame; ///< the current list, built on demand
+    /// Names whose list entry changed since the last push; true when an announced room of that
+    /// name was deleted (its name may already be taken again).
+    std::map<std::string, bool> pending;
+    /// The whole list for lobby joiners, built at most once between pushes: whatever changed
+    /// after it was built is pending, so the next changes bring a joiner up to date.
+    SharedFrame lobbyFrame;
     Time lastLobbyPush{0};
 };
 
@@ -40,7 +44,7 @@ public:
     std::unique_ptr<ServiceSession> attach(Peer& peer) override {
         return std::make_unique<RoomSession>(*this, peer);
     }
-    /// Pushes changed room lists to lobby members.
+    /// Pushes what changed in the room lists to lobby members.
     void tick(Time now) override;
 
     void handle(RoomSession& session, const protocol::ClientMessage& message, Time now);
@@ -54,8 +58,8 @@ private:
     void create(RoomSession& session, const protocol::CreateRoom& request, Time now);
     void join(RoomSession& session, const protocol::JoinRoom& request, Time now);
     /// Answers an attempt at a room name that failed, and counts it against the sender.
-    void failByName(RoomSession& session, protocol::ErrorCode code, std::string message, std::string op,
-                    Time now);
+    void failByName(RoomSession& session, protocol::ErrorCode code, std::string message,
+                    std::string op, Time now);
     void leave(RoomSession& session, bool tell);
     void setFlags(RoomSession& session, const protocol::SetRoomFlags& request);
     void setProperties(RoomSession& session, const protocol::SetProperties& request);
@@ -65,6 +69,11 @@ private:
     void changed(Room& room); ///< after any change of members, flags or lobby properties
     Realm& realmOf(const RoomSession& session);
     SharedFrame lobbyFrame(Realm& realm);
+    /// What changed in the realm's list since the last push, or nullptr when nothing did.
+    SharedFrame takeListChanges(Realm& realm);
+    /// Why props (with these lobby keys) cannot be a room's, or "" when they can.
+    static std::string overWeight(const protocol::Properties& props,
+                                  const std::set<std::string>& lobbyKeys);
     void fail(RoomSession& session, protocol::ErrorCode code, std::string message, std::string op);
 
     const Config& config_;

@@ -54,10 +54,21 @@ TEST(Messages, EveryServerMessageSurvivesARoundTrip) {
         Error{ErrorCode::RoomFull, "full", "join_room", false},
         LobbyJoined{},
         LobbyLeft{},
-        RoomList{{{"r", 1, 4, true, {{"pc", 5}}}, {"s", 4, 4, false, {}}}},
+        RoomList{{{"r", 1, 4, true, {{"pc", 5}}, 3}, {"s", 4, 4, false, {}, 9}}},
+        RoomList{},
+        RoomListChanges{{{"r", 2, 4, false, {{"m", std::string("x\"y")}}, 3}}, {"s", "t\n"}},
+        RoomListChanges{},
         RoomCreated{"r"},
-        RoomJoined{
-            "r", 2, 1, 4, true, false, {{"bt", std::string("1,2;2.1,2.2")}}, {{1, "a"}, {2, "b"}}},
+        RoomJoined{"r",
+                   2,
+                   1,
+                   4,
+                   true,
+                   false,
+                   {{"bt", std::string("1,2;2.1,2.2")}},
+                   {{1, "a"}, {2, "b"}},
+                   {}},
+        RoomJoined{"r", 1, 1, 2, true, true, {{"pc", 5}}, {{1, "a"}}, {"pc", "m"}},
         RoomLeft{},
         PlayerEntered{{3, "c"}},
         PlayerLeft{3},
@@ -76,6 +87,45 @@ TEST(Messages, EveryServerMessageSurvivesARoundTrip) {
         EXPECT_EQ(encode(std::get<ServerMessage>(decoded)), text);
         EXPECT_EQ(text.find('\n'), std::string::npos) << "a message must fit on one line";
     }
+}
+
+TEST(Messages, RoomListsJoinedFromEncodedEntriesMatchTheCoder) {
+    const std::vector<RoomListEntry> entries = {
+        {"r", 1, 4, true, {{"pc", 500}, {"m", std::string("\u00e9\"\n")}}, 1},
+        {"s", 4, 4, false, {}, 12},
+    };
+    struct Case {
+        const char* what;
+        std::vector<RoomListEntry> rooms;
+        std::vector<std::string> removed;
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, {}},
+        {"one", {entries[0]}, {}},
+        {"two and removals", entries, {"gone", "with \"quote\""}},
+        {"only removals", {}, {"gone"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> texts;
+        for (const auto& e : c.rooms)
+            texts.push_back(encodeEntry(e));
+        const std::vector<std::string_view> encoded(texts.begin(), texts.end());
+        if (c.removed.empty()) {
+            EXPECT_EQ(encodeRoomList(encoded), encode(ServerMessage{RoomList{c.rooms}})) << c.what;
+        }
+        EXPECT_EQ(encodeRoomListChanges(encoded, c.removed),
+                  encode(ServerMessage{RoomListChanges{c.rooms, c.removed}}))
+            << c.what;
+    }
+}
+
+TEST(Messages, AnOldRoomListWithoutOrdersStillDecodes) {
+    const auto decoded = decodeServerMessage(
+        R"({"op":"room_list","rooms":[{"name":"r","players":1,"max_players":4,"open":true,"props":{}}]})");
+    ASSERT_TRUE(std::holds_alternative<ServerMessage>(decoded));
+    const auto& list = std::get<RoomList>(std::get<ServerMessage>(decoded));
+    ASSERT_EQ(list.rooms.size(), 1u);
+    EXPECT_EQ(list.rooms[0].order, 0);
 }
 
 TEST(Messages, BadInputBecomesATypedError) {
@@ -112,6 +162,18 @@ TEST(Messages, BadInputBecomesATypedError) {
         const auto decoded = decodeClientMessage(c.text);
         ASSERT_TRUE(std::holds_alternative<DecodeError>(decoded)) << c.text;
         EXPECT_EQ(std::get<DecodeError>(decoded).code, c.code) << c.text;
+    }
+    const std::vector<std::string> badFromServer = {
+        R"({"op":"room_list_changes","rooms":[]})",
+        R"({"op":"room_list_changes","removed":[1],"rooms":[]})",
+        R"({"op":"room_list_changes","removed":[],"rooms":[{"name":"r","players":1,"max_players":4,"open":true,"props":{},"order":-1}]})",
+        R"({"op":"room_list_changes","removed":[],"rooms":[7]})",
+        R"({"op":"room_joined","name":"r","actor":1,"master":1,"max_players":4,"open":true,"visible":true,"props":{},"players":[],"lobby_keys":"pc"})",
+    };
+    for (const auto& text : badFromServer) {
+        const auto decoded = decodeServerMessage(text);
+        ASSERT_TRUE(std::holds_alternative<DecodeError>(decoded)) << text;
+        EXPECT_EQ(std::get<DecodeError>(decoded).code, ErrorCode::BadField) << text;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "protocol/limits.h"
 #include "protocol/messages.h"
 #include "tests/server/harness.h"
 
@@ -376,6 +377,108 @@ TEST_F(BadInput, TheNameGuessingBudgetIsPerUserAndPerAddress) {
         EXPECT_EQ(member->attempts(), std::vector<ErrorCode>(userBurst, ErrorCode::RoomMissing));
     EXPECT_EQ(late.attempts(), std::vector<ErrorCode>{ErrorCode::RateLimited});
     EXPECT_EQ(elsewhere.attempts(), std::vector<ErrorCode>{ErrorCode::RoomMissing});
+}
+
+std::string createWith(const std::string& room, const protocol::Properties& props,
+                       std::vector<std::string> lobbyKeys) {
+    protocol::CreateRoom create;
+    create.name = room;
+    create.props = props;
+    create.lobbyKeys = std::move(lobbyKeys);
+    return encoded(create);
+}
+
+std::string setProps(const std::string& key, const std::string& text) {
+    return encoded(protocol::SetProperties{{{key, protocol::PropertyValue(text)}}});
+}
+
+TEST_F(BadInput, HeavyRoomPropertiesAreRefusedWithTheLimitNamed) {
+    startBystanders();
+    const auto text = [](std::size_t bytes) { return std::string(bytes, 'h'); };
+    struct Case {
+        const char* what;
+        std::vector<std::string> frames;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"lobby-visible text over the limit at creation",
+         {createWith("a", {{"pc", text(protocol::kMaxLobbyPropertyBytes)}}, {"pc"})},
+         "lobby-visible"},
+        {"lobby-visible texts over the limit together",
+         {createWith("b", {{"p1", text(1100)}, {"p2", text(1100)}}, {"p1", "p2"})},
+         "lobby-visible"},
+        {"lobby-visible text grown past the limit",
+         {createWith("c", {{"pc", text(10)}}, {"pc"}),
+          setProps("pc", text(protocol::kMaxLobbyPropertyBytes))},
+         "lobby-visible"},
+        {"room properties past the limit over several changes",
+         {createWith("d", {{"a", text(8000)}}, {}), setProps("b", text(8000)),
+          setProps("c", text(500))},
+         "room properties"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        RawClient heavy(harness.network(), harness.address());
+        heavy.endpoint->send(hello("heavy-" + std::to_string(++n)));
+        for (const auto& frame : c.frames)
+            heavy.endpoint->send(frame);
+        harness.settle();
+        const auto errors = heavy.errors();
+        ASSERT_EQ(errors.size(), 1u) << c.what;
+        EXPECT_EQ(errors.back().code, ErrorCode::BadField) << c.what;
+        EXPECT_NE(errors.back().message.find(c.says), std::string::npos) << errors.back().message;
+        EXPECT_FALSE(errors.back().fatal) << c.what;
+        EXPECT_FALSE(heavy.closed) << c.what;
+        expectBystandersStillPlay(n);
+    }
+}
+
+TEST(BadInputLobby, WhatALobbyMemberReceivesGrowsWithTheChangesNotWithTheRooms) {
+    constexpr int kChanges = 20;
+    // The heaviest entry a room may show: its lobby key ("pc") and text at the limit.
+    const std::size_t heaviest = protocol::kMaxLobbyPropertyBytes - 2;
+    std::vector<double> perChange;
+    for (const int rooms : {4, 64}) {
+        MemoryHarness harness(server::Config{},
+                              net::LinkQuality{std::chrono::milliseconds(5), {}, 0, {}});
+        const auto hello = [&](const std::string& user) {
+            return protocol::encode(protocol::ClientMessage{
+                protocol::Hello{protocol::Service::Rooms, user, harness.token(user), "1.4"}});
+        };
+        std::vector<std::unique_ptr<RawClient>> owners;
+        for (int i = 0; i < rooms; ++i) {
+            owners.push_back(std::make_unique<RawClient>(harness.network(), harness.address()));
+            owners.back()->endpoint->send(hello("owner-" + std::to_string(i)));
+            owners.back()->endpoint->send(createWith("room-" + std::to_string(i),
+                                                     {{"pc", std::string(heaviest, 'o')}}, {"pc"}));
+        }
+        RawClient member(harness.network(), harness.address());
+        member.endpoint->send(hello("member"));
+        harness.settle();
+        member.endpoint->send(encoded(protocol::JoinLobby{}));
+        harness.settle();
+        ASSERT_FALSE(member.received.empty());
+        const auto before = member.received.size();
+
+        // One owner changes its lobby text again and again, each change in a push of its own.
+        auto& attacker = *owners.front();
+        for (int i = 0; i < kChanges; ++i) {
+            attacker.endpoint->send(
+                setProps("pc", std::string(heaviest, static_cast<char>('a' + i))));
+            harness.advance(std::chrono::milliseconds(150));
+        }
+        ASSERT_TRUE(attacker.errors().empty()) << attacker.errors().front().message;
+        std::size_t bytes = 0;
+        for (auto i = before; i < member.received.size(); ++i)
+            bytes += member.received[i].size();
+        EXPECT_EQ(member.received.size() - before, static_cast<std::size_t>(kChanges)) << rooms;
+        EXPECT_FALSE(member.closed);
+        perChange.push_back(static_cast<double>(bytes) / kChanges);
+        // One entry and its framing per change.
+        EXPECT_LE(perChange.back(), static_cast<double>(protocol::kMaxLobbyPropertyBytes + 200))
+            << rooms << " rooms";
+    }
+    EXPECT_LE(perChange[1], perChange[0] + 16) << "16 times the rooms cost more per change";
 }
 
 TEST(BadInputWebSocket, FrameOverTheLimitIsRefusedAtTheSocket) {

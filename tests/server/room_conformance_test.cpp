@@ -1,5 +1,7 @@
 // Room behaviour the game relies on, run over both transports.
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "tests/server/harness.h"
@@ -273,6 +275,230 @@ TYPED_TEST(RoomConformance, LobbyListShowsVisibleRoomsAndKeepsCurrent) {
     EXPECT_TRUE(watcher.rooms->inLobby());
     this->create(watcher, std::nullopt, this->options(2));
     EXPECT_TRUE(watcher.roomsLog.has("left_lobby"));
+}
+
+/// A lobby member that reads the wire itself, to see which list messages the server sends.
+class LobbyWatcher {
+public:
+    LobbyWatcher(Harness& h, const std::string& user) : raw_(h.raw()) {
+        raw_->sendText(protocol::encode(protocol::ClientMessage{
+            protocol::Hello{protocol::Service::Rooms, user, h.token(user), "1.4"}}));
+        raw_->sendText(protocol::encode(protocol::ClientMessage{protocol::JoinLobby{}}));
+    }
+    /// The next room list or changes, skipping anything else. Call only when one is due: over a
+    /// socket it waits for it.
+    protocol::ServerMessage nextList() {
+        // Keeps the connection alive however long the test runs on the virtual clock.
+        raw_->sendText(protocol::encode(protocol::ClientMessage{protocol::Ping{}}));
+        while (auto frame = raw_->next()) {
+            auto decoded = protocol::decodeServerMessage(frame->bytes);
+            auto* message = std::get_if<protocol::ServerMessage>(&decoded);
+            if (message && (std::holds_alternative<protocol::RoomList>(*message) ||
+                            std::holds_alternative<protocol::RoomListChanges>(*message)))
+                return *message;
+        }
+        ADD_FAILURE() << "the connection ended";
+        return protocol::Pong{};
+    }
+
+private:
+    std::unique_ptr<RawConnection> raw_;
+};
+
+std::string describe(const std::string& name, int players, int maxPlayers, bool open,
+                     const Properties& props) {
+    auto line = name + " " + std::to_string(players) + "/" + std::to_string(maxPlayers) +
+                (open ? " open" : " closed");
+    for (const auto& [key, value] : props) {
+        const auto* number = std::get_if<int32_t>(&value);
+        line +=
+            " " + key + "=" +
+            (number ? "int:" + std::to_string(*number) : "text:" + std::get<std::string>(value));
+    }
+    return line;
+}
+
+std::vector<std::string> describe(const std::vector<protocol::RoomListEntry>& rooms) {
+    std::vector<std::string> out;
+    for (const auto& r : rooms)
+        out.push_back(describe(r.name, r.players, r.maxPlayers, r.open, r.props));
+    return out;
+}
+
+std::vector<std::string> describe(const std::vector<net::RoomInfo>& rooms) {
+    std::vector<std::string> out;
+    for (const auto& r : rooms)
+        out.push_back(describe(r.name, r.playerCount, r.maxPlayers, r.isOpen, r.customProperties));
+    return out;
+}
+
+/// The whole list as lines, or the changes as lines with removed names as "-name"; "list"
+/// or "changes" first.
+std::vector<std::string> describe(const protocol::ServerMessage& message) {
+    if (const auto* list = std::get_if<protocol::RoomList>(&message)) {
+        auto out = describe(list->rooms);
+        out.insert(out.begin(), "list");
+        return out;
+    }
+    if (const auto* changes = std::get_if<protocol::RoomListChanges>(&message)) {
+        auto out = describe(changes->rooms);
+        for (const auto& name : changes->removed)
+            out.push_back("-" + name);
+        out.insert(out.begin(), "changes");
+        return out;
+    }
+    return {"neither"};
+}
+
+TYPED_TEST(RoomConformance, LobbyMembersGetTheListOnceThenOnlyWhatChanged) {
+    auto& h = this->harness;
+    auto& a = h.connected("a");
+    auto& b = h.connected("b");
+    auto& c = h.connected("c");
+    auto& d = h.connected("d");
+    auto& player = h.connected("player"); // the game's view, through the client binding
+    ASSERT_TRUE(player.rooms->joinLobby());
+    ASSERT_TRUE(h.runUntil([&] { return player.rooms->inLobby(); }));
+    LobbyWatcher watcher(h, "watcher");
+    EXPECT_EQ(describe(watcher.nextList()), std::vector<std::string>{"list"});
+
+    net::RoomOptions hidden = this->options(4);
+    hidden.isVisible = false;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> seen;
+    };
+    const std::vector<Step> steps = {
+        {"a room is added",
+         [&] {
+             this->create(a, "alpha", this->options(3, {{"pc", 500}, {"bt", "x"}}, {"pc"}));
+         },
+         {"changes", "alpha 1/3 open pc=int:500"}},
+        {"a lobby property changes",
+         [&] {
+             ASSERT_TRUE(a.rooms->setRoomProperties({{"pc", 250}}));
+         },
+         {"changes", "alpha 1/3 open pc=int:250"}},
+        {"a property the lobby does not show, then a player joins",
+         [&] {
+             ASSERT_TRUE(a.rooms->setRoomProperties({{"bt", "y"}}));
+             h.settle();
+             this->join(b, "alpha");
+         },
+         {"changes", "alpha 2/3 open pc=int:250"}},
+        {"the room fills",
+         [&] { this->join(c, "alpha"); },
+         {"changes", "alpha 3/3 open pc=int:250"}},
+        {"a player leaves",
+         [&] { ASSERT_TRUE(c.rooms->leaveRoom()); },
+         {"changes", "alpha 2/3 open pc=int:250"}},
+        {"the room closes",
+         [&] { ASSERT_TRUE(a.rooms->setRoomOpen(false)); },
+         {"changes", "alpha 2/3 closed pc=int:250"}},
+        {"a hidden room comes and goes unnamed",
+         [&] {
+             this->create(d, "secret", hidden);
+             h.settle();
+             ASSERT_TRUE(d.rooms->leaveRoom());
+             h.settle();
+             ASSERT_TRUE(a.rooms->setRoomProperties({{"pc", 100}}));
+         },
+         {"changes", "alpha 2/3 closed pc=int:100"}},
+        {"the room is hidden",
+         [&] { ASSERT_TRUE(a.rooms->setRoomVisible(false)); },
+         {"changes", "-alpha"}},
+        {"and shown again",
+         [&] { ASSERT_TRUE(a.rooms->setRoomVisible(true)); },
+         {"changes", "alpha 2/3 closed pc=int:100"}},
+        {"another room is added",
+         [&] { this->create(d, "beta", this->options(2)); },
+         {"changes", "beta 1/2 open"}},
+        {"a player leaves the closed room",
+         [&] { ASSERT_TRUE(b.rooms->leaveRoom()); },
+         {"changes", "alpha 1/3 closed pc=int:100"}},
+        {"the last one leaves: the room is gone",
+         [&] { ASSERT_TRUE(a.rooms->leaveRoom()); },
+         {"changes", "-alpha"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        h.settle();
+        EXPECT_EQ(describe(watcher.nextList()), step.seen);
+    }
+
+    // A member joining now gets the whole list as it is, and the game sees the same.
+    LobbyWatcher late(h, "late");
+    EXPECT_EQ(describe(late.nextList()), (std::vector<std::string>{"list", "beta 1/2 open"}));
+    EXPECT_TRUE(h.runUntil([&] {
+        return describe(player.rooms->roomList()) == std::vector<std::string>{"beta 1/2 open"};
+    }));
+}
+
+TYPED_TEST(RoomConformance, TheGamesRoomListFollowsTheServerThroughRandomChanges) {
+    auto& h = this->harness;
+    auto& player = h.connected("player");
+    ASSERT_TRUE(player.rooms->joinLobby());
+    ASSERT_TRUE(h.runUntil([&] { return player.rooms->inLobby(); }));
+    std::vector<Device*> hosts;
+    for (int i = 0; i < 6; ++i)
+        hosts.push_back(&h.connected("host-" + std::to_string(i)));
+
+    std::mt19937 random(20240611);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    // Few names, so that rooms come back under a name the lobby saw go.
+    const auto name = [&] { return "t" + std::to_string(pick(4)); };
+    int checked = 0;
+    for (int round = 0; round < 90; ++round) {
+        auto& d = *hosts[static_cast<std::size_t>(pick(static_cast<int>(hosts.size())))];
+        if (!d.rooms->inRoom()) {
+            if (pick(3) == 0) {
+                d.rooms->joinRoom(name());
+            } else {
+                auto o = this->options(2 + pick(3), {{"pc", pick(5) * 100}, {"bt", "x"}}, {"pc"});
+                o.isVisible = pick(4) != 0;
+                o.isOpen = pick(4) != 0;
+                d.rooms->createRoom(pick(2) ? std::optional<std::string>(name()) : std::nullopt, o);
+            }
+        } else {
+            switch (pick(6)) {
+            case 0:
+                d.rooms->leaveRoom();
+                break;
+            case 1:
+                d.rooms->setRoomOpen(pick(2) == 0);
+                break;
+            case 2:
+                d.rooms->setRoomVisible(pick(2) == 0);
+                break;
+            case 3:
+                d.rooms->setRoomProperties({{"bt", std::string(1 + pick(40), 'y')}});
+                break;
+            default:
+                d.rooms->setRoomProperties({{"pc", pick(5) * 100}});
+                break;
+            }
+        }
+        // Changes land in the same push or in later ones.
+        if (pick(3) == 0)
+            h.settle();
+        else
+            h.serviceAll();
+        if (round % 30 == 29) {
+            // A newcomer's whole list is the server's view; the game's list must reach it.
+            h.settle();
+            LobbyWatcher fresh(h, "fresh-" + std::to_string(round));
+            const auto truth = describe(fresh.nextList());
+            ASSERT_EQ(truth.front(), "list");
+            const std::vector<std::string> rooms(truth.begin() + 1, truth.end());
+            EXPECT_TRUE(h.runUntil([&] { return describe(player.rooms->roomList()) == rooms; }))
+                << "round " << round;
+            EXPECT_EQ(describe(player.rooms->roomList()), rooms);
+            checked += rooms.empty() ? 0 : 1;
+        }
+    }
+    EXPECT_GT(checked, 0) << "the rounds never listed a room";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "protocol/limits.h"
 #include "protocol/messages.h"
+#include "protocol/property_bytes.h"
 #include "tests/server/harness.h"
 
 namespace testing_net {
@@ -91,13 +92,23 @@ const std::vector<Case>& cases() {
         {"an event as large as a frame", {event(kMaxFrameBytes), event(100)}},
         {"an event one byte over a frame, between two that fit",
          {event(100), event(kMaxFrameBytes + 1, false), event(100)}},
-        {"ten 2 KB property changes", times(10, props(1, 2000))},
+        {"ten 2 KB property changes, of which a room holds eight",
+         [] {
+             auto ops = times(8, props(1, 2000));
+             ops.push_back(props(1, 2000, false));
+             ops.push_back(props(1, 2000, false));
+             return ops;
+         }()},
         {"one change of two large texts", {props(2, 8000)}},
         {"a change larger than a frame", {props(3, 8000, false), props(1, 10)}},
         {"a property text over its limit", {props(1, kMaxTextValueBytes + 1, false), event(100)}},
     };
     return all;
 }
+
+// Keys "k<i>_0" weigh 4 bytes: eight such 2 000-byte texts fit a room, nine do not.
+static_assert(8 * (4 + 2000) <= protocol::kMaxRoomPropertyBytes);
+static_assert(9 * (4 + 2000) > protocol::kMaxRoomPropertyBytes);
 
 template <typename H> class FrameLimit : public ::testing::Test {};
 using Transports = ::testing::Types<MemoryHarness, WebSocketHarness>;
@@ -169,6 +180,72 @@ TYPED_TEST(FrameLimit, RefusalSaysWhichLimitWasMet) {
 
     harness.settle();
     EXPECT_TRUE(d.rooms->inRoom());
+}
+
+TYPED_TEST(FrameLimit, RoomsOverTheirPropertyWeightAreRefusedAtTheCall) {
+    using protocol::kMaxLobbyPropertyBytes;
+    using protocol::kMaxRoomPropertyBytes;
+    const auto text = [](std::size_t bytes) { return std::string(bytes, 'w'); };
+    // "pc" is the lobby key of every room here: 2 bytes of key.
+    const std::size_t lobbyRoom = kMaxLobbyPropertyBytes - 2;
+    struct Step {
+        bool joiner; ///< done by the member who joined (knows the lobby keys from the server)
+        net::Properties change;
+        bool accepted;
+    };
+    struct WeightCase {
+        const char* what;
+        net::Properties created;
+        std::vector<Step> steps;
+    };
+    const std::vector<WeightCase> cases = {
+        {"lobby text at the limit", {{"pc", text(lobbyRoom)}}, {}},
+        {"lobby text over the limit at creation", {{"pc", text(lobbyRoom + 1)}}, {}},
+        {"lobby text grown past the limit by the joiner",
+         {{"pc", text(10)}},
+         {{true, {{"pc", text(lobbyRoom + 1)}}, false}, {true, {{"pc", text(lobbyRoom)}}, true}}},
+        {"hidden keys may weigh more than the lobby's",
+         {{"pc", text(10)}},
+         {{false, {{"a", text(8000)}}, true}, {true, {{"b", text(8000)}}, true}}},
+        {"the room's whole weight, reached by two changes queued together",
+         {},
+         {{false, {{"a", text(8000)}}, true},
+          {false, {{"b", text(8000)}}, true},
+          {false, {{"c", text(kMaxRoomPropertyBytes - 16002)}}, false}, // one byte over
+          {false, {{"c", text(kMaxRoomPropertyBytes - 16002 - 1)}}, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypeParam harness;
+        auto& host = harness.connected("host");
+        auto& guest = harness.connected("guest");
+        net::RoomOptions options;
+        options.customRoomProperties = c.created;
+        options.customRoomPropertiesForLobby = {"pc"};
+        const bool fits = protocol::lobbyPropertyBytes(c.created, std::set<std::string>{"pc"}) <=
+                          kMaxLobbyPropertyBytes;
+        ASSERT_EQ(host.rooms->createRoom(std::string("r"), options), fits);
+        if (!fits) {
+            EXPECT_NE(host.rooms->lastError().find("create_room"), std::string::npos);
+            continue;
+        }
+        ASSERT_TRUE(harness.runUntil([&] { return host.rooms->inRoom(); }));
+        ASSERT_TRUE(guest.rooms->joinRoom("r"));
+        ASSERT_TRUE(harness.runUntil([&] { return guest.rooms->inRoom(); }));
+        auto expected = c.created;
+        for (const auto& step : c.steps) {
+            auto& who = step.joiner ? guest : host;
+            EXPECT_EQ(who.rooms->setRoomProperties(step.change), step.accepted);
+            if (step.accepted)
+                for (const auto& [key, value] : step.change)
+                    expected[key] = value;
+            else
+                EXPECT_NE(who.rooms->lastError().find("set_props"), std::string::npos);
+        }
+        ASSERT_TRUE(harness.runUntil([&] { return host.rooms->roomProperties() == expected; }));
+        harness.settle();
+        EXPECT_EQ(brief(guest.rooms->roomProperties()), brief(expected));
+    }
 }
 
 TYPED_TEST(FrameLimit, ChatMessagesOverTheirLimitsAreRefusedAtTheCall) {
