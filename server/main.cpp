@@ -5,6 +5,9 @@
 //   marbolt-server backup FILE [--force] [--data DIR]             online copy of the store
 //   marbolt-server social befriend A B | social create NAME [--data DIR]   sandbox identities
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -39,6 +42,24 @@ server::log::Level levelNamed(const std::string& name) {
     return server::log::Level::Info;
 }
 
+/// Every socket costs a descriptor, and the usual soft limit (1 024) is far below what a server
+/// holds: raise it to the hard limit. Returns the limit in force.
+rlim_t raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    const auto before = limit.rlim_cur;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            limit.rlim_cur = before;
+    }
+    server::log::info("descriptor_limit", {{"soft_before", std::to_string(before)},
+                                           {"soft", std::to_string(limit.rlim_cur)},
+                                           {"hard", std::to_string(limit.rlim_max)}});
+    return limit.rlim_cur;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +85,17 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--connections-per-user", config.limits.connectionsPerUser, "per service")
         ->capture_default_str();
+    auto* preHelloOption =
+        app.add_option("--max-pre-hello", config.limits.maxPreHelloSockets,
+                       "sockets without a hello, in total (at most a quarter of the descriptors)")
+            ->capture_default_str();
+    app.add_option("--max-pre-hello-per-address", config.limits.maxPreHelloSocketsPerAddress,
+                   "sockets without a hello from one address")
+        ->capture_default_str();
+    int64_t stopMillis = options.stopTimeout.count();
+    app.add_option("--stop-timeout-ms", stopMillis,
+                   "how long a stop waits for the clients' close handshakes")
+        ->capture_default_str();
 
     auto* token = app.add_subcommand("token", "print a token signed with the data folder's key");
     token->fallthrough();
@@ -84,6 +116,7 @@ int main(int argc, char** argv) {
     if (social.chosen())
         return social.run(dataDir);
     options.spin = std::chrono::microseconds(spinMicros);
+    options.stopTimeout = std::chrono::milliseconds(stopMillis);
 
     spdlog::set_pattern("%Y-%m-%dT%H:%M:%S.%e %l %v");
     server::log::setLevel(levelNamed(logLevel));
@@ -101,16 +134,22 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // Sockets without a hello must leave descriptors for the players (and the store).
+    if (const auto descriptors = raiseDescriptorLimit(); descriptors > 0 && !*preHelloOption)
+        config.limits.maxPreHelloSockets = std::clamp<std::size_t>(
+            static_cast<std::size_t>(descriptors / 4), 16, config.limits.maxPreHelloSockets);
     try {
         const auto key = server::loadOrCreateKey(dataDir);
         const server::SystemClock clock;
         config.dataDir = dataDir; // the social sandbox keeps its file there
         server::Server core(config, clock, key);
         server::WebSocketServer transport(core, options);
-        server::log::info("listening", {{"bind", options.bind},
-                                        {"port", std::to_string(transport.port())},
-                                        {"data", dataDir},
-                                        {"threads", std::to_string(options.threads)}});
+        server::log::info("listening",
+                          {{"bind", options.bind},
+                           {"port", std::to_string(transport.port())},
+                           {"data", dataDir},
+                           {"threads", std::to_string(options.threads)},
+                           {"max_pre_hello", std::to_string(config.limits.maxPreHelloSockets)}});
         transport.runUntilSignal();
         server::log::info("stopped");
     } catch (const std::exception& e) {

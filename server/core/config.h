@@ -18,7 +18,15 @@ struct Limits {
     double messageBurst = 200;      ///< messages a connection may send at once
     int connectionsPerUser = 4;     ///< per service
     int maxProtocolErrors = 8;      ///< bad messages tolerated before the connection is closed
-    std::chrono::milliseconds handshakeTimeout{5000};
+    /// From the WebSocket upgrade to the hello. A real client says hello at once; a socket that
+    /// does not holds a descriptor for nothing.
+    std::chrono::milliseconds handshakeTimeout{3000};
+    /// From accept to the whole HTTP request (the upgrade, or a request of /healthz, ...).
+    std::chrono::milliseconds requestTimeout{2000};
+    /// Sockets that have not said hello yet, in total and per peer address. Past a cap the
+    /// oldest of the same address goes (for the total: of the address holding most).
+    std::size_t maxPreHelloSockets = 1024;
+    std::size_t maxPreHelloSocketsPerAddress = 32;
     std::chrono::milliseconds idleTimeout{10000};
     int maxRoomPlayers = 64; ///< cap for rooms created with no limit
     int maxFriends = 256;

@@ -24,6 +24,8 @@ public:
     virtual void send(protocol::FrameKind kind, SharedFrame frame) = 0;
     /// Closes after what was queued has been sent; the core forgets the connection itself.
     virtual void close() = 0;
+    /// The core accepted the connection's hello: it is a player now, no longer a bare socket.
+    virtual void ready() {}
 };
 
 } // namespace server

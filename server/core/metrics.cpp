@@ -60,6 +60,10 @@ std::string Metrics::render() const {
     line(out, "marbolt_errors_total", "counter", "Refused messages and connections.", load(errors));
     line(out, "marbolt_events_relayed_total", "counter", "Room event deliveries.",
          load(eventsRelayed));
+    line(out, "marbolt_slow_readers_dropped_total", "counter",
+         "Connections closed for falling too far behind.", load(slowReadersDropped));
+    line(out, "marbolt_pre_hello_dropped_total", "counter",
+         "Sockets closed to keep the caps on sockets without a hello.", load(preHelloDropped));
     line(out, "process_cpu_seconds_total", "counter", "User and system CPU time.", cpuSeconds());
     line(out, "process_resident_memory_bytes", "gauge", "Resident memory.",
          static_cast<double>(residentBytes()));

@@ -18,6 +18,8 @@ struct Metrics {
     std::atomic<uint64_t> bytesOut{0};
     std::atomic<uint64_t> errors{0};
     std::atomic<uint64_t> eventsRelayed{0};
+    std::atomic<uint64_t> slowReadersDropped{0}; ///< over their queued bytes' cap
+    std::atomic<uint64_t> preHelloDropped{0};    ///< let go to keep the pre-hello caps
 
     /// The Prometheus text exposition, with process CPU and resident memory.
     std::string render() const;

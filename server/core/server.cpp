@@ -128,6 +128,7 @@ struct Server::Impl {
         link.stage = Link::Stage::Ready;
         link.service = serviceName;
         link.session = std::move(session);
+        link.peer.link()->ready();
         log::debug("connection_ready", {{"conn", std::to_string(link.peer.id())},
                                         {"user", link.peer.user()},
                                         {"addr", link.peer.address()},
@@ -198,7 +199,8 @@ ConnectionId Server::open(std::shared_ptr<Connection> connection, std::string pe
     auto& d = *impl_;
     const auto now = d.clock.now();
     const auto id = d.nextId++;
-    auto link = std::make_unique<Link>(Peer(id, std::move(connection), std::move(peerAddress), d.metrics));
+    auto link =
+        std::make_unique<Link>(Peer(id, std::move(connection), std::move(peerAddress), d.metrics));
     link->openedAt = now;
     link->lastSeen = now;
     link->rate = RateLimiter(d.config.limits.messagesPerSecond, d.config.limits.messageBurst, now);

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <atomic>
-#include <deque>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -17,6 +19,8 @@
 #include <boost/beast/websocket.hpp>
 
 #include "server/core/log.h"
+#include "server/transport/outgoing_frames.h"
+#include "server/transport/pre_hello_sockets.h"
 
 namespace server {
 namespace {
@@ -31,6 +35,17 @@ using Strand = asio::strand<asio::io_context::executor_type>;
 using Socket = asio::basic_stream_socket<tcp, Strand>;
 using Stream = beast::basic_stream<tcp, Strand>;
 
+/// The peer's IP address; an IPv4 client of a dual-stack socket counts under its IPv4 address.
+std::string peerAddress(const Socket& socket) {
+    beast::error_code ec;
+    auto address = socket.remote_endpoint(ec).address();
+    if (ec)
+        return {};
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    return address.to_string();
+}
+
 /// Errors that are part of a normal end of a connection.
 bool expected(const beast::error_code& ec) {
     return ec == asio::error::operation_aborted || ec == websocket::error::closed ||
@@ -43,7 +58,9 @@ bool expected(const beast::error_code& ec) {
 struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
     Impl(Server& c, WebSocketOptions o)
         : core(c), options(std::move(o)), io(std::max(1, options.threads)),
-          coreStrand(asio::make_strand(io)), acceptor(io), tickTimer(coreStrand) {
+          coreStrand(asio::make_strand(io)), acceptor(io), tickTimer(coreStrand),
+          preHello(core.config().limits.maxPreHelloSockets,
+                   core.config().limits.maxPreHelloSocketsPerAddress) {
         const tcp::endpoint endpoint(asio::ip::make_address(options.bind), options.port);
         acceptor.open(endpoint.protocol());
         acceptor.set_option(asio::socket_base::reuse_address(true));
@@ -54,11 +71,22 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
     // ---- one WebSocket connection ------------------------------------------------------------
     /// Every handler of a connection (reads, writes, close and the stream's own timers) runs on
     /// the strand its socket was accepted on; with one I/O thread that is the core's strand.
-    class Session final : public Connection, public std::enable_shared_from_this<Session> {
+    class Session final : public Connection,
+                          public PreHelloSockets::Holder,
+                          public std::enable_shared_from_this<Session> {
     public:
-        Session(std::shared_ptr<Impl> owner, Socket socket)
+        Session(std::shared_ptr<Impl> owner, Socket socket, PreHelloSockets::Id preHelloId,
+                std::string peer)
             : owner_(std::move(owner)), strand_(socket.get_executor()),
-              sharedStrand_(strand_ == owner_->coreStrand), ws_(std::move(socket)) {}
+              sharedStrand_(strand_ == owner_->coreStrand), ws_(std::move(socket)),
+              out_(owner_->options.maxQueuedBytes), preHelloId_(preHelloId),
+              peer_(std::move(peer)) {
+            owner_->socketOpened();
+        }
+        ~Session() override {
+            owner_->preHello.release(preHelloId_);
+            owner_->socketClosed();
+        }
 
         template <class Request> void accept(Request request) {
             ws_.set_option(websocket::stream_base::timeout{std::chrono::seconds(5),
@@ -84,33 +112,51 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         }
 
         void close() override {
+            asio::post(strand_, [self = shared_from_this()] { self->closeAfterQueued(); });
+        }
+
+        void ready() override { owner_->preHello.release(preHelloId_); }
+
+        /// Too many sockets without a hello: this one, the oldest of its kind, goes.
+        void evict() override {
             asio::post(strand_, [self = shared_from_this()] {
-                if (self->closing_ || self->gone_)
+                // At stop the core says goodbye to every socket it knows; one it does not know
+                // yet is closed when it opens.
+                if (self->owner_->stopping)
                     return;
-                self->closing_ = true;
-                // What was queued before the close goes out first.
-                if (!self->writing_ && !self->flushPending_)
-                    self->sendClose();
+                self->owner_->core.metrics().preHelloDropped.fetch_add(1,
+                                                                       std::memory_order_relaxed);
+                log::info("pre_hello_dropped",
+                          {{"conn", std::to_string(self->id_)}, {"addr", self->peer_}});
+                self->drop();
             });
         }
 
     private:
-        struct Queued {
-            protocol::FrameKind kind;
-            SharedFrame frame;
-        };
+        void closeAfterQueued() {
+            if (closing_ || gone_)
+                return;
+            closing_ = true;
+            // What was queued before the close goes out first.
+            if (!writing_ && !flushPending_)
+                sendClose();
+        }
 
         void queue(protocol::FrameKind kind, SharedFrame frame) {
             if (closing_ || gone_)
                 return;
-            queuedBytes_ += frame->size();
-            if (queuedBytes_ > owner_->options.maxQueuedBytes) {
-                log::warn("slow_reader_dropped", {{"conn", std::to_string(id_)}});
-                queue_.clear();
+            const auto size = frame->size();
+            if (!out_.push(kind, std::move(frame))) {
+                // Whatever it has not read is lost anyway: the memory goes back at once.
+                owner_->core.metrics().slowReadersDropped.fetch_add(1, std::memory_order_relaxed);
+                log::warn("slow_reader_dropped",
+                          {{"conn", std::to_string(id_)},
+                           {"held_bytes", std::to_string(out_.heldBytes() + size)},
+                           {"limit_bytes", std::to_string(owner_->options.maxQueuedBytes)}});
+                out_.clear();
                 drop();
                 return;
             }
-            queue_.push_back({kind, std::move(frame)});
             // Flush after the handlers already queued: under load they add to this batch,
             // idle there are none and the write goes at once.
             if (!writing_ && !flushPending_) {
@@ -119,7 +165,7 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
                     self->flushPending_ = false;
                     if (self->writing_ || self->gone_)
                         return;
-                    if (!self->queue_.empty())
+                    if (self->out_.hasQueued())
                         self->write();
                     else if (self->closing_)
                         self->sendClose();
@@ -128,14 +174,11 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         }
 
         void opened() {
-            beast::error_code ec;
-            auto address = beast::get_lowest_layer(ws_).socket().remote_endpoint(ec).address();
-            // An IPv4 client of a dual-stack socket is counted under its IPv4 address.
-            if (address.is_v6() && address.to_v6().is_v4_mapped())
-                address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
-            asio::dispatch(owner_->coreStrand, [self = shared_from_this(),
-                                                peer = ec ? std::string() : address.to_string()] {
-                self->id_ = self->owner_->core.open(self, peer);
+            asio::dispatch(owner_->coreStrand, [self = shared_from_this()] {
+                // Opened after the core said goodbye to everyone: this one goes too.
+                if (self->owner_->stopping)
+                    return asio::dispatch(self->strand_, [self] { self->closeAfterQueued(); });
+                self->id_ = self->owner_->core.open(self, self->peer_);
                 asio::dispatch(self->strand_, [self] { self->read(); });
             });
         }
@@ -181,32 +224,19 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
 
         void write() {
             // Queued text frames go out as one message: one system call for a burst of events.
-            // A binary frame is always a message of its own.
             writing_ = true;
-            batch_.clear();
-            const auto kind = queue_.front().kind;
-            if (kind == protocol::FrameKind::Binary) {
-                batch_ = *queue_.front().frame;
-                queuedBytes_ -= batch_.size();
-                queue_.pop_front();
-            } else {
-                while (!queue_.empty() && queue_.front().kind == protocol::FrameKind::Text) {
-                    if (!batch_.empty())
-                        batch_.push_back('\n');
-                    batch_ += *queue_.front().frame;
-                    queuedBytes_ -= queue_.front().frame->size();
-                    queue_.pop_front();
-                }
-            }
+            protocol::FrameKind kind{};
+            const auto message = out_.take(kind);
             ws_.binary(kind == protocol::FrameKind::Binary);
-            owner_->core.metrics().bytesOut.fetch_add(batch_.size(), std::memory_order_relaxed);
-            ws_.async_write(asio::buffer(batch_),
+            owner_->core.metrics().bytesOut.fetch_add(message.size(), std::memory_order_relaxed);
+            ws_.async_write(asio::buffer(message.data(), message.size()),
                             asio::bind_executor(strand_, [self = shared_from_this()](
                                                              beast::error_code ec, std::size_t) {
                                 self->writing_ = false;
+                                self->out_.written();
                                 if (ec)
                                     return self->drop();
-                                if (!self->queue_.empty())
+                                if (self->out_.hasQueued())
                                     return self->write();
                                 if (self->closing_)
                                     self->sendClose();
@@ -214,7 +244,9 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         }
 
         void sendClose() {
-            ws_.async_close(websocket::close_code::normal,
+            // A stopping server is going away; otherwise the core ended this connection.
+            ws_.async_close(owner_->stopping ? websocket::close_code::going_away
+                                             : websocket::close_code::normal,
                             asio::bind_executor(strand_, [self = shared_from_this()](
                                                              beast::error_code) { self->drop(); }));
         }
@@ -233,9 +265,9 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         bool sharedStrand_ = false; ///< one I/O thread: the session runs on the core's strand
         websocket::stream<Stream> ws_;
         beast::flat_buffer buffer_;
-        std::deque<Queued> queue_;
-        std::string batch_;
-        std::size_t queuedBytes_ = 0;
+        OutgoingFrames out_;
+        const PreHelloSockets::Id preHelloId_;
+        const std::string peer_;
         ConnectionId id_ = 0;
         bool writing_ = false;
         bool flushPending_ = false;
@@ -244,16 +276,43 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
     };
 
     // ---- one HTTP request, or the start of a WebSocket ---------------------------------------
-    class HttpSession : public std::enable_shared_from_this<HttpSession> {
+    class HttpSession final : public PreHelloSockets::Holder,
+                              public std::enable_shared_from_this<HttpSession> {
     public:
-        HttpSession(std::shared_ptr<Impl> owner, Socket socket)
-            : owner_(std::move(owner)), stream_(std::move(socket)) {}
+        HttpSession(std::shared_ptr<Impl> owner, Socket socket, std::string peer)
+            : owner_(std::move(owner)), stream_(std::move(socket)), peer_(std::move(peer)) {
+            owner_->socketOpened();
+        }
+        ~HttpSession() override {
+            owner_->preHello.release(preHelloId_);
+            owner_->socketClosed();
+        }
+
+        /// Counted among the sockets without a hello, which may push out older ones.
+        void admit() {
+            std::vector<std::shared_ptr<PreHelloSockets::Holder>> evicted;
+            preHelloId_ = owner_->preHello.admit(peer_, weak_from_this(), evicted);
+            for (const auto& holder : evicted)
+                holder->evict();
+        }
+
+        void evict() override {
+            asio::post(stream_.get_executor(), [self = shared_from_this()] {
+                if (!self->owner_->stopping) {
+                    self->owner_->core.metrics().preHelloDropped.fetch_add(
+                        1, std::memory_order_relaxed);
+                    log::info("pre_hello_dropped", {{"addr", self->peer_}});
+                }
+                beast::error_code ignored;
+                self->stream_.socket().close(ignored);
+            });
+        }
 
         void start() {
             parser_.emplace();
             parser_->header_limit(8 * 1024);
             parser_->body_limit(owner_->core.config().limits.maxHttpBodyBytes);
-            stream_.expires_after(owner_->core.config().limits.handshakeTimeout);
+            stream_.expires_after(owner_->core.config().limits.requestTimeout);
             http::async_read(stream_, buffer_, *parser_,
                              [self = shared_from_this()](beast::error_code ec, std::size_t) {
                                  if (ec == http::error::header_limit)
@@ -303,7 +362,12 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
             auto request = parser_->release();
             if (websocket::is_upgrade(request)) {
                 stream_.expires_never();
-                auto session = std::make_shared<Session>(owner_, stream_.release_socket());
+                auto session =
+                    std::make_shared<Session>(owner_, stream_.release_socket(), preHelloId_, peer_);
+                // The count moves with the socket, unless it was let go meanwhile.
+                const auto id = std::exchange(preHelloId_, 0);
+                if (!owner_->preHello.handOver(id, session))
+                    return;
                 session->accept(std::move(request));
                 return;
             }
@@ -345,6 +409,8 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
 
         std::shared_ptr<Impl> owner_;
         Stream stream_;
+        const std::string peer_;
+        PreHelloSockets::Id preHelloId_ = 0;
         beast::flat_buffer buffer_;
         std::optional<http::request_parser<http::string_body>> parser_;
         std::array<char, 4096> discard_{};
@@ -365,7 +431,16 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
                 timer->async_wait([self, timer](beast::error_code) { self->accept(); });
                 return;
             }
-            std::make_shared<HttpSession>(self, std::move(socket))->start();
+            if (self->stopping) {
+                beast::error_code ignored;
+                socket.close(ignored);
+                return;
+            }
+            auto address = peerAddress(socket);
+            auto session =
+                std::make_shared<HttpSession>(self, std::move(socket), std::move(address));
+            session->admit();
+            session->start();
             self->accept();
         });
     }
@@ -396,15 +471,28 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         }
     }
 
+    void socketOpened() { sockets.fetch_add(1); }
+    void socketClosed() {
+        if (sockets.fetch_sub(1) == 1 && stopping) {
+            std::lock_guard lock(stopMutex);
+            allClosed.notify_all();
+        }
+    }
+
     Server& core;
     WebSocketOptions options;
     asio::io_context io;
     Strand coreStrand;
     tcp::acceptor acceptor;
     asio::steady_timer tickTimer;
+    PreHelloSockets preHello;
     std::optional<asio::signal_set> signals;
     std::vector<std::thread> threads;
     std::atomic<bool> stopping{false};
+    /// Sockets whose object still lives: a socket is done once its close handshake ended.
+    std::atomic<int64_t> sockets{0};
+    std::mutex stopMutex;
+    std::condition_variable allClosed;
     bool started = false;
 };
 
@@ -434,26 +522,31 @@ void WebSocketServer::stop() {
     auto& d = *impl_;
     if (!d.started || d.stopping.exchange(true))
         return;
-    auto told = std::make_shared<std::promise<void>>();
-    auto done = told->get_future();
+    const auto deadline = std::chrono::steady_clock::now() + d.options.stopTimeout;
     asio::post(d.io, [self = impl_] {
         beast::error_code ignored;
         self->acceptor.close(ignored);
         if (self->signals)
             self->signals->cancel(ignored);
     });
-    asio::post(d.coreStrand, [self = impl_, told] {
+    // Every client hears why and gets a close frame (going away) after what was queued for it;
+    // sockets that never said hello are simply closed.
+    asio::post(d.coreStrand, [self = impl_] {
         self->tickTimer.cancel();
         self->core.shutdown();
-        told->set_value();
     });
-    done.wait_for(std::chrono::seconds(2));
-    // Let the goodbyes reach the clients, then end.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (d.core.metrics().connectionsOpen.load() > 0 &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (const auto& holder : d.preHello.holders())
+        holder->evict();
+    // Done when every socket has flushed and finished its close handshake, or at the deadline.
+    {
+        std::unique_lock lock(d.stopMutex);
+        d.allClosed.wait_until(lock, deadline, [&] { return d.sockets.load() == 0; });
+    }
+    const auto left = d.sockets.load();
+    if (left > 0)
+        log::warn("stop_deadline_passed", {{"sockets_open", std::to_string(left)}});
+    else
+        log::info("all_sockets_closed");
     d.io.stop();
     for (auto& thread : d.threads)
         thread.join();

@@ -19,7 +19,11 @@ struct WebSocketOptions {
     uint16_t port = 0; ///< 0 picks a free port
     int threads = 1;
     std::chrono::milliseconds tickInterval{50};
-    std::size_t maxQueuedBytes = 8 * 1024 * 1024; ///< a slower reader is dropped
+    /// What may wait to be sent to one connection, queued or being written; a reader that
+    /// falls further behind is dropped.
+    std::size_t maxQueuedBytes = 8 * 1024 * 1024;
+    /// How long a stop waits for the clients to complete their close handshakes.
+    std::chrono::milliseconds stopTimeout{5000};
     /// After handling something, an I/O thread keeps polling this long before it sleeps: waking
     /// a sleeping thread costs far more than a loopback hop. 0 sleeps at once.
     std::chrono::microseconds spin{0};
@@ -37,7 +41,9 @@ public:
     uint16_t port() const;
     /// Starts the I/O threads and returns.
     void start();
-    /// Tells every client, closes, and ends the threads; safe to call twice.
+    /// Stops accepting, tells every client, closes each with "going away", waits until every
+    /// socket has completed its close (or the stop time-out passed), and ends the threads; safe
+    /// to call twice.
     void stop();
     /// Blocks until SIGINT or SIGTERM, then stops.
     void runUntilSignal();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +23,8 @@ namespace {
 /// marbolt-server as a child process; reads its log to learn the port.
 class ServerProcess {
 public:
-    explicit ServerProcess(const std::filesystem::path& data) {
+    explicit ServerProcess(const std::filesystem::path& data,
+                           const std::vector<std::string>& extraArgs = {}) {
         int pipeFds[2];
         if (::pipe(pipeFds) != 0)
             throw std::runtime_error("pipe");
@@ -33,6 +36,7 @@ public:
         const std::string dataDir = data.string();
         std::vector<std::string> args = {binary,      "--port", "0",    "--bind",
                                          "127.0.0.1", "--data", dataDir};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -67,7 +71,12 @@ public:
     int port() const { return port_; }
     /// SIGTERM, then the exit status.
     int stop() {
-        ::kill(pid_, SIGTERM);
+        terminate();
+        return wait();
+    }
+    void terminate() { ::kill(pid_, SIGTERM); }
+    /// Waits for the end: the exit status, and the rest of the log.
+    int wait() {
         int status = 0;
         ::waitpid(pid_, &status, 0);
         pid_ = 0;
@@ -190,6 +199,114 @@ TEST(EndToEnd, TwoDevicesMeetThroughTheRealServer) {
         h.runUntil([&] { return !host.rooms->isConnected() && !guest.chat->isConnected(); }));
     EXPECT_EQ(host.roomsLog.cause, net::DisconnectCause::ServerShutdown);
     EXPECT_NE(process.log().find("event=stopped"), std::string::npos);
+    std::filesystem::remove_all(data);
+}
+
+std::string helloFrame(const Harness& h, const std::string& user) {
+    return protocol::encode(protocol::ClientMessage{
+        protocol::Hello{protocol::Service::Rooms, user, h.token(user), "1.4"}});
+}
+
+TEST(EndToEnd, AStopTellsEveryClientAndCompletesEveryCloseHandshake) {
+    const auto data =
+        std::filesystem::temp_directory_path() / ("marbolt-stop-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(data);
+    ServerProcess process(data);
+    ProcessHarness h("ws://127.0.0.1:" + std::to_string(process.port()),
+                     server::loadOrCreateKey(data));
+    constexpr int kClients = 40;
+    std::vector<std::unique_ptr<WebSocketRawConnection>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(
+            std::make_unique<WebSocketRawConnection>(static_cast<uint16_t>(process.port())));
+        clients.back()->sendText(helloFrame(h, "player-" + std::to_string(i)));
+        const auto welcome = clients.back()->next();
+        ASSERT_TRUE(welcome && welcome->bytes.find("welcome") != std::string::npos) << i;
+    }
+    process.terminate();
+    for (int i = 0; i < kClients; ++i) {
+        std::vector<std::string> heard;
+        while (const auto frame = clients[i]->next())
+            heard.push_back(frame->bytes);
+        ASSERT_EQ(heard.size(), 1u) << i;
+        const auto decoded = protocol::decodeServerMessage(heard[0]);
+        const auto* message = std::get_if<protocol::ServerMessage>(&decoded);
+        const auto* error = message ? std::get_if<protocol::Error>(message) : nullptr;
+        ASSERT_NE(error, nullptr) << i << ": " << heard[0];
+        EXPECT_EQ(error->code, protocol::ErrorCode::ServerShutdown) << i;
+        EXPECT_TRUE(error->fatal) << i;
+        EXPECT_EQ(clients[i]->closeCode(), 1001) << i; // going away, after a full handshake
+    }
+    EXPECT_EQ(process.wait(), 0);
+    // It ended because every socket was done, not because the deadline passed.
+    EXPECT_NE(process.log().find("event=all_sockets_closed"), std::string::npos) << process.log();
+    EXPECT_EQ(process.log().find("event=stop_deadline_passed"), std::string::npos);
+    std::filesystem::remove_all(data);
+}
+
+/// Connects and says hello, giving up after a while instead of waiting on a server that never
+/// accepts: whether the server let this player in.
+bool playerGetsIn(
+    uint16_t port, const Harness& h, const std::string& user,
+    std::vector<std::unique_ptr<boost::beast::websocket::stream<boost::asio::ip::tcp::socket>>>&
+        keep,
+    boost::asio::io_context& io) {
+    namespace websocket = boost::beast::websocket;
+    auto ws = std::make_unique<websocket::stream<boost::asio::ip::tcp::socket>>(io);
+    boost::beast::error_code ec;
+    ws->next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), port}, ec);
+    if (ec)
+        return false;
+    const timeval patience{5, 0};
+    ::setsockopt(ws->next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience,
+                 sizeof patience);
+    ws->handshake("127.0.0.1", "/", ec);
+    if (ec)
+        return false;
+    ws->write(boost::asio::buffer(helloFrame(h, user)), ec);
+    boost::beast::flat_buffer buffer;
+    ws->read(buffer, ec);
+    if (ec || boost::beast::buffers_to_string(buffer.data()).find("welcome") == std::string::npos)
+        return false;
+    keep.push_back(std::move(ws));
+    return true;
+}
+
+TEST(EndToEnd, TheServerRaisesItsDescriptorLimitAtStart) {
+    const auto data =
+        std::filesystem::temp_directory_path() / ("marbolt-fds-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(data);
+    // Started with a soft limit far below what it will hold, as a shell's default would.
+    rlimit saved{};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit low = saved;
+    low.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::optional<ServerProcess> process;
+    try {
+        process.emplace(data);
+    } catch (...) {
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        throw;
+    }
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_NE(process->log().find("event=descriptor_limit soft_before=64 soft=" +
+                                  std::to_string(saved.rlim_max)),
+              std::string::npos)
+        << process->log();
+
+    ProcessHarness h("ws://127.0.0.1:" + std::to_string(process->port()),
+                     server::loadOrCreateKey(data));
+    boost::asio::io_context io;
+    std::vector<std::unique_ptr<boost::beast::websocket::stream<boost::asio::ip::tcp::socket>>>
+        players;
+    constexpr int kPlayers = 100;
+    for (int i = 0; i < kPlayers; ++i)
+        ASSERT_TRUE(playerGetsIn(static_cast<uint16_t>(process->port()), h,
+                                 "player-" + std::to_string(i), players, io))
+            << i;
+    players.clear();
+    EXPECT_EQ(process->stop(), 0);
     std::filesystem::remove_all(data);
 }
 

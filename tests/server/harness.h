@@ -84,12 +84,17 @@ public:
         ws_.binary(kind == protocol::FrameKind::Binary);
         ws_.write(boost::asio::buffer(bytes));
     }
+    /// Once next() returned nullopt: the code of the server's close frame, or 1006 when the
+    /// connection ended without one.
+    int closeCode() const { return closeCode_; }
 
 protected:
     std::optional<RawFrame> receive() override {
         boost::beast::flat_buffer buffer;
         boost::beast::error_code ec;
         ws_.read(buffer, ec);
+        if (ec == boost::beast::websocket::error::closed)
+            closeCode_ = ws_.reason().code;
         if (ec)
             return std::nullopt;
         return RawFrame{ws_.got_binary() ? protocol::FrameKind::Binary : protocol::FrameKind::Text,
@@ -99,6 +104,7 @@ protected:
 private:
     boost::asio::io_context io_;
     boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_{io_};
+    int closeCode_ = 1006;
 };
 
 /// A running server plus the devices that talk to it.
@@ -282,8 +288,11 @@ class WebSocketHarness : public Harness {
 public:
     explicit WebSocketHarness(server::Config config = {}, int threads = 1,
                               const server::ServiceTable& services = server::standardServices())
+        : WebSocketHarness(config, options(threads), services) {}
+    WebSocketHarness(server::Config config, server::WebSocketOptions options,
+                     const server::ServiceTable& services = server::standardServices())
         : key_(server::randomKey()), core_(config, clock_, key_, services),
-          transport_(core_, options(threads)) {
+          transport_(core_, std::move(options)) {
         server::log::setLevel(server::log::Level::Off);
         transport_.start();
     }
@@ -317,13 +326,14 @@ public:
         serviceAll();
     }
 
-protected:
     static server::WebSocketOptions options(int threads) {
         server::WebSocketOptions o;
         o.port = 0;
         o.threads = threads;
         return o;
     }
+
+protected:
     std::unique_ptr<net::RoomsClient> makeRooms() override {
         return net::makeWebSocketRoomsClient();
     }
