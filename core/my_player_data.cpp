@@ -99,7 +99,7 @@ void MyPlayerData::UpdateUserData(const Map& changes) {
     match_transcript::add([&] {
         std::string line = "profile write:";
         for (const auto& [key, value] : changes) {
-            line += " " + key + "=" + value;
+            line.append(" ").append(key).append("=").append(value);
         }
         return line;
     });

@@ -53,7 +53,7 @@ public:
 private:
     void submit(int64_t submitter) {
         const auto n = serial_++;
-        writer_.submit([](std::function<void()> f) { f(); },
+        writer_.submit([](const std::function<void()>& f) { f(); },
                        [submitter, n](BatchStore& s) {
                            return s.writeData(accountOf(submitter),
                                               {{"key-" + std::to_string(n % 8),
@@ -120,7 +120,7 @@ BENCHMARK(BM_AcknowledgedDurableWrites)
 const std::filesystem::path& bigStore() {
     static TempFolder folder;
     static const auto file = [] {
-        const auto path = SqliteStore::fileIn(folder.path());
+        auto path = SqliteStore::fileIn(folder.path());
         SqliteStore store(path);
         createAccounts(store, 20'000);
         store.beginBatch();

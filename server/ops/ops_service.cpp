@@ -10,12 +10,12 @@ HttpResponse methodNotAllowed() {
 } // namespace
 
 void OpsService::addRoutes(HttpRoutes& routes) {
-    routes.add("/healthz", [](const HttpRequest& request, HttpResponder respond) {
+    routes.add("/healthz", [](const HttpRequest& request, const HttpResponder& respond) {
         if (request.method != "GET")
             return respond(methodNotAllowed());
         respond({200, "text/plain", "ok\n"});
     });
-    routes.add("/metrics", [this](const HttpRequest& request, HttpResponder respond) {
+    routes.add("/metrics", [this](const HttpRequest& request, const HttpResponder& respond) {
         if (request.method != "GET")
             return respond(methodNotAllowed());
         respond({200, "text/plain; version=0.0.4", metrics_.render()});

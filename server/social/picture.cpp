@@ -46,7 +46,7 @@ Colour fromHsv(double hue, double saturation, double value) {
 
 /// What the id decides.
 struct Design {
-    Colour background, wedgeA, wedgeB, centre;
+    Colour background{}, wedgeA{}, wedgeB{}, centre{};
     int wedges = 3;
     double turn = 0; ///< rotation of the wedges, in radians
     double innerRadius = 0.2;

@@ -225,7 +225,7 @@ std::string SocialDirectory::issueToken(const Grant& grant) {
     sodium_bin2base64(text, sizeof text, bytes, sizeof bytes,
                       sodium_base64_VARIANT_URLSAFE_NO_PADDING);
     sodium_memzero(bytes, sizeof bytes);
-    const std::string token = text;
+    std::string token = text;
     tokens_[hashOfToken(token)] = grant;
     save();
     return token;

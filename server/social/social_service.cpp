@@ -238,7 +238,7 @@ std::string loadOrCreateOperatorKey(const std::filesystem::path& dataDir) {
             throw std::runtime_error(file.string() + " does not hold a key");
         return key;
     }
-    const auto key = randomHex(32);
+    auto key = randomHex(32);
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         throw std::runtime_error(file.string() + ": cannot create: " + std::strerror(errno));
@@ -268,18 +268,20 @@ SocialService::SocialService(SocialOptions options, const Clock& clock)
 SocialService::~SocialService() = default;
 
 void SocialService::addRoutes(HttpRoutes& routes) {
-    const auto bind = [this](void (SocialService::*handler)(const HttpRequest&, HttpResponder)) {
-        return [this, handler](const HttpRequest& request, HttpResponder respond) {
-            (this->*handler)(request, std::move(respond));
+    const auto bind =
+        [this](void (SocialService::*handler)(const HttpRequest&, const HttpResponder&)) {
+            return [this, handler](const HttpRequest& request, const HttpResponder& respond) {
+                (this->*handler)(request, respond);
+            };
         };
-    };
-    routes.add("/social/dialog/oauth", [this](const HttpRequest& request, HttpResponder respond) {
-        if (request.method == "GET")
-            return oauthPage(request, std::move(respond));
-        if (request.method == "POST")
-            return oauthAnswer(request, std::move(respond));
-        respond(page(405, renderMessagePage("Not here", "Open the sign-in page again.")));
-    });
+    routes.add(
+        "/social/dialog/oauth", [this](const HttpRequest& request, const HttpResponder& respond) {
+            if (request.method == "GET")
+                return oauthPage(request, respond);
+            if (request.method == "POST")
+                return oauthAnswer(request, respond);
+            respond(page(405, renderMessagePage("Not here", "Open the sign-in page again.")));
+        });
     routes.add("/social/dialog/choices", bind(&SocialService::choices));
     routes.add("/social/dialog/grant", bind(&SocialService::grant));
     routes.add("/social/graph/", bind(&SocialService::graph));
@@ -367,7 +369,7 @@ std::string SocialService::issue(const Dialog& dialog, const Identity& identity,
     return directory_->issueToken(grantRecord);
 }
 
-void SocialService::oauthPage(const HttpRequest& request, HttpResponder respond) {
+void SocialService::oauthPage(const HttpRequest& request, const HttpResponder& respond) {
     std::string error;
     const auto nonce = openDialog(request, true, error);
     if (nonce.empty())
@@ -382,7 +384,7 @@ void SocialService::oauthPage(const HttpRequest& request, HttpResponder respond)
     respond(page(200, renderSignInPage(shown)));
 }
 
-void SocialService::oauthAnswer(const HttpRequest& request, HttpResponder respond) {
+void SocialService::oauthAnswer(const HttpRequest& request, const HttpResponder& respond) {
     const auto form = UrlForm::parse(request.body);
     const auto nonce = form.get("nonce").value_or("");
     const auto found = dialogs_.find(nonce);
@@ -438,7 +440,7 @@ void SocialService::oauthAnswer(const HttpRequest& request, HttpResponder respon
              "&granted_scopes=" + urlEncode(joined(granted, ",")) + state);
 }
 
-void SocialService::choices(const HttpRequest& request, HttpResponder respond) {
+void SocialService::choices(const HttpRequest& request, const HttpResponder& respond) {
     if (request.method != "GET")
         return respond(methodNotAllowed());
     std::string error;
@@ -460,7 +462,7 @@ void SocialService::choices(const HttpRequest& request, HttpResponder respond) {
                        {{"Cache-Control", "no-store"}}));
 }
 
-void SocialService::grant(const HttpRequest& request, HttpResponder respond) {
+void SocialService::grant(const HttpRequest& request, const HttpResponder& respond) {
     if (request.method != "POST")
         return respond(methodNotAllowed());
     const auto invalid = [&respond](std::string why) {
@@ -525,7 +527,7 @@ std::variant<Grant, HttpResponse> SocialService::authorise(const HttpRequest& re
     return std::move(*grant);
 }
 
-void SocialService::graph(const HttpRequest& request, HttpResponder respond) {
+void SocialService::graph(const HttpRequest& request, const HttpResponder& respond) {
     if (request.method != "GET")
         return respond(methodNotAllowed());
     auto authorised = authorise(request);
@@ -596,7 +598,7 @@ void SocialService::graph(const HttpRequest& request, HttpResponder respond) {
     respond(jsonAnswer(200, {{"data", data}}));
 }
 
-void SocialService::picture(const HttpRequest& request, HttpResponder respond) {
+void SocialService::picture(const HttpRequest& request, const HttpResponder& respond) {
     if (request.method != "GET")
         return respond({405, "text/plain", "only GET\n"});
     const auto id = std::string(request.path().substr(std::string_view("/social/picture/").size()));
@@ -620,7 +622,7 @@ void SocialService::picture(const HttpRequest& request, HttpResponder respond) {
     respond({200, "image/png", cached->second, {{"Cache-Control", "public, max-age=86400"}}});
 }
 
-void SocialService::appRequest(const HttpRequest& request, HttpResponder respond) {
+void SocialService::appRequest(const HttpRequest& request, const HttpResponder& respond) {
     if (request.method != "POST")
         return respond(methodNotAllowed());
     auto authorised = authorise(request);
@@ -659,7 +661,7 @@ void SocialService::appRequest(const HttpRequest& request, HttpResponder respond
     respond(jsonAnswer(200, {{"request", requestId}, {"to", to}}));
 }
 
-void SocialService::share(const HttpRequest& request, HttpResponder respond) {
+void SocialService::share(const HttpRequest& request, const HttpResponder& respond) {
     if (request.method != "POST")
         return respond(methodNotAllowed());
     auto authorised = authorise(request);
@@ -683,7 +685,7 @@ void SocialService::share(const HttpRequest& request, HttpResponder respond) {
     respond(jsonAnswer(200, {{"post_id", postId}}));
 }
 
-void SocialService::admin(const HttpRequest& request, HttpResponder respond) {
+void SocialService::admin(const HttpRequest& request, const HttpResponder& respond) {
     const auto key = tokenOf(request);
     const bool allowed = key.size() == operatorKey_.size() &&
                          sodium_memcmp(key.data(), operatorKey_.data(), key.size()) == 0;

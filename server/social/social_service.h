@@ -105,15 +105,15 @@ private:
         int64_t expiresUnix = 0;
     };
 
-    void oauthPage(const HttpRequest& request, HttpResponder respond);
-    void oauthAnswer(const HttpRequest& request, HttpResponder respond);
-    void choices(const HttpRequest& request, HttpResponder respond);
-    void grant(const HttpRequest& request, HttpResponder respond);
-    void graph(const HttpRequest& request, HttpResponder respond);
-    void picture(const HttpRequest& request, HttpResponder respond);
-    void appRequest(const HttpRequest& request, HttpResponder respond);
-    void share(const HttpRequest& request, HttpResponder respond);
-    void admin(const HttpRequest& request, HttpResponder respond);
+    void oauthPage(const HttpRequest& request, const HttpResponder& respond);
+    void oauthAnswer(const HttpRequest& request, const HttpResponder& respond);
+    void choices(const HttpRequest& request, const HttpResponder& respond);
+    void grant(const HttpRequest& request, const HttpResponder& respond);
+    void graph(const HttpRequest& request, const HttpResponder& respond);
+    void picture(const HttpRequest& request, const HttpResponder& respond);
+    void appRequest(const HttpRequest& request, const HttpResponder& respond);
+    void share(const HttpRequest& request, const HttpResponder& respond);
+    void admin(const HttpRequest& request, const HttpResponder& respond);
 
     /// A new dialog's nonce for the query; empty, with the reason in error, when refused.
     std::string openDialog(const HttpRequest& request, bool html, std::string& error);

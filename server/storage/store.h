@@ -20,7 +20,11 @@ using UnixSeconds = int64_t;
 struct SocialId {
     std::string provider;
     std::string id;
-    auto operator<=>(const SocialId&) const = default;
+    bool operator==(const SocialId&) const = default;
+    /// By network first: a map keeps each network's ids together.
+    bool operator<(const SocialId& other) const {
+        return provider != other.provider ? provider < other.provider : id < other.id;
+    }
 };
 
 /// A player's account.

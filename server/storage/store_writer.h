@@ -66,11 +66,11 @@ public:
     /// Queues `work`, whose result reaches `done` after the commit, nullopt when it failed.
     /// Its changes are kept unless it throws.
     template <typename Work, typename Result = std::invoke_result_t<Work&, BatchStore&>>
-    void ask(Poster post, Work work,
+    void ask(const Poster& post, Work work,
              std::type_identity_t<std::function<void(std::optional<Result>)>> done) {
         auto result = std::make_shared<std::optional<Result>>();
         submit(
-            std::move(post),
+            post,
             [result, work = std::move(work)](BatchStore& store) mutable {
                 result->emplace(work(store));
                 return true;

@@ -99,7 +99,7 @@ struct DeadCase {
 };
 
 /// Every pawn of the given seats parked on the last square before their locked home.
-std::vector<Spot> parked(std::vector<int> seats) {
+std::vector<Spot> parked(const std::vector<int>& seats) {
     std::vector<Spot> out;
     for (int seat : seats) {
         for (int n = 0; n < 4; ++n) {

@@ -37,10 +37,11 @@ public:
         return std::make_unique<EchoSession>(peer);
     }
     void addRoutes(server::HttpRoutes& routes) override {
-        routes.add("/echo/", [](const server::HttpRequest& request, server::HttpResponder respond) {
-            respond(
-                {200, "text/plain", request.method + " " + request.target + " " + request.body});
-        });
+        routes.add("/echo/",
+                   [](const server::HttpRequest& request, const server::HttpResponder& respond) {
+                       respond({200, "text/plain",
+                                request.method + " " + request.target + " " + request.body});
+                   });
     }
 };
 

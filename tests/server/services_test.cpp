@@ -56,7 +56,7 @@ TYPED_TEST(Services, AServiceAddedToTheTableIsReachedByItsHello) {
     auto& h = this->harness;
     auto echo = this->welcomed("echo", "echoer");
     struct Case {
-        const char* what;
+        const char* what = nullptr;
         RawFrame sent;
         RawFrame answer;
     };
@@ -114,9 +114,9 @@ TYPED_TEST(Services, BinaryFramesAreBadMessagesToRoomsAndChat) {
 
 TYPED_TEST(Services, AHelloToAServiceThatIsNotServedIsRefused) {
     struct Case {
-        const char* what;
+        const char* what = nullptr;
         RawFrame first;
-        ErrorCode code;
+        ErrorCode code = ErrorCode::None;
     };
     const std::vector<Case> cases = {
         {"no such service", {FrameKind::Text, this->hello("nonesuch", "u1")}, ErrorCode::BadField},
@@ -143,8 +143,9 @@ TYPED_TEST(Services, AHelloToAServiceThatIsNotServedIsRefused) {
 TEST(HttpRoutes, TheLongestWholePrefixWins) {
     server::HttpRoutes routes;
     std::string hit;
-    const auto route = [&](std::string name) {
-        return [&hit, name](const server::HttpRequest&, server::HttpResponder) { hit = name; };
+    const auto route = [&](const std::string& name) {
+        return
+            [&hit, name](const server::HttpRequest&, const server::HttpResponder&) { hit = name; };
     };
     routes.add("/healthz", route("health"));
     routes.add("/backend/", route("backend"));

@@ -39,7 +39,7 @@ struct AnswerLoop {
     asio::executor_work_guard<asio::io_context::executor_type> guard = asio::make_work_guard(io);
     std::vector<std::string> answers;
 
-    auto recorder(std::string name) {
+    auto recorder(const std::string& name) {
         return [this, name](WorkAnswer<int> answer) { answers.push_back(describe(name, answer)); };
     }
 };

@@ -45,8 +45,8 @@ private:
 };
 
 std::filesystem::path freshDir(const std::string& name) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("marbolt-social-" + name + "-" + std::to_string(::getpid()));
+    auto dir = std::filesystem::temp_directory_path() /
+               ("marbolt-social-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
@@ -55,7 +55,7 @@ std::filesystem::path freshDir(const std::string& name) {
 /// A server core with the social service alone, answering synchronously.
 class Sandbox {
 public:
-    explicit Sandbox(std::filesystem::path dataDir = {}, TestClock* clock = nullptr)
+    explicit Sandbox(const std::filesystem::path& dataDir = {}, TestClock* clock = nullptr)
         : clock_(clock ? *clock : ownClock_),
           core_({}, clock_, server::randomKey(),
                 server::ServiceTable{{"social", [this, dataDir](const server::ServiceContext& c) {
@@ -472,11 +472,12 @@ TEST(SocialSignInPage, EscapesNamesChecksTheNonceAndRedirectsOnlyWhereAllowed) {
         const char* what;
         std::string body;
     };
-    for (const auto& p : std::vector<Post>{
-             {"the nonce again", "nonce=" + nonce + "&choice=grant&identity=" + bob},
-             {"no nonce", "choice=grant&identity=" + bob},
-             {"a made-up nonce",
-              "nonce=00112233445566778899aabbccddeeff&choice=grant&identity=" + bob}}) {
+    const std::vector<Post> posts = {
+        {"the nonce again", "nonce=" + nonce + "&choice=grant&identity=" + bob},
+        {"no nonce", "choice=grant&identity=" + bob},
+        {"a made-up nonce", "nonce=00112233445566778899aabbccddeeff&choice=grant&identity=" + bob},
+    };
+    for (const auto& p : posts) {
         const auto answer = s.call("POST", "/social/dialog/oauth", p.body);
         EXPECT_EQ(answer.status, 400) << p.what;
         EXPECT_EQ(headerOf(answer, "Location"), "") << p.what;

@@ -102,9 +102,9 @@ TEST(MemoryNetwork, TimersRunInTimeThenScheduleOrder) {
 TEST(MemoryNetwork, SeedGivesTheSameArrivalTimesOnEveryPlatform) {
     MemoryNetwork network(5);
     std::vector<int64_t> arrivals;
-    network.listen("srv", [&](std::shared_ptr<MemoryEndpoint> end) {
+    network.listen("srv", [&](const std::shared_ptr<MemoryEndpoint>& end) {
         end->setHandlers(
-            [&](std::string) {
+            [&](const std::string&) {
                 arrivals.push_back(
                     std::chrono::duration_cast<std::chrono::microseconds>(network.now()).count());
             },

@@ -43,7 +43,8 @@ private:
 
 /// Something that asks for data and keeps its request as a member, as a component would.
 struct Owner {
-    Owner(BackendClient& backend, std::vector<std::string>& heard, std::string id) : heard(heard) {
+    Owner(BackendClient& backend, std::vector<std::string>& heard, const std::string& id)
+        : heard(heard) {
         request = backend.getUserData(
             id,
             [this](UserData data) {
@@ -69,7 +70,7 @@ TEST(BackendRequest, OnlyOwnersThatStillWaitHearTheAnswer) {
         {"request replaced by a newer one",
          [](auto& owner, auto& backend) {
              owner->request = backend.getUserData(
-                 "newer", [](UserData) {}, nullptr);
+                 "newer", [](const UserData&) {}, nullptr);
          },
          false},
         {"handle moved to another member",

@@ -250,10 +250,10 @@ TYPED_TEST(FrameLimit, RoomsOverTheirPropertyWeightAreRefusedAtTheCall) {
 
 TYPED_TEST(FrameLimit, ChatMessagesOverTheirLimitsAreRefusedAtTheCall) {
     struct ChatCase {
-        const char* what;
+        const char* what = nullptr;
         std::function<bool(net::ChatClient&)> call;
-        bool accepted;
-        std::size_t delivered; ///< private messages b receives
+        bool accepted = false;
+        std::size_t delivered = 0; ///< private messages b receives
     };
     const std::vector<ChatCase> chatCases = {
         {"private message at its limit",

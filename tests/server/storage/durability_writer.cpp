@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
             return 4;
     }
     StoreWriter writer(store);
-    const StoreWriter::Poster inline_ = [](std::function<void()> f) { f(); };
+    const StoreWriter::Poster inline_ = [](const std::function<void()>& f) { f(); };
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c)
         threads.emplace_back([&, c] {
@@ -64,7 +64,9 @@ int main(int argc, char** argv) {
                     [&](bool ok) { durable.set_value(ok); });
                 if (!durable.get_future().get())
                     std::_Exit(5);
-                say("ack " + id + " " + key + " " + value);
+                std::string line = "ack ";
+                line.append(id).append(" ").append(key).append(" ").append(value);
+                say(line);
             }
         });
     for (auto& thread : threads)

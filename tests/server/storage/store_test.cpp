@@ -50,7 +50,7 @@ TYPED_TEST(StoreConformance, AccountsAreFoundByEveryKeyTheyHold) {
     EXPECT_EQ(s.accountBySocialId({"social", "s-17"}), member);
     EXPECT_EQ(s.accountBySocialId({"other", "o-3"}), member);
     struct Miss {
-        const char* what;
+        const char* what = nullptr;
         std::optional<Account> found;
     };
     const std::vector<Miss> misses = {
@@ -71,7 +71,7 @@ TYPED_TEST(StoreConformance, NoKeyBelongsToTwoAccounts) {
     first.socialIds = {{"social", "s-1"}};
     ASSERT_EQ(s.createAccount(first), StoreError::None);
     struct Case {
-        const char* what;
+        const char* what = nullptr;
         Account second;
     };
     auto sameId = this->account("A1");
@@ -160,7 +160,7 @@ TYPED_TEST(StoreConformance, TicketsHoldUntilTheyExpireAndRecoveryTokensOnce) {
     auto& s = this->store;
     s.putTicket({"ticket-hash", "A1", 100});
     struct Case {
-        UnixSeconds now;
+        UnixSeconds now = 0;
         std::optional<std::string> account;
     };
     for (const auto& c : std::vector<Case>{{50, "A1"}, {99, "A1"}, {100, std::nullopt}})
@@ -193,7 +193,7 @@ TYPED_TEST(StoreConformance, RevokingEndsEverySessionOfOneAccountOnly) {
     s.revokeTickets("A1");
     s.revokeTickets("nobody");
     struct Case {
-        const char* ticket;
+        const char* ticket = nullptr;
         std::optional<std::string> account;
     };
     for (const auto& c :

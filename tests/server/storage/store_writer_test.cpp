@@ -69,7 +69,7 @@ protected:
         changed.wait(lock, [&] { return answers.size() >= count; });
     }
 
-    static void inline_(std::function<void()> f) { f(); }
+    static void inline_(const std::function<void()>& f) { f(); }
 
     TempFolder folder;
     SqliteStore store{SqliteStore::fileIn(folder.path())};
