@@ -56,7 +56,10 @@ void LudoPawnController::Start() {
 board::BoardState LudoPawnController::board() const {
     const LudoGameController* ludo =
         ludoController != nullptr ? ludoController : LudoGameController::Instance();
-    return ludo != nullptr ? board::sceneBoard(*ludo) : board::BoardState{};
+    if (ludo == nullptr) {
+        return {};
+    }
+    return board::sceneBoard(*ludo);
 }
 
 bool LudoPawnController::CheckIfCanMove(int steps) {
@@ -82,8 +85,12 @@ int LudoPawnController::GetMoveScore(int steps, const board::BoardState& state) 
 }
 
 void LudoPawnController::Highlight(bool active) {
-    const auto& current = GameManager::Instance().currentPlayer;
-    const bool show = active && !(current != nullptr && current->isBot);
+    // Turned off for every pawn after each move: only turning on asks whose turn it is.
+    bool show = active;
+    if (show) {
+        const auto& current = GameManager::Instance().currentPlayer;
+        show = !(current != nullptr && current->isBot);
+    }
     if (button_ != nullptr) {
         button_->interactable = show;
     }
