@@ -15,6 +15,18 @@ const LudoPawnController* pawnOf(const engine::GameObject* object) {
     return object != nullptr ? object->getComponent<LudoPawnController>() : nullptr;
 }
 
+// A seat walks the route of the display position whose pawn list holds its first pawn.
+int displayPositionOf(const LudoGameController& ludo, const LudoPawnController* pawn) {
+    for (int q = 0; q < 4; ++q) {
+        for (const LudoPawnController* p : ludo.pawnsByPosition[static_cast<std::size_t>(q)]) {
+            if (p == pawn) {
+                return q;
+            }
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 PawnRef refOf(const LudoPawnController& pawn) {
@@ -39,23 +51,6 @@ BoardState sceneBoard(const LudoGameController& ludo) {
     state.rules = sceneRules();
     state.currentSeat = -1;
     state.seats.resize(gm.playerObjects.size());
-    // A seat walks the route of the display position whose pawn list holds its first pawn.
-    std::array<const LudoPawnController*, 4> firstPawns{};
-    for (std::size_t i = 0; i < gm.playerObjects.size() && i < firstPawns.size(); ++i) {
-        firstPawns[i] = pawnOf(gm.playerObjects[i]->pawns[0]);
-    }
-    std::array<int, 4> displayPositions{};
-    std::array<bool, 4> placed{};
-    for (int q = 0; q < 4; ++q) {
-        for (const LudoPawnController* p : ludo.pawnsByPosition[static_cast<std::size_t>(q)]) {
-            for (std::size_t i = 0; i < firstPawns.size(); ++i) {
-                if (!placed[i] && firstPawns[i] == p) {
-                    placed[i] = true;
-                    displayPositions[i] = q;
-                }
-            }
-        }
-    }
     for (std::size_t i = 0; i < gm.playerObjects.size(); ++i) {
         const PlayerObject& seat = *gm.playerObjects[i];
         if (gm.playerObjects[i] == gm.currentPlayer) {
@@ -64,7 +59,7 @@ BoardState sceneBoard(const LudoGameController& ludo) {
         SeatState& out = state.seats[i];
         out.canEnterHome = seat.canEnterHome;
         out.finishedPawns = seat.finishedPawns;
-        out.displayPosition = i < displayPositions.size() ? displayPositions[i] : 0;
+        out.displayPosition = displayPositionOf(ludo, pawnOf(seat.pawns[0]));
         for (std::size_t n = 0; n < out.pawns.size(); ++n) {
             const LudoPawnController* pawn = pawnOf(seat.pawns[n]);
             if (pawn == nullptr) {

@@ -8,13 +8,6 @@
 
 namespace engine {
 
-// The program is one image, so each type has one type_info and its address decides; comparing
-// by name would run a string compare for every other component of the object. A miss would
-// only fall through to the cast in getComponent.
-bool GameObject::hasExactType(const Component& component, const std::type_info& type) {
-    return &typeid(component) == &type;
-}
-
 GameObject::GameObject(App& app, std::string objectName) : name(std::move(objectName)), app_(app) {}
 
 GameObject::~GameObject() {
