@@ -15,6 +15,7 @@ const LudoPawnController* pawnOf(const engine::GameObject* object) {
     return object != nullptr ? object->getComponent<LudoPawnController>() : nullptr;
 }
 
+// A seat walks the route of the display position whose pawn list holds its first pawn.
 int displayPositionOf(const LudoGameController& ludo, const LudoPawnController* pawn) {
     for (int q = 0; q < 4; ++q) {
         for (const LudoPawnController* p : ludo.pawnsByPosition[static_cast<std::size_t>(q)]) {

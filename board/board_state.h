@@ -4,10 +4,12 @@
 // placements are free functions over it, so they can be checked without a scene, and its hash
 // lets several devices compare their boards.
 
-#include "grid/board_grid.h"
 #include "core/enums.h"
+#include "grid/board_grid.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -53,13 +55,54 @@ struct ModeRules {
 /// placing a seat in Quick.
 ModeRules rulesFor(MyGameMode mode);
 
+/// The pawns on one square in order of arrival (the last one arrived last). A square holds at
+/// most every pawn of the board, so the list lives inline: reading a board allocates nothing.
+class SquarePawns {
+public:
+    static constexpr int kCapacity = 4 * kPawnsPerSeat;
+
+    // The entries past size() are never read, so they are left unset.
+    SquarePawns() {} // NOLINT(cppcoreguidelines-pro-type-member-init)
+
+    const PawnRef* begin() const { return refs_; }
+    const PawnRef* end() const { return refs_ + count_; }
+    PawnRef* begin() { return refs_; }
+    PawnRef* end() { return refs_ + count_; }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const PawnRef& operator[](std::size_t i) const { return refs_[i]; }
+    /// Adds a pawn at the end; a pawn more than the board holds is not kept.
+    void push_back(PawnRef ref) {
+        if (count_ < kCapacity) {
+            refs_[count_++] = ref;
+        }
+    }
+    /// Removes the entry at `at`; the others keep their order.
+    void erase(const PawnRef* at) {
+        PawnRef* out = refs_ + (at - refs_);
+        for (PawnRef* next = out + 1; next != end(); ++out, ++next) {
+            *out = *next;
+        }
+        --count_;
+    }
+    bool operator==(const SquarePawns& o) const {
+        return std::equal(begin(), end(), o.begin(), o.end());
+    }
+
+private:
+    std::uint8_t count_ = 0;
+    union {
+        PawnRef refs_[kCapacity];
+    };
+};
+
 /// The whole board of a match.
 struct BoardState {
     ModeRules rules;
     int currentSeat = 0;
     std::vector<SeatState> seats; // by player index
-    /// Pawns on each square in order of arrival (the last one arrived last).
-    std::array<std::vector<PawnRef>, kSquareCount> squares{};
+    /// Pawns on each square in order of arrival.
+    std::array<SquarePawns, kSquareCount> squares;
 
     PawnState& pawn(PawnRef ref) {
         return seats[static_cast<std::size_t>(ref.seat)].pawns[static_cast<std::size_t>(ref.pawn)];

@@ -126,6 +126,7 @@ void LudoGameController::RollDiceWithDelay() {
 
 std::vector<LudoPawnController*> LudoGameController::currentSeatPawns() const {
     std::vector<LudoPawnController*> out;
+    out.reserve(4);
     const auto& current = GameManager::Instance().currentPlayer;
     if (current == nullptr) {
         return out;

@@ -56,7 +56,10 @@ void LudoPawnController::Start() {
 board::BoardState LudoPawnController::board() const {
     const LudoGameController* ludo =
         ludoController != nullptr ? ludoController : LudoGameController::Instance();
-    return ludo != nullptr ? board::sceneBoard(*ludo) : board::BoardState{};
+    if (ludo == nullptr) {
+        return {};
+    }
+    return board::sceneBoard(*ludo);
 }
 
 bool LudoPawnController::CheckIfCanMove(int steps) {
@@ -82,8 +85,12 @@ int LudoPawnController::GetMoveScore(int steps, const board::BoardState& state) 
 }
 
 void LudoPawnController::Highlight(bool active) {
-    const auto& current = GameManager::Instance().currentPlayer;
-    const bool show = active && !(current != nullptr && current->isBot);
+    // Turned off for every pawn after each move: only turning on asks whose turn it is.
+    bool show = active;
+    if (show) {
+        const auto& current = GameManager::Instance().currentPlayer;
+        show = !(current != nullptr && current->isBot);
+    }
     if (button_ != nullptr) {
         button_->interactable = show;
     }
@@ -239,26 +246,28 @@ void LudoPawnController::RepositionPawns(int otherCount, int position) {
         return;
     }
     // Other players' pawns first (latest arrival first), the local player's last, drawn on top.
-    std::vector<LudoPawnController*> order;
     const int me = GameManager::Instance().myPlayerIndex;
-    for (int i = 0; i < n; ++i) {
-        LudoPawnController* p = square->pawns[static_cast<std::size_t>(i)];
-        if (p->playerIndex == me) {
-            order.push_back(p);
-        } else {
-            order.insert(order.begin(), p);
-        }
-    }
     const float step = 20.f / static_cast<float>(n);
     const float f = 1.05f - 0.05f * static_cast<float>(n);
     const engine::Vec2 centre = square->gameObject()->rect.position;
-    for (int k = 0; k < n; ++k) {
-        LudoPawnController* p = order[static_cast<std::size_t>(k)];
+    int k = 0;
+    const auto place = [&](LudoPawnController* p) {
         const float x =
             centre.x + step * (static_cast<float>(k) + 0.5f - static_cast<float>(n) / 2.f);
         p->gameObject()->rect.position = {x, centre.y};
         p->gameObject()->rect.scale = {f * p->initScale.x, f * p->initScale.y};
         p->gameObject()->SetAsLastSibling();
+        ++k;
+    };
+    for (int i = n - 1; i >= 0; --i) {
+        if (square->pawns[static_cast<std::size_t>(i)]->playerIndex != me) {
+            place(square->pawns[static_cast<std::size_t>(i)]);
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        if (square->pawns[static_cast<std::size_t>(i)]->playerIndex == me) {
+            place(square->pawns[static_cast<std::size_t>(i)]);
+        }
     }
 }
 

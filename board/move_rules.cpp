@@ -8,7 +8,7 @@ namespace {
 
 /// The seat of a blockade pair standing on the square, or -1. The members of a pair may stand
 /// anywhere in the square's list (a pair can arrive on an own single), so every entry counts.
-int pairSeatOn(const BoardState& state, const std::vector<PawnRef>& square) {
+int pairSeatOn(const BoardState& state, const SquarePawns& square) {
     for (const PawnRef& ref : square) {
         if (state.pawn(ref).partner >= 0) {
             return ref.seat;
@@ -26,13 +26,13 @@ int walkedSteps(const PawnState& pawn, int roll) {
     return inPair(pawn) ? roll / 2 : roll;
 }
 
-const std::vector<PawnRef>& squareList(const BoardState& state, int square) {
-    static const std::vector<PawnRef> kNone;
+const SquarePawns& squareList(const BoardState& state, int square) {
+    static const SquarePawns kNone;
     return square >= 0 && square < kSquareCount ? state.squares[static_cast<std::size_t>(square)]
                                                 : kNone;
 }
 
-const std::vector<PawnRef>& squareAt(const BoardState& state, int seat, int routeIndex) {
+const SquarePawns& squareAt(const BoardState& state, int seat, int routeIndex) {
     return squareList(state, squareOf(state.seat(seat).displayPosition, routeIndex));
 }
 
@@ -147,7 +147,7 @@ Arrival arrive(BoardState& state, PawnRef ref) {
     if (at < 0 || at >= kSquareCount) {
         return arrival; // not on the board
     }
-    std::vector<PawnRef>& here = state.squares[static_cast<std::size_t>(at)];
+    SquarePawns& here = state.squares[static_cast<std::size_t>(at)];
     // Pawns at home are out of play: a pair arriving there falls apart like on a protected
     // square, so each pawn is counted home on its own and no pair forms there.
     if (isProtectedSquare(at) || arrival.home) {

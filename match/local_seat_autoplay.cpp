@@ -8,7 +8,6 @@
 #include "platform/engine/ui/button.h"
 
 #include <algorithm>
-#include <optional>
 
 void LocalSeatAutoplay::Update() {
     const auto offered = [](const LudoPawnController* pawn) {
@@ -29,19 +28,20 @@ void LocalSeatAutoplay::Update() {
     waited_ = 0;
     // The board is read once, when the seat decides, not on every frame of its thinking time.
     LudoPawnController* best = nullptr;
-    int bestScore = 0;
-    std::optional<board::BoardState> state;
-    for (LudoPawnController* pawn : pawns) {
-        if (!offered(pawn)) {
-            continue;
-        }
-        if (!state) {
-            state = board::sceneBoard(*pawn->ludoController);
-        }
-        const int score = pawn->GetMoveScore(pawn->ludoController->steps, *state);
-        if (best == nullptr || score > bestScore) {
-            best = pawn;
-            bestScore = score;
+    const auto first = std::find_if(pawns.begin(), pawns.end(), offered);
+    if (first != pawns.end()) {
+        const board::BoardState state = board::sceneBoard(*(*first)->ludoController);
+        int bestScore = 0;
+        for (auto it = first; it != pawns.end(); ++it) {
+            LudoPawnController* pawn = *it;
+            if (!offered(pawn)) {
+                continue;
+            }
+            const int score = pawn->GetMoveScore(pawn->ludoController->steps, state);
+            if (best == nullptr || score > bestScore) {
+                best = pawn;
+                bestScore = score;
+            }
         }
     }
     if (best != nullptr) {

@@ -569,9 +569,23 @@ RoutineId App::startRoutine(Component* owner, Routine routine) {
     const RoutineId id = nextRoutineId_++;
     Routine::Handle handle = routine.release();
     handle.promise().id = id;
-    routines_.emplace(id, RoutineRecord{owner, handle});
+    routines_.emplace_back(id, RoutineRecord{owner, handle});
     resumeRoutine(id, handle);
     return id;
+}
+
+App::RoutineTable::iterator App::findRoutine(RoutineId id) {
+    const auto it =
+        std::lower_bound(routines_.begin(), routines_.end(), id,
+                         [](const auto& entry, RoutineId key) { return entry.first < key; });
+    return it != routines_.end() && it->first == id ? it : routines_.end();
+}
+
+App::RoutineTable::const_iterator App::findRoutine(RoutineId id) const {
+    const auto it =
+        std::lower_bound(routines_.begin(), routines_.end(), id,
+                         [](const auto& entry, RoutineId key) { return entry.first < key; });
+    return it != routines_.end() && it->first == id ? it : routines_.end();
 }
 
 bool App::dying(const Component* c) {
@@ -582,7 +596,7 @@ bool App::dying(const Component* c) {
 }
 
 void App::resumeRoutine(RoutineId id, std::coroutine_handle<> h) {
-    auto it = routines_.find(id);
+    auto it = findRoutine(id);
     if (it == routines_.end() || dying(it->second.owner)) {
         return; // stopped while it waited, or stops with its component at the end of the frame
     }
@@ -595,7 +609,7 @@ void App::resumeRoutine(RoutineId id, std::coroutine_handle<> h) {
     const bool stopRequested = stopRunningRoutine_;
     runningRoutine_ = outer;
     stopRunningRoutine_ = outerStop;
-    it = routines_.find(id);
+    it = findRoutine(id);
     if (it != routines_.end() && (it->second.handle.done() || stopRequested)) {
         stopRoutine(id);
     }
@@ -606,7 +620,7 @@ void App::stopRoutine(RoutineId id) {
         stopRunningRoutine_ = true; // its frame is on the stack: destroy it once it suspends
         return;
     }
-    auto it = routines_.find(id);
+    auto it = findRoutine(id);
     if (it == routines_.end()) {
         return;
     }
@@ -631,17 +645,17 @@ void App::stopRoutines(const Component* owner) {
 }
 
 Component* App::routineOwner(RoutineId id) const {
-    auto it = routines_.find(id);
+    auto it = findRoutine(id);
     return it == routines_.end() ? nullptr : it->second.owner;
 }
 
 void App::resumeRoutineAfter(RoutineId id, std::coroutine_handle<> h, double seconds, bool scaled) {
-    auto it = routines_.find(id);
+    auto it = findRoutine(id);
     if (it == routines_.end()) {
         return;
     }
     auto resume = [this, id, h] {
-        if (auto record = routines_.find(id); record != routines_.end()) {
+        if (auto record = findRoutine(id); record != routines_.end()) {
             record->second.wakeScheduler = nullptr;
         }
         resumeRoutine(id, h);
@@ -667,7 +681,7 @@ void App::runRoutineWaits() {
     batch.swap(waiters_);
     for (std::size_t i = 0; i < batch.size(); ++i) {
         Waiter& w = batch[i];
-        if (routines_.find(w.id) == routines_.end()) {
+        if (findRoutine(w.id) == routines_.end()) {
             continue;
         }
         if (w.frame == frameCount_ || (w.condition && !w.condition())) {

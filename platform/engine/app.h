@@ -251,7 +251,12 @@ private:
     std::vector<Component*> destroyComponents_;
     bool tearingDownAll_ = false;
 
-    std::map<RoutineId, RoutineRecord> routines_; // by id, which is starting order
+    // By id, which is starting order. Only a few routines live at once, and new ids are the
+    // highest: a sorted list costs no allocation per routine, as a tree node would.
+    using RoutineTable = std::vector<std::pair<RoutineId, RoutineRecord>>;
+    RoutineTable routines_;
+    RoutineTable::iterator findRoutine(RoutineId id);
+    RoutineTable::const_iterator findRoutine(RoutineId id) const;
     RoutineId nextRoutineId_ = 1;
     RoutineId runningRoutine_ = 0;
     bool stopRunningRoutine_ = false;

@@ -26,15 +26,15 @@ bool Component::isActiveAndEnabled() const {
     return gameObject_->activeInHierarchy() && !gameObject_->pendingDestroy();
 }
 
-void Component::Invoke(std::string name, float delaySeconds, std::function<void()> call) {
+void Component::Invoke(std::string_view name, float delaySeconds, Callback<void()> call) {
     App& a = app();
-    a.scheduler().schedule(a.preciseTime() + delaySeconds, std::move(call), this, std::move(name));
+    a.scheduler().schedule(a.preciseTime() + delaySeconds, std::move(call), this, name);
 }
 
-void Component::InvokeRepeating(std::string name, float delaySeconds, float repeatSeconds,
-                                std::function<void()> call) {
+void Component::InvokeRepeating(std::string_view name, float delaySeconds, float repeatSeconds,
+                                Callback<void()> call) {
     App& a = app();
-    a.scheduler().schedule(a.preciseTime() + delaySeconds, std::move(call), this, std::move(name),
+    a.scheduler().schedule(a.preciseTime() + delaySeconds, std::move(call), this, name,
                            repeatSeconds > 0 ? repeatSeconds : 0);
 }
 

@@ -3,6 +3,7 @@
 // Awake, OnEnable, Start (before the first Update), Update each frame, OnDisable, OnDestroy,
 // and OnApplicationPause when the device is paused or resumed.
 
+#include "platform/engine/callback.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/routine.h"
 
@@ -43,9 +44,9 @@ public:
     bool destroyed() const { return destroyed_; }
 
     // Delayed calls by name; all stop when the component is destroyed. Scaled time.
-    void Invoke(std::string name, float delaySeconds, std::function<void()> call);
-    void InvokeRepeating(std::string name, float delaySeconds, float repeatSeconds,
-                         std::function<void()> call);
+    void Invoke(std::string_view name, float delaySeconds, Callback<void()> call);
+    void InvokeRepeating(std::string_view name, float delaySeconds, float repeatSeconds,
+                         Callback<void()> call);
     void CancelInvoke(std::string_view name);
     void CancelInvoke();
     bool IsInvoking(std::string_view name) const;

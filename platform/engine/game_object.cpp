@@ -8,10 +8,6 @@
 
 namespace engine {
 
-bool GameObject::hasExactType(const Component& component, const std::type_info& type) {
-    return typeid(component) == type;
-}
-
 GameObject::GameObject(App& app, std::string objectName) : name(std::move(objectName)), app_(app) {}
 
 GameObject::~GameObject() {

@@ -2,6 +2,7 @@
 // Scene objects: a name, an active flag, ordered children (sibling order is drawing order),
 // a layout rectangle and components.
 
+#include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/engine/ref.h"
 
@@ -15,7 +16,6 @@
 namespace engine {
 
 class App;
-class Component;
 
 /// Layout rectangle of an object inside its parent's rectangle, y upwards. The rectangle spans
 /// the anchors (fractions of the parent) grown by `size`; `position` moves the pivot away from
@@ -86,8 +86,11 @@ public:
     template <class T> T* getComponent() const {
         // Exact types are compared first: far cheaper than a cast, and the common case.
         if constexpr (std::is_base_of_v<Component, T>) {
+            // The program is one image, so each type has one type_info and its address decides
+            // (a name compare would run for every other component); a miss only falls through
+            // to the cast below.
             for (const auto& c : components_) {
-                if (hasExactType(*c, typeid(T))) {
+                if (&typeid(*c) == &typeid(T)) {
                     return static_cast<T*>(c.get());
                 }
             }
@@ -138,8 +141,6 @@ public:
     void setWorldPosition(Vec2 world);
 
 private:
-    /// Component is incomplete here, so its dynamic type is asked for out of line.
-    static bool hasExactType(const Component& component, const std::type_info& type);
     friend class App;
     void attach(std::unique_ptr<Component> component);
     std::unique_ptr<GameObject> detachChild(GameObject* child);

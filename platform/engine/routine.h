@@ -11,6 +11,7 @@
 // A routine belongs to the component that started it and is destroyed with it.
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -47,6 +48,10 @@ public:
         FinalAwaiter final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
+
+        // Frames come from a per-thread pool by size: pawns start a routine for every step.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size);
     };
 
     Routine() = default;

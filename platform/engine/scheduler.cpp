@@ -13,8 +13,8 @@ Scheduler::Id makeId(std::uint32_t slot, std::uint32_t generation) {
 
 } // namespace
 
-Scheduler::Id Scheduler::schedule(double due, std::function<void()> call, const Component* owner,
-                                  std::string name, double repeat) {
+Scheduler::Id Scheduler::schedule(double due, Callback<void()> call, const Component* owner,
+                                  std::string_view name, double repeat) {
     std::uint32_t slot;
     if (!freeSlots_.empty()) {
         slot = freeSlots_.back();
@@ -26,7 +26,7 @@ Scheduler::Id Scheduler::schedule(double due, std::function<void()> call, const 
     Slot& s = slots_[slot];
     s.call = std::move(call);
     s.owner = owner;
-    s.name = std::move(name);
+    s.name.assign(name);
     s.repeat = repeat;
     s.live = true;
     ++live_;
@@ -58,9 +58,8 @@ void Scheduler::release(std::uint32_t slot) {
             list[s.ownerIndex] = moved;
             slots_[moved].ownerIndex = s.ownerIndex;
             list.pop_back();
-            if (list.empty()) {
-                byOwner_.erase(it);
-            }
+            // An owner with no call left keeps its (empty) list until it cancels everything:
+            // components schedule again and again, and a new list each time would allocate.
         }
     }
     s.live = false;
@@ -85,7 +84,8 @@ void Scheduler::cancel(const Component* owner, std::string_view name) {
     if (it == byOwner_.end()) {
         return;
     }
-    std::vector<std::uint32_t> matching;
+    std::vector<std::uint32_t>& matching = cancelScratch_;
+    matching.clear();
     for (std::uint32_t slot : it->second) {
         if (name.empty() || slots_[slot].name == name) {
             matching.push_back(slot);
@@ -93,6 +93,9 @@ void Scheduler::cancel(const Component* owner, std::string_view name) {
     }
     for (std::uint32_t slot : matching) {
         release(slot);
+    }
+    if (name.empty()) {
+        byOwner_.erase(owner); // a destroyed component cancels everything: forget it
     }
 }
 
@@ -129,9 +132,15 @@ void Scheduler::runDue(double now) {
         Slot& slot = slots_[top.slot];
         if (slot.repeat > 0) {
             push(top.due + slot.repeat, top.slot);
-            // Copy: the call may cancel itself, which clears the slot.
-            auto call = slot.call;
+            // Held outside the slot while it runs: the call may cancel itself (the slot is then
+            // released, and may even be reused) or schedule more (the slots may move).
+            auto call = std::move(slot.call);
+            const std::uint32_t generation = slot.generation;
             call();
+            Slot& after = slots_[top.slot];
+            if (after.live && after.generation == generation) {
+                after.call = std::move(call);
+            }
         } else {
             auto call = std::move(slot.call);
             release(top.slot);

@@ -2,8 +2,9 @@
 // Timed calls on one timeline. Due calls run in due-time order, ties in the order they were
 // scheduled; a call scheduled while due calls run waits for the next pass.
 
+#include "platform/engine/callback.h"
+
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +21,8 @@ public:
     using Id = std::uint64_t;
 
     /// Schedules `call` at time `due`; repeats every `repeat` seconds when repeat > 0.
-    Id schedule(double due, std::function<void()> call, const Component* owner = nullptr,
-                std::string name = {}, double repeat = 0);
+    Id schedule(double due, Callback<void()> call, const Component* owner = nullptr,
+                std::string_view name = {}, double repeat = 0);
     void cancel(Id id);
     /// Cancels the owner's calls with this name (every call of the owner when name is empty).
     void cancel(const Component* owner, std::string_view name);
@@ -35,9 +36,9 @@ public:
 
 private:
     struct Slot {
-        std::function<void()> call;
+        Callback<void()> call;
         const Component* owner = nullptr;
-        std::string name;
+        std::string name; // keeps its buffer when the slot is reused
         double repeat = 0;
         std::uint32_t ownerIndex = 0; // position in byOwner_[owner], for removal in O(1)
         std::uint32_t generation = 0;
@@ -63,6 +64,7 @@ private:
     std::vector<std::uint32_t> freeSlots_;
     std::vector<QueueEntry> heap_; // min-heap by (due, seq)
     std::unordered_map<const Component*, std::vector<std::uint32_t>> byOwner_;
+    std::vector<std::uint32_t> cancelScratch_; // kept between cancels, so they do not allocate
     std::uint64_t nextSeq_ = 0;
     std::size_t live_ = 0;
 };

@@ -5,8 +5,7 @@
 namespace engine {
 
 TweenRunner::Id TweenRunner::start(const Component* owner, float from, float to, float duration,
-                                   std::function<void(float)> onUpdate,
-                                   std::function<void()> onComplete) {
+                                   Callback<void(float)> onUpdate, Callback<void()> onComplete) {
     const Id id = nextId_++;
     tweens_.push_back(
         {id, owner, from, to, duration, 0.f, std::move(onUpdate), std::move(onComplete), false});
@@ -47,8 +46,11 @@ void TweenRunner::advance(float dt) {
                             : std::min(1.f, tweens_[i].elapsed / tweens_[i].duration);
         const float value = tweens_[i].from + (tweens_[i].to - tweens_[i].from) * t;
         if (tweens_[i].onUpdate) {
-            auto update = tweens_[i].onUpdate;
+            // Held outside the list while it runs: the update may start tweens (the list may
+            // move).
+            auto update = std::move(tweens_[i].onUpdate);
             update(value);
+            tweens_[i].onUpdate = std::move(update);
         }
         if (t >= 1.f && !tweens_[i].killed) {
             tweens_[i].killed = true;

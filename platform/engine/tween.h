@@ -2,8 +2,9 @@
 // Linear tweens: a value moved from one number to another over a duration, with a callback on
 // every frame and one at the end. Tweens belong to a component and die with it.
 
+#include "platform/engine/callback.h"
+
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace engine {
@@ -17,7 +18,7 @@ public:
 
     /// Starts a tween; the first update comes with the next frame.
     Id start(const Component* owner, float from, float to, float duration,
-             std::function<void(float)> onUpdate, std::function<void()> onComplete = {});
+             Callback<void(float)> onUpdate, Callback<void()> onComplete = {});
     void kill(Id id);
     void kill(const Component* owner);
     bool isRunning(Id id) const;
@@ -30,8 +31,8 @@ private:
         Id id;
         const Component* owner;
         float from, to, duration, elapsed;
-        std::function<void(float)> onUpdate;
-        std::function<void()> onComplete;
+        Callback<void(float)> onUpdate;
+        Callback<void()> onComplete;
         bool killed;
     };
     std::vector<Tween> tweens_;

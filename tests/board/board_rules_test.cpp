@@ -82,7 +82,8 @@ TEST(BoardRules, APairLandingOnAPairAndItsSingleCapturesAllThree) {
             EXPECT_EQ(state.pawn({2, n}).partner, -1);
         }
         const auto& square = state.squares[static_cast<std::size_t>(board::squareOf(0, 12))];
-        EXPECT_EQ(square, (std::vector<board::PawnRef>{{0, 1}, {0, 0}}));
+        EXPECT_EQ(std::vector<board::PawnRef>(square.begin(), square.end()),
+                  (std::vector<board::PawnRef>{{0, 1}, {0, 0}}));
         EXPECT_EQ(state.pawn({0, 0}).partner, 1) << "the capturing pair stays a pair";
     }
 }

@@ -59,6 +59,9 @@ std::vector<SeatRow> seatTable(const GameGUIController& gui) {
 /// Engine console warnings and errors go into the match log at the time they are noticed (the
 /// end of the frame that logged them); the console is emptied so each is taken once.
 void takeConsoleWarnings(engine::App& app) {
+    if (app.console().lines().empty()) {
+        return;
+    }
     for (const engine::Console::Line& line : app.console().lines()) {
         if (line.level >= engine::LogLevel::Warning) {
             match_transcript::add([&] {

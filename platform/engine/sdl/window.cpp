@@ -1,6 +1,7 @@
 #include "platform/engine/sdl/window.h"
 
 #include "platform/engine/headless/headless_device.h"
+#include "platform/engine/sdl/gl_probe.h"
 #include "platform/engine/sdl/mixer_audio.h"
 #include "platform/engine/sdl/png_file.h"
 #include "platform/engine/ui/input_field.h"
@@ -87,6 +88,9 @@ GameWindow::~GameWindow() {
     app_.setDevice(std::make_unique<HeadlessDevice>());
     app_.setAudio(std::make_unique<HeadlessAudio>());
     painter_.reset();
+    if (still_ != nullptr) {
+        SDL_FreeSurface(still_);
+    }
     if (renderer_ != nullptr) {
         SDL_DestroyRenderer(renderer_);
     }
@@ -124,7 +128,17 @@ void GameWindow::createRenderer() {
     // MARBOLT_RENDERER=software skips the GPU; =accelerated keeps GL even when it is emulated.
     const char* wanted = std::getenv("MARBOLT_RENDERER");
     const std::string choice = wanted != nullptr ? wanted : "";
-    if (choice != "software") {
+    // On a desktop with no GPU (a virtual display) GL is emulated for sure: skip making a GL
+    // context only to find that out and throw it away.
+    const std::string video =
+        SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+    const bool surelyEmulated =
+        choice != "accelerated" && (video == "x11" || video == "wayland") &&
+        glCertainlyEmulated([](const char* name) { return std::getenv(name); });
+    if (surelyEmulated) {
+        logInfo("window: no GPU here, GL would be emulated on the CPU; drawing in software");
+    }
+    if (choice != "software" && !surelyEmulated) {
         renderer_ =
             SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (renderer_ == nullptr) {
@@ -175,6 +189,11 @@ void GameWindow::trace(const std::string& what) {
 }
 
 void GameWindow::updateLayout() {
+    if (still_ != nullptr) {
+        SDL_FreeSurface(still_); // sized for the old window
+        still_ = nullptr;
+        shifted_ = false;
+    }
     if (surface_ && renderer_ != nullptr) {
         // A resized window has a new surface: a new renderer, and new textures with it.
         painter_.reset();
@@ -221,6 +240,47 @@ SDL_FPoint GameWindow::shakeOffset() const {
     const float amplitude = kShakeCanvasUnits * layout_.scale * static_cast<float>(fade);
     return {amplitude * static_cast<float>(std::sin(t * 2 * std::numbers::pi * 23)),
             amplitude * 0.5f * static_cast<float>(std::cos(t * 2 * std::numbers::pi * 17))};
+}
+
+void GameWindow::keepStillFrame() {
+    SDL_Surface* window = SDL_GetWindowSurface(window_);
+    if (window == nullptr) {
+        return;
+    }
+    if (still_ == nullptr || still_->w != window->w || still_->h != window->h) {
+        if (still_ != nullptr) {
+            SDL_FreeSurface(still_);
+        }
+        still_ =
+            SDL_CreateRGBSurfaceWithFormat(0, window->w, window->h, 32, window->format->format);
+        if (still_ == nullptr) {
+            return;
+        }
+        SDL_SetSurfaceBlendMode(still_, SDL_BLENDMODE_NONE);
+    }
+    SDL_SetSurfaceBlendMode(window, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(window, nullptr, still_, nullptr);
+}
+
+void GameWindow::showStillFrame(SDL_FPoint offset) {
+    SDL_Surface* window = SDL_GetWindowSurface(window_);
+    if (window == nullptr || still_ == nullptr) {
+        return;
+    }
+    // The strip the frame moves away from shows the window's background.
+    SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 16, 18, 24));
+    SDL_Rect to{static_cast<int>(std::lround(offset.x)), static_cast<int>(std::lround(offset.y)),
+                still_->w, still_->h};
+    SDL_BlitSurface(still_, nullptr, window, &to);
+    shifted_ = true;
+}
+
+void GameWindow::restoreStillFrame() {
+    SDL_Surface* window = SDL_GetWindowSurface(window_);
+    if (shifted_ && window != nullptr && still_ != nullptr) {
+        SDL_BlitSurface(still_, nullptr, window, nullptr);
+    }
+    shifted_ = false;
 }
 
 void GameWindow::updateTextInput() {
@@ -333,9 +393,13 @@ bool GameWindow::drawFrame(bool force) {
     SDL_GetRendererOutputSize(renderer_, &outputW, &outputH);
     const SDL_Rect output{0, 0, outputW, outputH};
     std::vector<SDL_Rect> changed{output};
+    // A shaken software frame is drawn still, then shown shifted; the window gets it whole.
+    const bool shiftedBefore = shifted_;
+    const bool shift = surface_ && shaking_;
     if (surface_) {
+        restoreStillFrame(); // what was drawn last, where the damage tracker expects it
         changed = damage_.update(items_, layout_, output, force);
-        if (changed.empty()) {
+        if (changed.empty() && !shift && !shiftedBefore) {
             return false;
         }
     } else {
@@ -346,11 +410,12 @@ bool GameWindow::drawFrame(bool force) {
         lastSignature_ = sig;
     }
     const auto started = Clock::now();
+    const SDL_FPoint drawnOffset = surface_ ? SDL_FPoint{0, 0} : shakeOffset();
     if (changed.size() == 1 && SDL_RectEquals(&changed[0], &output) == SDL_TRUE) {
-        painter_->draw(items_, layout_, shakeOffset());
+        painter_->draw(items_, layout_, drawnOffset);
     } else {
         for (const SDL_Rect& part : changed) {
-            painter_->draw(items_, layout_, shakeOffset(), &part);
+            painter_->draw(items_, layout_, drawnOffset, &part);
         }
     }
     const auto drawn = Clock::now();
@@ -365,7 +430,15 @@ bool GameWindow::drawFrame(bool force) {
     }
     if (surface_) {
         SDL_RenderFlush(renderer_);
-        SDL_UpdateWindowSurfaceRects(window_, changed.data(), static_cast<int>(changed.size()));
+        if (shift) {
+            keepStillFrame();
+            showStillFrame(shakeOffset());
+        }
+        if (shift || shiftedBefore) {
+            SDL_UpdateWindowSurface(window_);
+        } else {
+            SDL_UpdateWindowSurfaceRects(window_, changed.data(), static_cast<int>(changed.size()));
+        }
     } else {
         SDL_RenderPresent(renderer_);
     }
@@ -434,9 +507,10 @@ int GameWindow::run() {
         audio_->followMasterVolume(app_.masterVolume);
         if (shaking_ && seconds(Clock::now() - shakeStart_) > kShakeSeconds) {
             shaking_ = false;
-            redraw_ = true;
+            redraw_ = redraw_ || !surface_; // the software frame only moves back
         }
-        const bool presented = drawFrame(redraw_ || shaking_ || !screenshotPath_.empty());
+        const bool presented =
+            drawFrame(redraw_ || (shaking_ && !surface_) || !screenshotPath_.empty());
         redraw_ = false;
         if (quit_) {
             break;

@@ -86,6 +86,11 @@ private:
     void trace(const std::string& what);
     double secondsSinceStart() const;
     SDL_FPoint shakeOffset() const;
+    // Software drawing shakes by moving the drawn frame, not by drawing every picture again:
+    // the still frame is kept aside, the window shows it shifted.
+    void keepStillFrame();
+    void showStillFrame(SDL_FPoint offset);
+    void restoreStillFrame();
 
     App& app_;
     const AssetSource& assets_;
@@ -111,6 +116,8 @@ private:
     bool timedScreenshotTaken_ = false;
     std::chrono::steady_clock::time_point shakeStart_{};
     bool shaking_ = false;
+    SDL_Surface* still_ = nullptr; // the unshaken frame while the window shows it shifted
+    bool shifted_ = false;         // the window surface holds a shifted frame
     std::vector<Milestone> milestones_;
     bool firstFrameTraced_ = false;
     std::chrono::steady_clock::time_point opened_;

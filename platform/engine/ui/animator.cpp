@@ -85,7 +85,6 @@ void Animator::Update() {
         }
         return;
     }
-    const std::string state = current_;
     if (c->loop) {
         normalizedTime_ -= static_cast<float>(static_cast<int>(normalizedTime_));
         if (c->sample) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace engine::testing {
@@ -87,6 +88,35 @@ TEST_F(Invokes, RepeatingCallCanCancelItself) {
     runFrames(app, 20, 0.1f);
     EXPECT_EQ(runs, 3);
     EXPECT_FALSE(owner->IsInvoking("Three"));
+}
+
+TEST_F(Invokes, RepeatingCallReplacedFromInsideItselfGivesWayToTheNewCall) {
+    // The replacement takes the slot the cancelled call had; the old call must not come back.
+    owner->InvokeRepeating("Poll", 0.1f, 0.1f, [&] {
+        log.push_back("old");
+        owner->CancelInvoke("Poll");
+        owner->InvokeRepeating("Poll", 0.1f, 0.1f, note("new"));
+    });
+    runFrames(app, 4, 0.1f);
+    EXPECT_EQ(log, (CallLog{"old", "new", "new", "new"}));
+}
+
+TEST_F(Invokes, CallsKeepWhatTheyCaptureSmallOrLarge) {
+    // A few words fit inside the call; a larger capture lives on the heap. Both run once, intact,
+    // and a repeating large one keeps its state from lap to lap.
+    const std::array<double, 3> small{1, 2, 3};
+    std::array<double, 32> large{};
+    large[31] = 7;
+    owner->Invoke("Small", 0.1f, [&, small] { log.push_back(std::to_string(small[2])); });
+    owner->Invoke("Large", 0.2f, [&, large] { log.push_back(std::to_string(large[31])); });
+    owner->InvokeRepeating("Count", 0.3f, 0.1f, [&, large, laps = 0]() mutable {
+        log.push_back(std::to_string(++laps + large[31]));
+        if (laps == 2) {
+            owner->CancelInvoke("Count");
+        }
+    });
+    runFrames(app, 10, 0.1f);
+    EXPECT_EQ(log, (CallLog{"3.000000", "7.000000", "8.000000", "9.000000"}));
 }
 
 TEST_F(Invokes, DueCallsRunInDueTimeOrderTiesInSchedulingOrder) {
