@@ -12,7 +12,6 @@ namespace art {
 
 namespace {
 
-
 enum class Head { Classic, Love, Cat, Monster, Robot };
 
 /// The colours of one head.

@@ -2,9 +2,9 @@
 
 #include "board/i_turn_manager.h"
 #include "board/ludo_game_controller.h"
-#include "core/match_transcript.h"
 #include "board/room_events.h"
 #include "core/game_manager.h"
+#include "core/match_transcript.h"
 #include "core/my_player_data.h"
 #include "core/player_object.h"
 #include "core/static_strings.h"

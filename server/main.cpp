@@ -16,8 +16,8 @@
 
 #include "server/core/log.h"
 #include "server/core/server.h"
-#include "server/storage/store_backup.h"
 #include "server/social/social_command.h"
+#include "server/storage/store_backup.h"
 #include "server/transport/websocket_server.h"
 
 namespace {

@@ -26,7 +26,6 @@ void BM_PasswordVerifyDefault(benchmark::State& state) {
 }
 BENCHMARK(BM_PasswordVerifyDefault)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-
 } // namespace
 
 BENCHMARK_MAIN();

@@ -80,7 +80,7 @@ private:
     net::MemoryEndpoint& open(const std::string& user, std::size_t* bytes) {
         auto endpoint = network_.connect("s");
         endpoint->setHandlers(
-            [bytes](std::string frame) {
+            [bytes](const std::string& frame) {
                 if (bytes)
                     *bytes += frame.size();
             },

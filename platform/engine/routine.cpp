@@ -13,14 +13,19 @@ namespace {
 // Freed frames wait in lists by size class (64-byte steps up to 1 KiB) for the next routine of
 // that size; larger frames go straight to the heap.
 constexpr std::size_t kFrameGrain = 64;
+#if defined(__SANITIZE_ADDRESS__)
+// Under the address sanitizer every frame goes back to the heap, so a use after free is seen.
+constexpr std::size_t kFrameClasses = 0;
+#else
 constexpr std::size_t kFrameClasses = 16;
+#endif
 
 struct FreeFrame {
     FreeFrame* next;
 };
 
 struct FramePool {
-    std::array<FreeFrame*, kFrameClasses> lists{};
+    std::array<FreeFrame*, kFrameClasses + 1> lists{}; // one spare: never empty under ASan
     ~FramePool();
 };
 

@@ -81,7 +81,8 @@ public:
         address_ = std::move(address);
         resolver_.async_resolve(
             address_.host, address_.port,
-            [self = shared_from_this()](beast::error_code ec, const tcp::resolver::results_type& results) {
+            [self = shared_from_this()](beast::error_code ec,
+                                        const tcp::resolver::results_type& results) {
                 if (ec)
                     return self->fail(DisconnectCause::ConnectFailed);
                 self->connect(results);

@@ -3,8 +3,8 @@
 
 #include "board/ludo_game_controller.h"
 #include "board/ludo_pawn_controller.h"
-#include "core/match_transcript.h"
 #include "core/game_manager.h"
+#include "core/match_transcript.h"
 #include "core/player_object.h"
 #include "match/game_gui_controller.h"
 #include "platform/engine/app.h"

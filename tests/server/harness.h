@@ -192,7 +192,8 @@ class MemoryHarness : public Harness {
 public:
     explicit MemoryHarness(server::Config config = {}, net::LinkQuality quality = jittery(),
                            const server::ServiceTable& services = server::standardServices())
-        : network_(7), server_(network_, "marbolt-server", config, server::randomKey(), services),
+        : network_(7),
+          server_(network_, "marbolt-server", std::move(config), server::randomKey(), services),
           quality_(quality) {
         server::log::setLevel(server::log::Level::Off);
     }
@@ -242,7 +243,7 @@ protected:
         explicit MemoryRaw(MemoryHarness& h)
             : harness_(h), endpoint_(h.network_.connect(h.address(), h.quality_, h.quality_)) {
             endpoint_->setHandlers(
-                [this](std::string frame) {
+                [this](const std::string& frame) {
                     const auto [kind, bytes] = protocol::fromMemoryFrame(frame);
                     inbox_.push_back({kind, std::string(bytes)});
                 },
@@ -288,10 +289,10 @@ class WebSocketHarness : public Harness {
 public:
     explicit WebSocketHarness(server::Config config = {}, int threads = 1,
                               const server::ServiceTable& services = server::standardServices())
-        : WebSocketHarness(config, options(threads), services) {}
+        : WebSocketHarness(std::move(config), options(threads), services) {}
     WebSocketHarness(server::Config config, server::WebSocketOptions options,
                      const server::ServiceTable& services = server::standardServices())
-        : key_(server::randomKey()), core_(config, clock_, key_, services),
+        : key_(server::randomKey()), core_(std::move(config), clock_, key_, services),
           transport_(core_, std::move(options)) {
         server::log::setLevel(server::log::Level::Off);
         transport_.start();

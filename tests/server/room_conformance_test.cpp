@@ -365,7 +365,7 @@ TYPED_TEST(RoomConformance, LobbyMembersGetTheListOnceThenOnlyWhatChanged) {
     net::RoomOptions hidden = this->options(4);
     hidden.isVisible = false;
     struct Step {
-        const char* what;
+        const char* what = "";
         std::function<void()> act;
         std::vector<std::string> seen;
     };

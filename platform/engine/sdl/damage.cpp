@@ -8,7 +8,7 @@ namespace engine::sdl {
 
 namespace {
 
-constexpr int kMarginPixels = 2; // antialiased edges and rounding
+constexpr int kMarginPixels = 2;          // antialiased edges and rounding
 constexpr float kWholeScreenShare = 0.6f; // above this a partial redraw saves nothing
 
 constexpr std::size_t kMostRects = 6;
@@ -53,8 +53,10 @@ SDL_Rect itemBounds(const DrawItem& item, const CanvasLayout& layout, SDL_Rect o
             min.x -= wide - size.x;
             size.x += 2 * (wide - size.x);
         }
-        const float lines = 1 + static_cast<float>(std::count(item.text->text.begin(), item.text->text.end(), '\n'));
-        const float tall = item.text->fontSize * 1.3f * std::max(lines, size.x > 0 ? wide / size.x : 1.f);
+        const float lines = 1 + static_cast<float>(std::count(item.text->text.begin(),
+                                                              item.text->text.end(), '\n'));
+        const float tall =
+            item.text->fontSize * 1.3f * std::max(lines, size.x > 0 ? wide / size.x : 1.f);
         if (tall > size.y) {
             min.y -= (tall - size.y) / 2;
             size.y = tall;
@@ -64,14 +66,16 @@ SDL_Rect itemBounds(const DrawItem& item, const CanvasLayout& layout, SDL_Rect o
     float top = 1e9f;
     float right = -1e9f;
     float bottom = -1e9f;
-    for (const Vec2 corner : {min, Vec2{min.x + size.x, min.y}, Vec2{min.x, min.y + size.y}, min + size}) {
+    for (const Vec2 corner :
+         {min, Vec2{min.x + size.x, min.y}, Vec2{min.x, min.y + size.y}, min + size}) {
         const SDL_FPoint p = layout.toPixels(item.toCanvas.apply(corner));
         left = std::min(left, p.x);
         right = std::max(right, p.x);
         top = std::min(top, p.y);
         bottom = std::max(bottom, p.y);
     }
-    const SDL_Rect box{static_cast<int>(std::floor(left)) - kMarginPixels, static_cast<int>(std::floor(top)) - kMarginPixels,
+    const SDL_Rect box{static_cast<int>(std::floor(left)) - kMarginPixels,
+                       static_cast<int>(std::floor(top)) - kMarginPixels,
                        static_cast<int>(std::ceil(right - left)) + 2 * kMarginPixels + 1,
                        static_cast<int>(std::ceil(bottom - top)) + 2 * kMarginPixels + 1};
     SDL_Rect clipped{};
@@ -81,8 +85,9 @@ SDL_Rect itemBounds(const DrawItem& item, const CanvasLayout& layout, SDL_Rect o
     return clipped;
 }
 
-std::vector<SDL_Rect> DamageTracker::update(const std::vector<DrawItem>& items, const CanvasLayout& layout,
-                                            SDL_Rect output, bool everything) {
+std::vector<SDL_Rect> DamageTracker::update(const std::vector<DrawItem>& items,
+                                            const CanvasLayout& layout, SDL_Rect output,
+                                            bool everything) {
     std::vector<Entry> current;
     current.reserve(items.size());
     for (const DrawItem& item : items) {
@@ -124,7 +129,8 @@ std::vector<SDL_Rect> DamageTracker::update(const std::vector<DrawItem>& items, 
         for (const SDL_Rect& r : damage) {
             area += static_cast<float>(r.w) * static_cast<float>(r.h);
         }
-        if (area > kWholeScreenShare * static_cast<float>(output.w) * static_cast<float>(output.h)) {
+        if (area >
+            kWholeScreenShare * static_cast<float>(output.w) * static_cast<float>(output.h)) {
             damage.assign(1, output);
         }
     }

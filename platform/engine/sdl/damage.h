@@ -21,8 +21,8 @@ class DamageTracker {
 public:
     /// A few disjoint rectangles to redraw for `items` (none: nothing changed). `everything`
     /// forces the whole output, as after a resize or during a shake.
-    std::vector<SDL_Rect> update(const std::vector<DrawItem>& items, const CanvasLayout& layout, SDL_Rect output,
-                                 bool everything);
+    std::vector<SDL_Rect> update(const std::vector<DrawItem>& items, const CanvasLayout& layout,
+                                 SDL_Rect output, bool everything);
 
 private:
     struct Entry {

@@ -30,7 +30,8 @@ void collect(const GameObject& object, const Affine& parentToCanvas, std::vector
             text = dynamic_cast<const Text*>(c.get());
         }
     }
-    if (image != nullptr && image->color.a > 0 && !(image->fillMethod != FillMethod::None && image->fillAmount <= 0)) {
+    if (image != nullptr && image->color.a > 0 &&
+        !(image->fillMethod != FillMethod::None && image->fillAmount <= 0)) {
         out.push_back({DrawItem::Kind::Image, toCanvas, min, size, image, nullptr});
     }
     if (text != nullptr && !text->text.empty() && text->color.a > 0) {
@@ -88,8 +89,9 @@ std::vector<DrawItem> buildDrawList(App& app) {
 std::uint64_t itemSignature(const DrawItem& item) {
     Hasher h;
     h.add(static_cast<int>(item.kind));
-    for (float v : {item.toCanvas.a, item.toCanvas.b, item.toCanvas.c, item.toCanvas.d, item.toCanvas.tx,
-                    item.toCanvas.ty, item.min.x, item.min.y, item.size.x, item.size.y}) {
+    for (float v :
+         {item.toCanvas.a, item.toCanvas.b, item.toCanvas.c, item.toCanvas.d, item.toCanvas.tx,
+          item.toCanvas.ty, item.min.x, item.min.y, item.size.x, item.size.y}) {
         h.add(v);
     }
     if (item.image != nullptr) {

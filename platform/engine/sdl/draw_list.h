@@ -43,7 +43,8 @@ std::uint64_t itemSignature(const DrawItem& item);
 std::uint64_t signature(const std::vector<DrawItem>& items);
 /// The component an item draws, which names it from frame to frame.
 inline const void* itemKey(const DrawItem& item) {
-    return item.image != nullptr ? static_cast<const void*>(item.image) : static_cast<const void*>(item.text);
+    return item.image != nullptr ? static_cast<const void*>(item.image)
+                                 : static_cast<const void*>(item.text);
 }
 
 } // namespace sdl

@@ -189,12 +189,13 @@ TYPED_TEST(FrameLimit, RoomsOverTheirPropertyWeightAreRefusedAtTheCall) {
     // "pc" is the lobby key of every room here: 2 bytes of key.
     const std::size_t lobbyRoom = kMaxLobbyPropertyBytes - 2;
     struct Step {
-        bool joiner; ///< done by the member who joined (knows the lobby keys from the server)
+        bool joiner =
+            false; ///< done by the member who joined (knows the lobby keys from the server)
         net::Properties change;
-        bool accepted;
+        bool accepted = false;
     };
     struct WeightCase {
-        const char* what;
+        const char* what = "";
         net::Properties created;
         std::vector<Step> steps;
     };

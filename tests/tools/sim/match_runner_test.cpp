@@ -166,7 +166,8 @@ TEST(MatchRunner, TranscriptNamesTheOfferedPawnsOfEveryLocalRoll) {
         }
         ++rolls;
         const std::string& next = r.lines[i + 1];
-        const bool offered = next.rfind("offered pawns:", 0) == 0 || next.rfind("third six", 0) == 0;
+        const bool offered =
+            next.rfind("offered pawns:", 0) == 0 || next.rfind("third six", 0) == 0;
         EXPECT_TRUE(offered) << r.lines[i] << " is followed by " << next;
         forced += next.find("(forced)") != std::string::npos ? 1 : 0;
         choices += next.find("(choice)") != std::string::npos ? 1 : 0;

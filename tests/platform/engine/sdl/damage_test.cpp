@@ -25,9 +25,9 @@ protected:
 
     void SetUp() override {
         canvas->rect.fill();
-        left = picture("Left", {100, 1180});  // pixels 50..150 x 50..150
+        left = picture("Left", {100, 1180});   // pixels 50..150 x 50..150
         right = picture("Right", {600, 1180}); // pixels 550..650 x 50..150
-        update(); // the first frame draws everything
+        update();                              // the first frame draws everything
     }
     Image* picture(const std::string& name, Vec2 at) {
         GameObject* o = app.createObject(name, canvas);
@@ -36,7 +36,9 @@ protected:
         o->rect.size = {100, 100};
         return o->addComponent<Image>(Sprite{"icon/crown"});
     }
-    std::vector<SDL_Rect> update(bool everything = false) { return tracker.update(buildDrawList(app), layout, output, everything); }
+    std::vector<SDL_Rect> update(bool everything = false) {
+        return tracker.update(buildDrawList(app), layout, output, everything);
+    }
 };
 
 /// True when one of the rectangles holds the whole pixel range.
@@ -74,7 +76,8 @@ TEST_F(Damage, OnlyWhatChangedIsRedrawn) {
 
     left->gameObject()->rect.position.y -= 300; // moves down by 300 pixels
     r = update();
-    EXPECT_TRUE(covers(r, 50, 50, 150, 150) && covers(r, 50, 350, 150, 450)) << "the old and the new place";
+    EXPECT_TRUE(covers(r, 50, 50, 150, 150) && covers(r, 50, 350, 150, 450))
+        << "the old and the new place";
     EXPECT_TRUE(avoids(r, 550, 50, 650, 150));
 
     right->gameObject()->SetActive(false);
@@ -112,7 +115,11 @@ TEST_F(Damage, TheWholeWindowWhenTooMuchChanges) {
         bool everything;
     };
     const std::vector<Case> cases = {
-        {"most of the window", [&] { left->gameObject()->rect.size = {1400, 2400}; }, false},
+        {"most of the window",
+         [&] {
+             left->gameObject()->rect.size = {1400, 2400};
+         },
+         false},
         {"asked for (resize, shake, screenshot)", [] {}, true},
     };
     for (const Case& c : cases) {
@@ -128,7 +135,8 @@ TEST(ItemBounds, TextsMayRunOutOfTheirRectangle) {
     label->addComponent<Text>("Guest123456", 20);
     const auto items = buildDrawList(app);
     ASSERT_EQ(items.size(), 1u);
-    const SDL_Rect r = itemBounds(items[0], CanvasLayout::fit({720, 1280}, 720, 1280), {0, 0, 720, 1280});
+    const SDL_Rect r =
+        itemBounds(items[0], CanvasLayout::fit({720, 1280}, 720, 1280), {0, 0, 720, 1280});
     EXPECT_GT(r.w, 140) << "eleven glyphs of 20 units need more than 40";
     EXPECT_GT(r.h, 20);
 }

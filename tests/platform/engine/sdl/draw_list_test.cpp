@@ -20,7 +20,8 @@ protected:
 
     void SetUp() override { canvas->rect.fill(); }
 
-    Image* picture(const std::string& name, GameObject* parent, const std::string& sprite = "icon/crown") {
+    Image* picture(const std::string& name, GameObject* parent,
+                   const std::string& sprite = "icon/crown") {
         GameObject* o = app.createObject(name, parent);
         o->rect.size = {100, 100};
         return o->addComponent<Image>(Sprite{sprite});
@@ -28,8 +29,10 @@ protected:
     std::vector<std::string> drawnNames() {
         std::vector<std::string> names;
         for (const DrawItem& item : buildDrawList(app)) {
-            const Component* c = item.image != nullptr ? static_cast<const Component*>(item.image) : item.text;
-            names.push_back(c->gameObject()->name + (item.kind == DrawItem::Kind::Text ? ":text" : ""));
+            const Component* c =
+                item.image != nullptr ? static_cast<const Component*>(item.image) : item.text;
+            names.push_back(c->gameObject()->name +
+                            (item.kind == DrawItem::Kind::Text ? ":text" : ""));
         }
         return names;
     }
@@ -61,7 +64,7 @@ TEST_F(DrawList, HiddenDisabledDyingAndInvisibleThingsAreSkipped) {
     picture("Dying", canvas);
     app.destroy(canvas->findChild("Dying"));
     canvas->addComponent<Text>(""); // nothing to write
-    picture("Plain", canvas, ""); // a plain rectangle of its colour still draws
+    picture("Plain", canvas, "");   // a plain rectangle of its colour still draws
     EXPECT_EQ(drawnNames(), (Names{"Plain"}));
 }
 
@@ -123,7 +126,8 @@ TEST(CanvasLayout, LetterboxesThePortraitCanvasAndMapsPointsBothWays) {
         int width, height;
         float scale, offsetX, offsetY;
     };
-    for (const Case& c : {Case{540, 960, 0.75f, 0, 0}, Case{1080, 960, 0.75f, 270, 0}, Case{720, 1600, 1, 0, 160}}) {
+    for (const Case& c : {Case{540, 960, 0.75f, 0, 0}, Case{1080, 960, 0.75f, 270, 0},
+                          Case{720, 1600, 1, 0, 160}}) {
         const CanvasLayout layout = CanvasLayout::fit({720, 1280}, c.width, c.height);
         EXPECT_FLOAT_EQ(layout.scale, c.scale);
         EXPECT_FLOAT_EQ(layout.offsetX, c.offsetX);
@@ -132,7 +136,8 @@ TEST(CanvasLayout, LetterboxesThePortraitCanvasAndMapsPointsBothWays) {
         const SDL_FPoint topLeft = layout.toPixels({0, 1280});
         EXPECT_FLOAT_EQ(topLeft.x, c.offsetX);
         EXPECT_FLOAT_EQ(topLeft.y, c.offsetY);
-        const Vec2 back = layout.toCanvas(layout.toPixels({100, 200}).x, layout.toPixels({100, 200}).y);
+        const Vec2 back =
+            layout.toCanvas(layout.toPixels({100, 200}).x, layout.toPixels({100, 200}).y);
         EXPECT_NEAR(back.x, 100, 1e-3);
         EXPECT_NEAR(back.y, 200, 1e-3);
     }

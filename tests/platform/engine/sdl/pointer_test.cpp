@@ -41,7 +41,8 @@ protected:
         b->onClick.AddListener([this, name] { clicks.push_back(name); });
         return b;
     }
-    Image* picture(const std::string& name, Vec2 at, Vec2 size, bool raycastTarget, GameObject* parent = nullptr) {
+    Image* picture(const std::string& name, Vec2 at, Vec2 size, bool raycastTarget,
+                   GameObject* parent = nullptr) {
         GameObject* o = app.createObject(name, parent != nullptr ? parent : canvas);
         o->rect.anchorMin = o->rect.anchorMax = {0, 0};
         o->rect.position = at;
@@ -62,10 +63,12 @@ TEST_F(PointerRouting, TheTopmostInteractableElementUnderThePointGetsTheClick) {
     };
     const std::vector<Case> cases = {
         {"later sibling is on top", [](Button&, Button&) {}, {"upper"}},
-        {"an inactive upper one is skipped", [](Button&, Button& upper) { upper.gameObject()->SetActive(false); },
+        {"an inactive upper one is skipped",
+         [](Button&, Button& upper) { upper.gameObject()->SetActive(false); },
          {"lower"}},
         {"a non-interactable upper one takes nothing and lets nothing through",
-         [](Button&, Button& upper) { upper.interactable = false; }, {}},
+         [](Button&, Button& upper) { upper.interactable = false; },
+         {}},
         {"a disabled button component does not catch the pointer",
          [](Button&, Button& upper) {
              upper.setEnabled(false);
@@ -73,10 +76,11 @@ TEST_F(PointerRouting, TheTopmostInteractableElementUnderThePointGetsTheClick) {
          },
          {"lower"}},
         {"moving the lower one last puts it on top",
-         [](Button& lower, Button&) { lower.gameObject()->SetAsLastSibling(); }, {"lower"}},
-        {"an inactive parent hides its button", [](Button&, Button& upper) {
-             upper.gameObject()->parent()->SetActive(false);
-         }, {}},
+         [](Button& lower, Button&) { lower.gameObject()->SetAsLastSibling(); },
+         {"lower"}},
+        {"an inactive parent hides its button",
+         [](Button&, Button& upper) { upper.gameObject()->parent()->SetActive(false); },
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
