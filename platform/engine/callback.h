@@ -109,7 +109,7 @@ private:
     }
 
     const Ops* ops_ = nullptr;
-    alignas(std::max_align_t) unsigned char storage_[kInlineBytes];
+    alignas(std::max_align_t) unsigned char storage_[kInlineBytes]{};
 };
 
 } // namespace engine

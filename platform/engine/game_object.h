@@ -90,7 +90,8 @@ public:
             // (a name compare would run for every other component); a miss only falls through
             // to the cast below.
             for (const auto& c : components_) {
-                if (&typeid(*c) == &typeid(T)) {
+                const Component& component = *c;
+                if (&typeid(component) == &typeid(T)) {
                     return static_cast<T*>(c.get());
                 }
             }
