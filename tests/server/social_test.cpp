@@ -325,7 +325,8 @@ TEST(SocialPictures, DecodeAtTheAskedSizeAndDifferByIdentity) {
         std::set<std::string> colours;
         for (uint32_t y = 0; y < height; ++y) {
             EXPECT_EQ(rows[y * (width * 3 + 1)], '\0');
-            for (uint32_t x = 0; x < width; x += 7)
+            // Every pixel: in a 512 x 16 picture the disc is only 16 pixels wide.
+            for (uint32_t x = 0; x < width; ++x)
                 colours.insert(rows.substr(y * (width * 3 + 1) + 1 + x * 3, 3));
         }
         EXPECT_GT(colours.size(), 3u) << "a picture, not a flat colour";
