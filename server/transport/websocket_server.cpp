@@ -551,6 +551,10 @@ void WebSocketServer::stop() {
     for (auto& thread : d.threads)
         thread.join();
     d.threads.clear();
+    // What was posted but never ran (the stop's own steps when no socket was left, cancelled
+    // timers) holds the server: run it here, or it would keep it alive for ever.
+    d.io.restart();
+    d.io.poll();
 }
 
 void WebSocketServer::runUntilSignal() {
