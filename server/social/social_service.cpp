@@ -622,31 +622,47 @@ void SocialService::picture(const HttpRequest& request, const HttpResponder& res
     respond({200, "image/png", cached->second, {{"Cache-Control", "public, max-age=86400"}}});
 }
 
-void SocialService::appRequest(const HttpRequest& request, const HttpResponder& respond) {
-    if (request.method != "POST")
-        return respond(methodNotAllowed());
+std::optional<std::pair<Grant, json>> SocialService::dialogPost(const HttpRequest& request,
+                                                                const HttpResponder& respond) {
+    if (request.method != "POST") {
+        respond(methodNotAllowed());
+        return std::nullopt;
+    }
     auto authorised = authorise(request);
-    if (auto* refused = std::get_if<HttpResponse>(&authorised))
-        return respond(std::move(*refused));
-    const auto& grant = std::get<Grant>(authorised);
-    const auto body = jsonBody(request);
-    if (!body)
-        return respond(
+    if (auto* refused = std::get_if<HttpResponse>(&authorised)) {
+        respond(std::move(*refused));
+        return std::nullopt;
+    }
+    auto body = jsonBody(request);
+    if (!body) {
+        respond(
             graphError(400, 100, "(#100) The body is not a JSON object.", "GraphMethodException"));
-    if (textOf(*body, "choice") == "cancel")
-        return respond(jsonAnswer(200, {{"cancelled", true}}));
-    const auto message = textOf(*body, "message");
+        return std::nullopt;
+    }
+    if (textOf(*body, "choice") == "cancel") {
+        respond(jsonAnswer(200, {{"cancelled", true}}));
+        return std::nullopt;
+    }
+    return std::pair{std::get<Grant>(std::move(authorised)), std::move(*body)};
+}
+
+void SocialService::appRequest(const HttpRequest& request, const HttpResponder& respond) {
+    const auto posted = dialogPost(request, respond);
+    if (!posted)
+        return;
+    const auto& [grant, body] = *posted;
+    const auto message = textOf(body, "message");
     if (message.empty() || message.size() > kMaxMessageBytes)
         return respond(graphError(400, 100,
                                   "(#100) A request needs a message of at most 1000 bytes.",
                                   "GraphMethodException"));
     std::vector<std::string> to;
-    if (const auto it = body->find("to"); it != body->end() && it->is_array()) {
+    if (const auto it = body.find("to"); it != body.end() && it->is_array()) {
         for (const auto& id : *it)
             if (id.is_string())
                 to.push_back(id.get<std::string>());
     } else {
-        to = splitList(textOf(*body, "to"));
+        to = splitList(textOf(body, "to"));
     }
     if (to.empty() || to.size() > kMaxRecipients)
         return respond(graphError(400, 100, "(#100) A request goes to 1 to 50 friends.",
@@ -662,19 +678,11 @@ void SocialService::appRequest(const HttpRequest& request, const HttpResponder& 
 }
 
 void SocialService::share(const HttpRequest& request, const HttpResponder& respond) {
-    if (request.method != "POST")
-        return respond(methodNotAllowed());
-    auto authorised = authorise(request);
-    if (auto* refused = std::get_if<HttpResponse>(&authorised))
-        return respond(std::move(*refused));
-    const auto& grant = std::get<Grant>(authorised);
-    const auto body = jsonBody(request);
-    if (!body)
-        return respond(
-            graphError(400, 100, "(#100) The body is not a JSON object.", "GraphMethodException"));
-    if (textOf(*body, "choice") == "cancel")
-        return respond(jsonAnswer(200, {{"cancelled", true}}));
-    const auto link = textOf(*body, "link");
+    const auto posted = dialogPost(request, respond);
+    if (!posted)
+        return;
+    const auto& [grant, body] = *posted;
+    const auto link = textOf(body, "link");
     const bool web = link.starts_with("https://") || link.starts_with("http://");
     if (!web || link.size() > kMaxLinkBytes ||
         std::ranges::any_of(link, [](unsigned char c) { return c <= ' ' || c == 0x7f; }))

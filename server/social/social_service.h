@@ -54,8 +54,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "server/core/clock.h"
 #include "server/core/service.h"
@@ -117,6 +120,10 @@ private:
 
     /// A new dialog's nonce for the query; empty, with the reason in error, when refused.
     std::string openDialog(const HttpRequest& request, bool html, std::string& error);
+    /// The grant and body of a POST that a dialog sent; empty when it was answered already
+    /// (wrong method, no valid token, no JSON body, or the person cancelled).
+    std::optional<std::pair<Grant, nlohmann::json>> dialogPost(const HttpRequest& request,
+                                                               const HttpResponder& respond);
     /// The grant of the request's access token, or the error answer to send.
     std::variant<Grant, HttpResponse> authorise(const HttpRequest& request) const;
     std::string pictureUrl(const HttpRequest& request, std::string_view id, int width,

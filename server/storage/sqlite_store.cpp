@@ -272,6 +272,16 @@ bool SqliteStore::accountExists(const std::string& id) const {
     return query.bind(1, id).step();
 }
 
+void SqliteStore::insertSocialIds(const Account& account) {
+    int64_t position = 0;
+    for (const auto& social : account.socialIds)
+        sql_->insertSocialId.bind(1, social.provider)
+            .bind(2, social.id)
+            .bind(3, account.id)
+            .bind(4, position++)
+            .run();
+}
+
 StoreError SqliteStore::createAccount(const Account& account) {
     Change change(*sql_);
     try {
@@ -283,13 +293,7 @@ StoreError SqliteStore::createAccount(const Account& account) {
             .bind(5, account.displayName)
             .bind(6, account.createdAt)
             .run();
-        int64_t position = 0;
-        for (const auto& social : account.socialIds)
-            sql_->insertSocialId.bind(1, social.provider)
-                .bind(2, social.id)
-                .bind(3, account.id)
-                .bind(4, position++)
-                .run();
+        insertSocialIds(account);
     } catch (const SqliteError& e) {
         if (e.isConstraint())
             return StoreError::Conflict;
@@ -312,13 +316,7 @@ StoreError SqliteStore::updateAccount(const Account& account) {
         if (db_.changes() == 0)
             return StoreError::Missing;
         sql_->deleteSocialIds.bind(1, account.id).run();
-        int64_t position = 0;
-        for (const auto& social : account.socialIds)
-            sql_->insertSocialId.bind(1, social.provider)
-                .bind(2, social.id)
-                .bind(3, account.id)
-                .bind(4, position++)
-                .run();
+        insertSocialIds(account);
     } catch (const SqliteError& e) {
         if (e.isConstraint())
             return StoreError::Conflict;

@@ -80,6 +80,8 @@ private:
     void migrate(int target);
     std::optional<Account> accountWhere(sqlite::Statement& query) const;
     bool accountExists(const std::string& id) const;
+    /// The account's social ids, in their order (inside the caller's change).
+    void insertSocialIds(const Account& account);
 
     std::filesystem::path file_;
     // mutable: reads run prepared statements, which SQLite steps and resets
