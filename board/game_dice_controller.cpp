@@ -13,6 +13,9 @@
 #include "platform/engine/ui/audio_source.h"
 #include "platform/engine/ui/button.h"
 
+#include <array>
+#include <string>
+
 namespace {
 
 bool currentSeatIsBot() {
@@ -27,6 +30,18 @@ int currentSeatDiceSkin() {
         return -1;
     }
     return current->data.GetDiceIndexKey();
+}
+
+// The roll animation's state of a dice skin (0-5), named once: every roll plays one.
+const std::string& rollStateName(int skin) {
+    static const auto names = [] {
+        std::array<std::string, 6> all;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            all[i] = "RollDiceAnimation(" + std::to_string(i) + ")";
+        }
+        return all;
+    }();
+    return names[static_cast<std::size_t>(skin)];
 }
 
 } // namespace
@@ -110,7 +125,7 @@ void GameDiceController::AnimationPlayer() {
     }
     const int skin = currentSeatIsBot() ? 0 : currentSeatDiceSkin();
     if (skin >= 0 && skin <= 5) {
-        animator->Play("RollDiceAnimation(" + std::to_string(skin) + ")");
+        animator->Play(rollStateName(skin));
     }
 }
 

@@ -68,6 +68,21 @@ struct SeatCorner {
     std::vector<engine::Image*> pucks;
 };
 
+// The tumbling dice's pictures, named once: every roll shows a dozen of them.
+const engine::Sprite& diceRollFrame(int skin, int frame) {
+    static const auto frames = [] {
+        std::array<std::array<engine::Sprite, art::kDiceRollFrames>, art::kDiceSkinCount> all;
+        for (int s = 0; s < art::kDiceSkinCount; ++s) {
+            for (int f = 0; f < art::kDiceRollFrames; ++f) {
+                all[static_cast<std::size_t>(s)][static_cast<std::size_t>(f)] = {
+                    art::diceRollFrameKey(s, f)};
+            }
+        }
+        return all;
+    }();
+    return frames[static_cast<std::size_t>(skin)][static_cast<std::size_t>(frame)];
+}
+
 SeatCorner buildPanel(engine::App& app, GameObject* canvas, int q, GameObject* gui) {
     const bool left = q == 0 || q == 1;
     const float side = left ? 1.f : -1.f; // towards the screen's middle
@@ -157,7 +172,7 @@ SeatCorner buildPanel(engine::App& app, GameObject* canvas, int q, GameObject* g
             const int frame = static_cast<int>(t * art::kDiceRollFrames * 2) % art::kDiceRollFrames;
             if (frame != shown) { // a new key only when the picture changes
                 shown = frame;
-                anim->sprite = {art::diceRollFrameKey(skin, frame)};
+                anim->sprite = diceRollFrame(skin, frame);
             }
         };
         clip.endEvent = [animEnd] { animEnd->FinishAnim(); };

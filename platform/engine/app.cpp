@@ -9,9 +9,11 @@
 
 namespace engine {
 
-namespace {
-thread_local App* currentApp = nullptr;
-} // namespace
+// Component::isActiveAndEnabled, inline: the frame loop asks it of every component every frame.
+bool App::updates(const Component& c) {
+    return c.enabled_ && !c.destroyed_ && !c.destroyRequested_ && c.gameObject_ != nullptr &&
+           c.gameObject_->activeInHierarchy_ && !c.gameObject_->pendingDestroy_;
+}
 
 App::App(AppConfig config)
     : config_(std::move(config)), console_(config_.deviceName), random_(config_.seed),
@@ -61,21 +63,12 @@ std::size_t App::nextTypeSlot() {
     return next++;
 }
 
-App& App::current() {
-    assert(currentApp != nullptr && "no App is current");
-    return *currentApp;
-}
-
-App* App::currentOrNull() {
-    return currentApp;
-}
-
-App::Scope::Scope(App& app) : previous_(currentApp) {
-    currentApp = &app;
+App::Scope::Scope(App& app) : previous_(current_) {
+    current_ = &app;
 }
 
 App::Scope::~Scope() {
-    currentApp = previous_;
+    current_ = previous_;
 }
 
 App::BuildBatch::BuildBatch(App& app) : app_(app) {
@@ -89,6 +82,7 @@ App::BuildBatch::~BuildBatch() {
     // Components added during the batch wake in the order they were added; waking may add more.
     for (std::size_t i = 0; i < app_.deferredActivation_.size(); ++i) {
         Component* c = app_.deferredActivation_[i];
+        c->activationDeferred_ = false;
         if (!c->destroyed_) {
             app_.activate(c);
         }
@@ -188,7 +182,7 @@ void App::runUpdates() {
     bool drop = false;
     for (std::size_t i = 0; i < count; ++i) {
         Component* c = updatables_[i];
-        if (c != nullptr && c->isActiveAndEnabled()) {
+        if (c != nullptr && updates(*c)) {
             c->Update();
         }
         drop = drop || c == nullptr || c->updateIsEmpty_;
@@ -305,8 +299,8 @@ void App::activate(Component* c) {
         return;
     }
     if (buildDepth_ > 0) {
-        if (std::find(deferredActivation_.begin(), deferredActivation_.end(), c) ==
-            deferredActivation_.end()) {
+        if (!c->activationDeferred_) {
+            c->activationDeferred_ = true;
             deferredActivation_.push_back(c);
         }
         return;

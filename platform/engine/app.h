@@ -14,6 +14,7 @@
 #include "platform/engine/settings.h"
 #include "platform/engine/tween.h"
 
+#include <cassert>
 #include <coroutine>
 #include <cstdint>
 #include <deque>
@@ -51,8 +52,11 @@ public:
     App& operator=(const App&) = delete;
 
     /// The device whose frame is running (or that was made current); asserts there is one.
-    static App& current();
-    static App* currentOrNull();
+    static App& current() {
+        assert(current_ != nullptr && "no App is current");
+        return *current_;
+    }
+    static App* currentOrNull() { return current_; }
     /// Makes an App current for a scope (tests driving several devices).
     class Scope {
     public:
@@ -183,6 +187,9 @@ public:
     std::vector<Component*> liveComponents() const;
 
 private:
+    // Inline, so that the game's Instance lookups, made thousands of times a match, cost a load.
+    static inline thread_local App* current_ = nullptr;
+
     static std::size_t nextTypeSlot();
     template <class T> static std::size_t typeSlot() {
         static const std::size_t slot = nextTypeSlot();
@@ -200,6 +207,7 @@ private:
     void deactivate(Component* component);
     void runStarts();
     void runUpdates();
+    static bool updates(const Component& c);
     void runRoutineWaits();
     void resumeRoutine(RoutineId id, std::coroutine_handle<> h);
     /// Destroyed, or going at the end of this frame with itself or an ancestor object.

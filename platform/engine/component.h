@@ -73,6 +73,7 @@ private:
     bool destroyRequested_ = false; // goes at the end of the frame
     bool updateIsEmpty_ = false;    // the base Update ran: no per-frame work
     bool destroyed_ = false;
+    bool activationDeferred_ = false; // waits in the App's build batch
 };
 
 } // namespace engine

@@ -49,6 +49,7 @@ void Animator::Play(std::string_view state) {
         return;
     }
     current_ = c->name;
+    currentClip_ = static_cast<std::size_t>(c - clips_.data());
     normalizedTime_ = 0;
     if (c->sample) {
         c->sample(0);
@@ -72,7 +73,7 @@ void Animator::Update() {
     if (!playing_) {
         return;
     }
-    const AnimationClip* c = clip(current_);
+    const AnimationClip* c = currentClip_ < clips_.size() ? &clips_[currentClip_] : nullptr;
     if (c == nullptr) {
         setPlaying(false);
         return;

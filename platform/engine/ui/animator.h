@@ -4,6 +4,7 @@
 
 #include "platform/engine/component.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,9 @@ private:
 
     std::vector<AnimationClip> clips_;
     std::string current_;
+    // The playing clip's place in clips_, so a frame does not look its name up.
+    static constexpr std::size_t kNoClip = static_cast<std::size_t>(-1);
+    std::size_t currentClip_ = kNoClip;
     float normalizedTime_ = 0;
     bool playing_ = false;
     bool holdingFrames_ = false;
