@@ -334,6 +334,18 @@ void App::deactivate(Component* c) {
 }
 
 void App::hierarchyActivityChanged(GameObject* object, bool active) {
+    if (object->children_.empty()) {
+        // Most switches are of a single picture: its own components are all there is to call.
+        for (std::size_t i = 0; i < object->components_.size(); ++i) {
+            Component* c = object->components_[i].get();
+            if (active) {
+                activate(c);
+            } else {
+                deactivate(c);
+            }
+        }
+        return;
+    }
     // Callbacks may change activity again: each nesting level has its own lists, kept between
     // calls so that a change costs no allocation.
     if (activityScratch_.size() <= activityDepth_) {

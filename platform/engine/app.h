@@ -146,12 +146,11 @@ public:
     // Game singletons and single-instance components
     /// The one T of this device, created on first use, destroyed with the App.
     template <class T> T& singleton() {
-        std::shared_ptr<void>& slot = slotFor<T>(singletons_);
-        if (!slot) {
-            slot = std::make_shared<T>();
-            singletonOrder_.push_back(slot);
+        const std::size_t slot = typeSlot<T>();
+        if (slot < singletons_.size() && singletons_[slot]) [[likely]] {
+            return *static_cast<T*>(singletons_[slot].get());
         }
-        return *static_cast<T*>(slot.get());
+        return createSingleton<T>();
     }
     /// The component registered as the instance of T, or null. Cleared when it is destroyed.
     template <class T> T* instance() const {
@@ -194,6 +193,15 @@ private:
     template <class T> static std::size_t typeSlot() {
         static const std::size_t slot = nextTypeSlot();
         return slot;
+    }
+    // Kept apart from singleton(), so its every-call path stays a few loads.
+    template <class T> [[gnu::noinline]] T& createSingleton() {
+        std::shared_ptr<void>& slot = slotFor<T>(singletons_);
+        if (!slot) {
+            slot = std::make_shared<T>();
+            singletonOrder_.push_back(slot);
+        }
+        return *static_cast<T*>(slot.get());
     }
     template <class T, class Slot> static Slot& slotFor(std::vector<Slot>& slots) {
         const std::size_t slot = typeSlot<T>();
