@@ -128,6 +128,9 @@ TEST_F(Lifecycle, BuildBatchWakesTheSceneOnlyAfterTheWholeTreeExists) {
         addRecorder(child, "child");
         Recorder* off = addRecorder(child, "off");
         off->setEnabled(false);
+        // Switched off and on again before the batch ends: still woken once, in its place.
+        child->SetActive(false);
+        child->SetActive(true);
         addRecorder(app.createObject("Last"), "last");
         EXPECT_TRUE(log.empty()) << "nothing wakes while the batch is open";
     }
@@ -138,6 +141,16 @@ TEST_F(Lifecycle, BuildBatchWakesTheSceneOnlyAfterTheWholeTreeExists) {
     runFrames(app, 1);
     EXPECT_EQ(take(), (CallLog{"root:Start", "child:Start", "last:Start", "root:Update",
                                "child:Update", "last:Update"}));
+
+    // A later batch holds back the components of the first one again.
+    GameObject* last = app.find("Last");
+    {
+        App::BuildBatch batch(app);
+        last->SetActive(false);
+        last->SetActive(true);
+        EXPECT_EQ(take(), (CallLog{"last:OnDisable"}));
+    }
+    EXPECT_EQ(take(), (CallLog{"last:OnEnable"}));
 }
 
 TEST_F(Lifecycle, PauseReachesAwakeComponentsOnly) {

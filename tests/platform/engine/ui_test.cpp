@@ -224,6 +224,26 @@ TEST_F(Ui, AnimatorEndEventMayPlayTheNextState) {
     EXPECT_EQ(log, (CallLog{"rolled", "shown"}));
 }
 
+TEST_F(Ui, AnimatorPlaysTheStateAsDefinedNowWhileClipsAreAddedOrRedefined) {
+    auto* animator = make<Animator>("Dice");
+    animator->addClip({"Roll", 0.3f, false, {}, [&] { log.push_back("old end"); }});
+    app.step(0.1f);
+    animator->Play("Roll");
+    app.step(0.1f);
+    // Enough new states to move the list in memory, then the playing one redefined.
+    for (int i = 0; i < 20; ++i) {
+        animator->addClip({"Extra" + std::to_string(i), 1.f, false, {}, {}});
+    }
+    std::vector<float> poses;
+    animator->addClip({"Roll", 0.3f, false, [&](float t) { poses.push_back(t); },
+                       [&] { log.push_back("new end"); }});
+    runFrames(app, 4, 0.1f);
+    EXPECT_EQ(log, (CallLog{"new end"}));
+    ASSERT_FALSE(poses.empty());
+    EXPECT_EQ(poses.back(), 1.f);
+    EXPECT_EQ(animator->currentState(), "Roll");
+}
+
 TEST_F(Ui, TweenUpdatesThenCompletesAndDiesWithItsOwner) {
     auto* owner = make<Component>("Pawn");
     std::vector<float> values;
