@@ -33,14 +33,16 @@ public:
         bool loop;
     };
     int play(const std::string& clip, float volume, bool loop) override {
-        // Only the latest clips are kept, so a long headless run does not grow without end.
+        // Only the latest clips are kept, so a long headless run does not grow without end, and
+        // few enough that the record stays in the cache a simulated match runs in (a match
+        // starts thousands of clips).
         if (played.size() >= kKeptClips) {
             played.erase(played.begin(), played.begin() + kKeptClips / 2);
         }
         played.push_back({clip, volume, loop});
         return ++voices_;
     }
-    static constexpr std::size_t kKeptClips = 4096;
+    static constexpr std::size_t kKeptClips = 256;
     void stop(int /*voice*/) override {}
     bool isPlaying(int /*voice*/) const override { return false; }
     void setVolume(int /*voice*/, float /*volume*/) override {}

@@ -296,6 +296,18 @@ TEST_F(Ui, AudioPlaysAtItsVolumeTimesTheMasterVolume) {
     EXPECT_FLOAT_EQ(played[1].volume, 0.2f);
     EXPECT_EQ(played[2].volume, 0.f);
     EXPECT_TRUE(played[2].loop);
+
+    // A long run keeps the latest clips, in the order they started.
+    const int total = 3 * static_cast<int>(HeadlessAudio::kKeptClips) + 7;
+    for (int i = 0; i < total; ++i) {
+        source->PlayOneShot("step_" + std::to_string(i));
+    }
+    ASSERT_LE(played.size(), HeadlessAudio::kKeptClips);
+    ASSERT_GE(played.size(), HeadlessAudio::kKeptClips / 2);
+    for (std::size_t k = 0; k < played.size(); ++k) {
+        const std::size_t fromEnd = played.size() - k;
+        EXPECT_EQ(played[k].clip, "step_" + std::to_string(total - static_cast<int>(fromEnd)));
+    }
 }
 
 TEST_F(Ui, DeviceCallsAreRecordedHeadless) {
