@@ -27,6 +27,12 @@ int displayPositionOf(const LudoGameController& ludo, const LudoPawnController* 
     return 0;
 }
 
+ModeRules rulesOf(const GameManager& gm) {
+    ModeRules rules = rulesFor(gm.mode);
+    rules.homeLock = gm.needToKillOpponentToEnterHome;
+    return rules;
+}
+
 } // namespace
 
 PawnRef refOf(const LudoPawnController& pawn) {
@@ -39,16 +45,13 @@ bool onBoard(const BoardState& state, PawnRef ref) {
 }
 
 ModeRules sceneRules() {
-    const GameManager& gm = GameManager::Instance();
-    ModeRules rules = rulesFor(gm.mode);
-    rules.homeLock = gm.needToKillOpponentToEnterHome;
-    return rules;
+    return rulesOf(GameManager::Instance());
 }
 
 BoardState sceneBoard(const LudoGameController& ludo) {
     const GameManager& gm = GameManager::Instance();
     BoardState state;
-    state.rules = sceneRules();
+    state.rules = rulesOf(gm);
     state.currentSeat = -1;
     state.seats.resize(gm.playerObjects.size());
     for (std::size_t i = 0; i < gm.playerObjects.size(); ++i) {
@@ -59,9 +62,10 @@ BoardState sceneBoard(const LudoGameController& ludo) {
         SeatState& out = state.seats[i];
         out.canEnterHome = seat.canEnterHome;
         out.finishedPawns = seat.finishedPawns;
-        out.displayPosition = displayPositionOf(ludo, pawnOf(seat.pawns[0]));
+        const LudoPawnController* first = pawnOf(seat.pawns[0]);
+        out.displayPosition = displayPositionOf(ludo, first);
         for (std::size_t n = 0; n < out.pawns.size(); ++n) {
-            const LudoPawnController* pawn = pawnOf(seat.pawns[n]);
+            const LudoPawnController* pawn = n == 0 ? first : pawnOf(seat.pawns[n]);
             if (pawn == nullptr) {
                 continue;
             }
