@@ -96,6 +96,11 @@ login::LoginPath FacebookManager::initSession() {
         LoginWithEmailAccount();
         break;
     case login::LoginPath::None:
+        // Nothing signs in by itself, so the splash that a stored value brought up gives way.
+        if (splashCanvas && splashCanvas->activeSelf()) {
+            setActive(splashCanvas, false);
+            setActive(loginCanvas, true);
+        }
         break;
     }
     return path;
@@ -210,7 +215,7 @@ void FacebookManager::CloseForgetPasswordDialog() {
 void FacebookManager::showLoadingCanvas() {
     setActive(loginCanvas, false);
     setActive(splashCanvas, true);
-    setSplashStatus("Loading…");
+    setSplashStatus("Loading");
 }
 
 void FacebookManager::destroy() {
@@ -266,7 +271,7 @@ void FacebookManager::socialSignInFinished(bool signedIn) {
     if (!GameManager::Instance().LinkFbAccount) {
         setActive(loginCanvas, false);
         setActive(splashCanvas, true);
-        setSplashStatus("Signing in…");
+        setSplashStatus("Signing in");
     }
     initSession();
 }

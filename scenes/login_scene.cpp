@@ -96,12 +96,10 @@ GameObject* buildSplashCanvas(engine::App& app, GameObject* canvas, FacebookMana
     kit::picture(app, splash, "Background", {{360, 640}, {720, 1280}, {0, 0}},
                  art::uiKey("splash"));
     kit::picture(app, splash, "Logo", {{360, 720}, {420, 420}, {0, 0}}, art::iconKey("logo"));
-    kit::label(app, splash, "Title", {{360, 440}, {600, 90}, {0, 0}}, "MARBOLT", 72, kit::kWhite,
-               true);
-    fb->splashStatus = kit::label(app, splash, "Status", {{360, 300}, {600, 50}, {0, 0}},
-                                  "Signing in…", 32, kSoftWhite, true);
+    fb->splashStatus = kit::label(app, splash, "Status", {{360, 400}, {600, 50}, {0, 0}},
+                                  "Signing in", 34, kSoftWhite, true);
     engine::Text* dots =
-        kit::label(app, splash, "Dots", {{360, 250}, {200, 50}, {0, 0}}, "", 40, kSoftWhite, true);
+        kit::label(app, splash, "Dots", {{360, 350}, {200, 50}, {0, 0}}, "", 44, kSoftWhite, true);
     splash->addComponent<LoadingDots>()->dots = dots;
     return splash;
 }

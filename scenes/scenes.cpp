@@ -38,9 +38,8 @@ void buildSplash(engine::App& app) {
     GameObject* canvas = kit::filler(app, nullptr, "Canvas");
     kit::picture(app, canvas, "Background", {{360, 640}, {720, 1280}, {0, 0}},
                  art::uiKey("splash"));
+    // The logo carries the game's name; the login scene's splash shows it at the same place.
     kit::picture(app, canvas, "Logo", {{360, 720}, {420, 420}, {0, 0}}, art::iconKey("logo"));
-    kit::label(app, canvas, "Title", {{360, 440}, {600, 90}, {0, 0}}, "MARBOLT", 72, kit::kWhite,
-               true);
     canvas->addComponent<SplashLoader>();
     // The connection-lost dialog lives for the whole run.
     buildConnectionLost(app);
