@@ -13,7 +13,7 @@ class DeviceOnlySignIn : public engine::Component, public login::LoginBackend {
 public:
     /// The scene loaded once the guest is signed in.
     std::string menuScene;
-    float answerSeconds = 0.3f;
+    float answerSeconds = 0.1f;
 
     void loginWithCustomId(const std::string& customId) override;
     void loginWithEmail(const login::EmailCredentials& account) override;

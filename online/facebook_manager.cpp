@@ -259,6 +259,9 @@ void FacebookManager::registrationFailed(const std::string& message) {
 
 void FacebookManager::recoveryAnswered(bool mailSent) {
     showText(resetPasswordInformationText, mailSent ? kRecoveryMailSentText : kRecoveryUnknownText);
+    if (resetPasswordInformationText) {
+        resetPasswordInformationText->color = mailSent ? sentColor : problemColor;
+    }
 }
 
 void FacebookManager::socialSignInFinished(bool signedIn) {

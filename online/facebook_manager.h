@@ -7,6 +7,7 @@
 #include "online/registration_input.h"
 #include "online/remembered_login.h"
 #include "platform/engine/component.h"
+#include "platform/engine/math.h"
 #include "platform/engine/ref.h"
 
 #include <functional>
@@ -47,6 +48,10 @@ public:
     engine::Ref<login::LoginBackend> backend;
     /// Opens the persistent connection-lost dialog (wired by the scene).
     std::function<void()> showConnectionLost;
+
+    /// Colours of the recovery message: the mail went out, or the address is unknown.
+    engine::Color sentColor{0.1f, 0.5f, 0.2f, 1};
+    engine::Color problemColor{0.78f, 0.16f, 0.16f, 1};
 
     /// True once a social login has been started in this run; the guest button then does nothing.
     bool LoggedIn = false;

@@ -18,11 +18,19 @@ void InputFieldText::Start() {
     refresh();
 }
 
+void InputFieldText::Update() {
+    if (field != nullptr && field->isFocused() != shownFocus_) {
+        refresh();
+    }
+}
+
 void InputFieldText::refresh() {
     if (field == nullptr || label == nullptr) {
         return;
     }
-    const bool empty = field->text().empty();
-    label->text = empty ? field->placeholder : field->displayText();
-    label->color = empty ? placeholderColor : textColor;
+    shownFocus_ = field->isFocused();
+    const bool placeholder = field->text().empty() && !shownFocus_;
+    label->text =
+        placeholder ? field->placeholder : field->displayText() + (shownFocus_ ? "|" : "");
+    label->color = placeholder ? placeholderColor : textColor;
 }

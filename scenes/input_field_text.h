@@ -9,8 +9,8 @@ class InputField;
 class Text;
 } // namespace engine
 
-/// Keeps a label in step with an input field: its text (dots for a password), or the field's
-/// placeholder in a paler colour while it is empty.
+/// Keeps a label in step with an input field: its text (stars for a password) and a caret while
+/// it has the keyboard, or the field's placeholder in a paler colour while it is empty and idle.
 class InputFieldText : public engine::Component {
 public:
     engine::InputField* field = nullptr;
@@ -19,6 +19,11 @@ public:
     engine::Color placeholderColor{0.45f, 0.45f, 0.5f, 1};
 
     void Start() override;
+    /// Follows the keyboard focus, which changes without a change of text.
+    void Update() override;
     /// Copies the field's current state to the label.
     void refresh();
+
+private:
+    bool shownFocus_ = false;
 };

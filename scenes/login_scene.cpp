@@ -248,6 +248,7 @@ void buildLoginScene(engine::App& app) {
     // The managers outlive the scene; their references to its objects then read empty.
     GameObject* managerObject = kit::node(app, nullptr, "FacebookManager", {});
     auto* fb = managerObject->addComponent<FacebookManager>();
+    fb->problemColor = kError;
     auto* signIn = kit::node(app, nullptr, "PlayFabManager", {})->addComponent<DeviceOnlySignIn>();
     signIn->menuScene = kMenuScene;
     fb->backend = signIn;
