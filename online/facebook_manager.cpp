@@ -124,8 +124,14 @@ void FacebookManager::Login() {
 
 void FacebookManager::LoginWithEmailAccount() {
     setActive(loginInvalidEmailorPassword, false);
-    std::optional<login::EmailCredentials> account =
-        login::rememberedEmailLogin(app().settings(), credentialsOf(app()));
+    // What the player typed wins over the remembered account: after a password change the
+    // remembered one would fail again and again.
+    const bool typed =
+        idLoginDialog && idLoginDialog->activeInHierarchy() && !textOf(loginPassword).empty();
+    std::optional<login::EmailCredentials> account;
+    if (!typed) {
+        account = login::rememberedEmailLogin(app().settings(), credentialsOf(app()));
+    }
     if (!account) {
         account = login::EmailCredentials{textOf(loginEmail), textOf(loginPassword)};
     }

@@ -67,7 +67,8 @@ public:
     void GuestLogin();
     /// Guest login with the device's identifier (made and stored on first use).
     void Login();
-    /// E-mail login with the remembered account, or else with the dialog's fields.
+    /// E-mail login with what the dialog holds when a password was typed there, else with the
+    /// remembered account, else with the dialog's fields as they are.
     void LoginWithEmailAccount();
     /// Checks the registration form; sends it only when the checks pass.
     void RegisterNewAccountWithID();

@@ -305,6 +305,13 @@ TEST_F(LoginScreen, FailedAutomaticEmailLoginOpensTheDialogWithItsMessage) {
     EXPECT_TRUE(device.shown("IdLoginDialog/InvalidEmailOrPassword"));
     EXPECT_EQ(device.field("IdLoginDialog/Email"), "pat@example.com");
     EXPECT_EQ(device.stored(prefs::kEmailAccount), "pat@example.com") << "markers stay";
+
+    // The password typed now is the one sent, not the remembered one that just failed.
+    device.type("IdLoginDialog/Password", "new-password");
+    device.tap("IdLoginDialog/Login");
+    EXPECT_EQ(device.backend->calls.back(), "email pat@example.com new-password");
+    device.fb().emailLoginSucceeded({"pat@example.com", "new-password"});
+    EXPECT_EQ(device.app.service<services::CredentialStore>()->readPassword(), "new-password");
 }
 
 TEST_F(LoginScreen, GuestButtonSendsTheStoredIdentifierOncePerTry) {
