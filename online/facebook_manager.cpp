@@ -128,11 +128,10 @@ void FacebookManager::LoginWithEmailAccount() {
     // remembered one would fail again and again.
     const bool typed =
         idLoginDialog && idLoginDialog->activeInHierarchy() && !textOf(loginPassword).empty();
-    std::optional<login::EmailCredentials> account;
-    if (!typed) {
-        account = login::rememberedEmailLogin(app().settings(), credentialsOf(app()));
-    }
-    if (!account) {
+    // Read either way: that moves a password an old version kept in the clear.
+    std::optional<login::EmailCredentials> account =
+        login::rememberedEmailLogin(app().settings(), credentialsOf(app()));
+    if (typed || !account) {
         account = login::EmailCredentials{textOf(loginEmail), textOf(loginPassword)};
     }
     if (!backend) {

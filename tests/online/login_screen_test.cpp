@@ -285,6 +285,24 @@ TEST_F(LoginScreen, EmailLoginPrefersTheRememberedAccountOverTheFields) {
     EXPECT_EQ(device.backend->calls, std::vector<std::string>{"email typed@example.com typed1"});
 }
 
+TEST_F(LoginScreen, TypedLoginStillMovesAPlainPasswordOutOfTheSettings) {
+    {
+        engine::Settings settings(folder.path() / "settings.json");
+        prefs::write(settings, prefs::kEmailAccount, "pat@example.com");
+        prefs::write(settings, prefs::kLegacyPassword, "old-secret");
+        settings.save();
+    }
+    LoginDevice device(folder.path());
+    device.start();
+    device.tap("LoginCanvas/EmailButton");
+    device.type("IdLoginDialog/Email", "pat@example.com");
+    device.type("IdLoginDialog/Password", "typed-secret");
+    device.tap("IdLoginDialog/Login");
+    EXPECT_EQ(device.backend->calls.back(), "email pat@example.com typed-secret");
+    EXPECT_EQ(device.stored(prefs::kLegacyPassword), std::nullopt);
+    EXPECT_EQ(device.app.service<services::CredentialStore>()->readPassword(), "old-secret");
+}
+
 TEST_F(LoginScreen, FailedAutomaticEmailLoginOpensTheDialogWithItsMessage) {
     {
         engine::Settings settings(folder.path() / "settings.json");
