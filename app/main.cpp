@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
         app.timeScale = timeScale;
         app.setService<services::CredentialStore>(std::make_shared<services::SealedFileCredentials>(
             services::SealedFileCredentials::forProfile(profile)));
-        gameWindow.addMilestone({"first frame of the login screen", [](engine::App& a) {
+        gameWindow.addMilestone({"first frame of the login scene", [](engine::App& a) {
                                      return a.scenes().activeSceneName() == scenes::kLoginScene;
                                  }});
         gameWindow.addMilestone({"first frame of the menu", [](engine::App& a) {

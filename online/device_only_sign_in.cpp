@@ -39,7 +39,7 @@ void DeviceOnlySignIn::continueSocialLogin() {
 }
 
 void DeviceOnlySignIn::answerUnreachable(const char* what) {
-    Invoke("Unreachable", answerSeconds, [this, what] {
+    Invoke("Unreachable", answerSeconds, [what] {
         engine::logWarning(std::string(what) + ": no game server is configured");
         if (FacebookManager* manager = GameManager::Instance().facebookManager) {
             manager->loginFailed();

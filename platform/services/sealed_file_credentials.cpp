@@ -38,7 +38,9 @@ bool makePrivateFolder(const std::filesystem::path& folder) {
     if (!makePrivateFolder(folder.parent_path())) {
         return false;
     }
-    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+    // Another process may have made it meanwhile; a file of that name is no folder.
+    return ::mkdir(folder.c_str(), 0700) == 0 ||
+           (errno == EEXIST && std::filesystem::is_directory(folder, ec));
 }
 
 // The whole file, if it belongs to this user and nobody else may read or write it.

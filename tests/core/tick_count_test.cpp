@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -13,9 +14,9 @@ using namespace std::chrono;
 TEST(TickCount, CountsFromTheYearOneOnTheLocalClock) {
     struct Case {
         system_clock::time_point utc;
-        long offset;
-        std::int64_t ticks;
-        const char* what;
+        long offset = 0;
+        std::int64_t ticks = 0;
+        const char* what = "";
     };
     const system_clock::time_point epoch{};
     const Case cases[] = {
@@ -35,7 +36,9 @@ TEST(TickCount, CountsFromTheYearOneOnTheLocalClock) {
 // Eighteen digits in this century (6.3e17 ticks), nineteen from the year 3170 on.
 TEST(TickCount, TextIsPlainDecimal) {
     const std::string now = ticks::nowTickText();
-    EXPECT_TRUE(std::regex_match(now, std::regex("[1-9][0-9]{17,18}"))) << now;
+    const bool digits =
+        std::all_of(now.begin(), now.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+    EXPECT_TRUE(digits && (now.size() == 18 || now.size() == 19) && now[0] != '0') << now;
 }
 
 } // namespace

@@ -11,10 +11,27 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 
 namespace {
+
+/// True when `text` has the form of `pattern`, where 'h' stands for a lower-case hexadecimal
+/// digit, 'd' for a digit from 0 to 8 and every other character for itself.
+bool hasForm(const std::string& text, std::string_view pattern) {
+    if (text.size() != pattern.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool ok = pattern[i] == 'h'   ? (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')
+                        : pattern[i] == 'd' ? c >= '0' && c <= '8'
+                                            : c == pattern[i];
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
 
 struct AddressCase {
     const char* address;
@@ -84,8 +101,8 @@ TEST(EmailAddress, AcceptsTheDocumentedFormsAndNothingElse) {
 TEST(RegistrationInput, ChecksAddressPasswordLengthAndNickname) {
     struct Case {
         login::RegistrationInput input;
-        bool valid;
-        const char* why;
+        bool valid = false;
+        const char* why = "";
     };
     const Case cases[] = {
         {{"player@example.com", "secret", "Pat"}, true, "six characters"},
@@ -104,13 +121,13 @@ TEST(RegistrationInput, ChecksAddressPasswordLengthAndNickname) {
 }
 
 TEST(GuestAccount, IdentifierIsALowerCaseVersionFourGuid) {
-    const std::regex guid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
     engine::Random random(7);
     std::set<std::string> seen;
     for (int i = 0; i < 200; ++i) {
         const std::string id = login::newGuestIdentifier(random);
         ASSERT_EQ(id.size(), 36u);
-        EXPECT_TRUE(std::regex_match(id, guid)) << id;
+        EXPECT_TRUE(hasForm(id, "hhhhhhhh-hhhh-4hhh-hhhh-hhhhhhhhhhhh")) << id;
+        EXPECT_NE(std::string_view("89ab").find(id[19]), std::string_view::npos) << id;
         seen.insert(id);
     }
     EXPECT_EQ(seen.size(), 200u);
@@ -130,12 +147,11 @@ TEST(GuestAccount, IdentifierIsMadeOnceAndKept) {
 }
 
 TEST(GuestAccount, NameIsGuestAndSixDigitsFromZeroToEight) {
-    const std::regex form("Guest[0-8]{6}");
     engine::Random random(3);
     std::set<char> digits;
     for (int i = 0; i < 500; ++i) {
         const std::string name = login::newGuestName(random);
-        ASSERT_TRUE(std::regex_match(name, form)) << name;
+        ASSERT_TRUE(hasForm(name, "Guestdddddd")) << name;
         digits.insert(name.begin() + 5, name.end());
     }
     EXPECT_EQ(digits, (std::set<char>{'0', '1', '2', '3', '4', '5', '6', '7', '8'}));
