@@ -4,6 +4,8 @@
 #include "platform/engine/app.h"
 #include "platform/engine/sdl/window.h"
 #include "platform/engine/ui/button.h"
+#include "platform/services/sealed_file_credentials.h"
+#include "scenes/login_scene.h"
 #include "scenes/scenes.h"
 
 #include <CLI/CLI.hpp>
@@ -11,7 +13,10 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -81,6 +86,13 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.1f, 100.f));
     cli.add_flag("--trace-startup", traceStartup, "Print when the first frames reach the screen");
     cli.add_flag("--trace-frames", traceFrames, "Print the work time of every drawn frame");
+    std::string openScreen;
+    std::vector<std::string> screens(std::begin(scenes::kLoginScreens),
+                                     std::end(scenes::kLoginScreens));
+    cli.add_option("--open", openScreen,
+                   "Open a login screen or dialog without signing in (for a look at it)")
+        ->check(CLI::IsMember(screens))
+        ->excludes("--autoplay", "--skip-menu");
     CLI11_PARSE(cli, argc, argv);
 
     engine::sdl::WindowOptions options;
@@ -113,6 +125,14 @@ int main(int argc, char** argv) {
         engine::App app(config);
         engine::sdl::GameWindow gameWindow(app, assets, options);
         app.timeScale = timeScale;
+        app.setService<services::CredentialStore>(std::make_shared<services::SealedFileCredentials>(
+            services::SealedFileCredentials::forProfile(profile)));
+        gameWindow.addMilestone({"first frame of the login scene", [](engine::App& a) {
+                                     return a.scenes().activeSceneName() == scenes::kLoginScene;
+                                 }});
+        gameWindow.addMilestone({"first frame of the menu", [](engine::App& a) {
+                                     return a.scenes().activeSceneName() == scenes::kMenuScene;
+                                 }});
         gameWindow.addMilestone({"first frame of the match", [](engine::App& a) {
                                      return a.scenes().activeSceneName() == "GameScene";
                                  }});
@@ -128,6 +148,8 @@ int main(int argc, char** argv) {
                                            : MyGameMode::Classic;
             match.autoplayLocalSeat = autoplay;
             scenes::startLocalMatch(app, match);
+        } else if (!openScreen.empty()) {
+            scenes::openLoginScreen(app, openScreen);
         } else {
             app.scenes().LoadScene(0);
         }

@@ -202,20 +202,9 @@ SeatCorner buildPanel(engine::App& app, GameObject* canvas, int q, GameObject* g
     return corner;
 }
 
-GameObject* buildWindowFrame(engine::App& app, GameObject* canvas, const std::string& name,
-                             Vec2 size, const std::string& title) {
-    GameObject* window = kit::filler(app, canvas, name);
-    kit::picture(app, window, "Dim", {{0, 0}, {720, 1280}}, "", {0, 0, 0, 0.55f})->raycastTarget =
-        true;
-    kit::picture(app, window, "Frame", {{0, 0}, size}, art::uiKey("window"));
-    kit::label(app, window, "Title", {{0, size.y / 2 - 42}, {size.x - 40, 50}}, title, 34,
-               kit::kWhite, true);
-    return window;
-}
-
 void buildPlayerInfoWindow(engine::App& app, GameObject* canvas, MatchScreenButtons* buttons) {
     GameObject* window =
-        buildWindowFrame(app, canvas, "PlayerInfoWindow", {600, 720}, "PLAYER INFO");
+        kit::windowFrame(app, canvas, "PlayerInfoWindow", {600, 720}, "PLAYER INFO");
     auto* info = window->addComponent<PlayerInfoController>();
     info->window = window;
     info->avatar = kit::picture(app, window, "Avatar", {{0, 200}, {140, 140}}, art::avatarKey(0));
@@ -261,7 +250,7 @@ void buildPlayerInfoWindow(engine::App& app, GameObject* canvas, MatchScreenButt
 }
 
 GameObject* buildFinishWindow(engine::App& app, GameObject* canvas, MatchScreenButtons* buttons) {
-    GameObject* window = buildWindowFrame(app, canvas, "GameFinishWindow", {620, 860}, "RESULTS");
+    GameObject* window = kit::windowFrame(app, canvas, "GameFinishWindow", {620, 860}, "RESULTS");
     auto* result = window->addComponent<GameFinishWindowController>();
     result->Window = window;
     for (int row = 0; row < 4; ++row) {
@@ -514,7 +503,7 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
     tipPanel->SetActive(false);
     buttons->TIPObject = tipPanel;
 
-    GameObject* added = buildWindowFrame(app, canvas, "AddedFriendWindow", {520, 300}, "FRIENDS");
+    GameObject* added = kit::windowFrame(app, canvas, "AddedFriendWindow", {520, 300}, "FRIENDS");
     kit::label(app, added, "Text", {{0, 10}, {460, 60}}, "Friend request sent", 28, kit::kInk);
     kit::button(app, added, "Ok", {{0, -90}, {180, 64}}, art::uiKey("button_green"), "OK",
                 [added] { added->SetActive(false); });

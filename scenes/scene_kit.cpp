@@ -1,5 +1,8 @@
 #include "scenes/scene_kit.h"
 
+#include "art/sprite_keys.h"
+#include "scenes/input_field_text.h"
+
 namespace kit {
 
 engine::GameObject* node(engine::App& app, engine::GameObject* parent, std::string name,
@@ -58,6 +61,36 @@ engine::Button* button(engine::App& app, engine::GameObject* parent, std::string
         t->bold = true;
     }
     return clickable(object, std::move(onClick));
+}
+
+engine::GameObject* windowFrame(engine::App& app, engine::GameObject* parent,
+                                const std::string& name, engine::Vec2 size,
+                                const std::string& title) {
+    engine::GameObject* window = filler(app, parent, name);
+    picture(app, window, "Dim", {{0, 0}, {720, 1280}}, "", {0, 0, 0, 0.55f})->raycastTarget = true;
+    picture(app, window, "Frame", {{0, 0}, size}, art::uiKey("window"));
+    // Centred in the frame picture's header band (the top sixth, below a small margin).
+    label(app, window, "Title", {{0, size.y * 0.385f}, {size.x - 40, 50}}, title, 34, kWhite, true);
+    return window;
+}
+
+engine::InputField* inputField(engine::App& app, engine::GameObject* parent, std::string name,
+                               Place place, const std::string& placeholder,
+                               engine::ContentType type) {
+    engine::Image* background =
+        picture(app, parent, std::move(name), place, art::uiKey("input_field"));
+    engine::GameObject* object = background->gameObject();
+    background->raycastTarget = true;
+    auto* field = object->addComponent<engine::InputField>();
+    field->contentType = type;
+    field->placeholder = placeholder;
+    engine::Text* text = label(app, object, "Text", {{0, 0}, {place.size.x - 40, place.size.y}}, "",
+                               place.size.y * 0.4f);
+    text->align = engine::TextAlign::Left;
+    auto* view = object->addComponent<InputFieldText>();
+    view->field = field;
+    view->label = text;
+    return field;
 }
 
 } // namespace kit

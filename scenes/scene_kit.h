@@ -4,6 +4,7 @@
 #include "platform/engine/app.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/image.h"
+#include "platform/engine/ui/input_field.h"
 #include "platform/engine/ui/text.h"
 
 #include <functional>
@@ -36,6 +37,16 @@ engine::Button* button(engine::App& app, engine::GameObject* parent, std::string
                        std::function<void()> onClick);
 /// Adds a click handler to an object with a picture (icons that act as buttons).
 engine::Button* clickable(engine::GameObject* object, std::function<void()> onClick);
+
+/// A dialog over the whole screen: a dim layer that catches clicks, a frame of `size` at the
+/// centre and its title on the frame's top band.
+engine::GameObject* windowFrame(engine::App& app, engine::GameObject* parent,
+                                const std::string& name, engine::Vec2 size,
+                                const std::string& title);
+/// A one-line text entry on the field picture; shows `placeholder` while empty.
+engine::InputField* inputField(engine::App& app, engine::GameObject* parent, std::string name,
+                               Place place, const std::string& placeholder,
+                               engine::ContentType type = engine::ContentType::Standard);
 
 inline constexpr engine::Color kWhite{1, 1, 1, 1};
 inline constexpr engine::Color kInk{0.12f, 0.12f, 0.16f, 1};

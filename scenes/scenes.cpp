@@ -2,12 +2,12 @@
 
 #include "art/sprite_keys.h"
 #include "core/game_manager.h"
-#include "match/connection_lost_controller.h"
 #include "menu/my_prefs_data.h"
 #include "menu/prefs_keys.h"
 #include "online/bot_moves.h"
 #include "platform/engine/app.h"
 #include "scenes/game_scene.h"
+#include "scenes/login_scene.h"
 #include "scenes/scene_kit.h"
 
 #include <algorithm>
@@ -16,18 +16,21 @@ namespace scenes {
 
 namespace {
 
-constexpr float kSplashSeconds = 1.5f;
+// Short: the login scene shows the same splash while it signs in.
+constexpr float kSplashSeconds = 0.5f;
 
 /// How the next match scene is built; set by startLocalMatch.
 struct NextMatch {
     GameSceneOptions options;
 };
 
-/// Shows the logo, then loads the menu.
-class SplashController : public engine::Component {
+/// Shows the logo for `delay` seconds, then loads the login scene.
+class SplashLoader : public engine::Component {
 public:
+    float delay = kSplashSeconds;
+
     void Start() override {
-        Invoke("LoadNext", kSplashSeconds, [this] { app().scenes().LoadScene(kMenuScene); });
+        Invoke("LoadNext", delay, [this] { app().scenes().LoadScene(kLoginSceneIndex); });
     }
 };
 
@@ -35,26 +38,11 @@ void buildSplash(engine::App& app) {
     GameObject* canvas = kit::filler(app, nullptr, "Canvas");
     kit::picture(app, canvas, "Background", {{360, 640}, {720, 1280}, {0, 0}},
                  art::uiKey("splash"));
+    // The logo carries the game's name; the login scene's splash shows it at the same place.
     kit::picture(app, canvas, "Logo", {{360, 720}, {420, 420}, {0, 0}}, art::iconKey("logo"));
-    kit::label(app, canvas, "Title", {{360, 440}, {600, 90}, {0, 0}}, "MARBOLT", 72, kit::kWhite,
-               true);
-    canvas->addComponent<SplashController>();
-
+    canvas->addComponent<SplashLoader>();
     // The connection-lost dialog lives for the whole run.
-    if (app.findIncludingInactive("ConnectionLost") == nullptr) {
-        GameObject* lost = kit::filler(app, nullptr, "ConnectionLost");
-        GameObject* dialog = kit::filler(app, lost, "Dialog");
-        kit::picture(app, dialog, "Dim", {{0, 0}, {720, 1280}}, "", {0, 0, 0, 0.6f})
-            ->raycastTarget = true;
-        kit::picture(app, dialog, "Frame", {{0, 0}, {560, 360}}, art::uiKey("window"));
-        kit::label(app, dialog, "Text", {{0, 40}, {500, 120}}, "No internet connection.", 30,
-                   kit::kInk, true);
-        auto* controller = lost->addComponent<ConnectionLostController>();
-        controller->canvas = dialog;
-        kit::button(app, dialog, "Close", {{0, -100}, {220, 70}}, art::uiKey("button_red"), "CLOSE",
-                    [controller] { controller->closeApp(); });
-        dialog->SetActive(false);
-    }
+    buildConnectionLost(app);
 }
 
 /// The minimal menu: seats, mode and a button that starts a practice match.
@@ -124,6 +112,7 @@ void buildMenu(engine::App& app) {
 
 void registerAll(engine::App& app) {
     app.scenes().registerScene(kSplashScene, 0, buildSplash);
+    app.scenes().registerScene(kLoginScene, kLoginSceneIndex, buildLoginScene);
     app.scenes().registerScene(kMenuScene, 2, buildMenu);
     app.scenes().registerScene(
         kGameScene, 3, [](engine::App& a) { buildGameScene(a, a.singleton<NextMatch>().options); });

@@ -11,6 +11,7 @@ namespace scenes {
 
 /// Scene names and build indices.
 inline constexpr const char* kSplashScene = "Splash";
+inline constexpr int kLoginSceneIndex = 1;
 inline constexpr const char* kMenuScene = "MenuScene";
 inline constexpr const char* kGameScene = "GameScene";
 

@@ -32,12 +32,17 @@ public:
     /// What the field shows: dots for a password.
     std::string displayText() const;
 
+    /// True while the field has the keyboard focus (the window shows a caret then).
+    bool isFocused() const { return focused_; }
+
     std::vector<std::function<void(const std::string&)>> onValueChanged;
     std::vector<std::function<void(const std::string&)>> onEndEdit;
 
 private:
+    friend class PointerInput; // gives and takes the focus
     std::string accepted(const std::string& value) const;
     std::string text_;
+    bool focused_ = false;
 };
 
 } // namespace engine

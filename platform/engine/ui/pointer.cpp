@@ -148,6 +148,7 @@ InputField* PointerInput::focused() {
         return nullptr;
     }
     if (!alive->isActiveAndEnabled() || !alive->interactable) {
+        alive->focused_ = false;
         focus_ = nullptr;
         return nullptr;
     }
@@ -160,7 +161,11 @@ void PointerInput::setFocus(InputField* field) {
         return;
     }
     focus_ = field;
+    if (field != nullptr) {
+        field->focused_ = true;
+    }
     if (previous != nullptr) {
+        previous->focused_ = false;
         App::Scope scope(app_);
         previous->endEdit();
     }
@@ -183,6 +188,7 @@ void PointerInput::backspace() {
 void PointerInput::enter() {
     if (InputField* field = focused()) {
         focus_ = nullptr;
+        field->focused_ = false;
         App::Scope scope(app_);
         field->endEdit();
     }

@@ -120,5 +120,27 @@ TEST_F(PointerLifetime, DestroyedFocusedFieldTakesNoKeysAndLeavesNoFocus) {
     }
 }
 
+TEST_F(PointerLifetime, OnlyTheFieldWithTheKeyboardReadsFocused) {
+    InputField* first = field("first");
+    GameObject* second = app.createObject("second");
+    second->rect.anchorMin = second->rect.anchorMax = {0, 0};
+    second->rect.position = {100, 100};
+    second->rect.size = {100, 100};
+    InputField* other = second->addComponent<InputField>();
+
+    EXPECT_FALSE(first->isFocused());
+    pointer.click(kSpot);
+    EXPECT_TRUE(first->isFocused());
+    pointer.click({100, 100});
+    EXPECT_FALSE(first->isFocused()) << "the focus moved on";
+    EXPECT_TRUE(other->isFocused());
+    pointer.enter();
+    EXPECT_FALSE(other->isFocused()) << "Enter ends editing";
+    pointer.click({100, 100});
+    second->SetActive(false);
+    EXPECT_EQ(pointer.focused(), nullptr);
+    EXPECT_FALSE(other->isFocused()) << "a hidden field keeps no focus";
+}
+
 } // namespace
 } // namespace engine::testing
