@@ -9,12 +9,6 @@
 
 namespace engine {
 
-// Component::isActiveAndEnabled, inline: the frame loop asks it of every component every frame.
-bool App::updates(const Component& c) {
-    return c.enabled_ && !c.destroyed_ && !c.destroyRequested_ && c.gameObject_ != nullptr &&
-           c.gameObject_->activeInHierarchy_ && !c.gameObject_->pendingDestroy_;
-}
-
 App::App(AppConfig config)
     : config_(std::move(config)), console_(config_.deviceName), random_(config_.seed),
       device_(std::make_unique<HeadlessDevice>()), audio_(std::make_unique<HeadlessAudio>()) {
@@ -182,7 +176,7 @@ void App::runUpdates() {
     bool drop = false;
     for (std::size_t i = 0; i < count; ++i) {
         Component* c = updatables_[i];
-        if (c != nullptr && updates(*c)) {
+        if (c != nullptr && c->isActiveAndEnabled()) {
             c->Update();
         }
         drop = drop || c == nullptr || c->updateIsEmpty_;

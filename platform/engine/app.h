@@ -215,7 +215,6 @@ private:
     void deactivate(Component* component);
     void runStarts();
     void runUpdates();
-    static bool updates(const Component& c);
     void runRoutineWaits();
     void resumeRoutine(RoutineId id, std::coroutine_handle<> h);
     /// Destroyed, or going at the end of this frame with itself or an ancestor object.

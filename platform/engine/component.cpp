@@ -18,14 +18,6 @@ void Component::setEnabled(bool value) {
     }
 }
 
-bool Component::isActiveAndEnabled() const {
-    if (!enabled_ || destroyed_ || destroyRequested_ || gameObject_ == nullptr) {
-        return false;
-    }
-    // Objects going at the end of the frame (children of a destroyed one too) are marked.
-    return gameObject_->activeInHierarchy() && !gameObject_->pendingDestroy();
-}
-
 void Component::Invoke(std::string_view name, float delaySeconds, Callback<void()> call) {
     App& a = app();
     a.scheduler().schedule(a.preciseTime() + delaySeconds, std::move(call), this, name);

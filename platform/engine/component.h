@@ -39,7 +39,8 @@ public:
 
     bool enabled() const { return enabled_; }
     void setEnabled(bool value);
-    /// Enabled, on an object active in the hierarchy, and not being destroyed.
+    /// Enabled, on an object active in the hierarchy, and not being destroyed (defined with
+    /// GameObject, in game_object.h).
     bool isActiveAndEnabled() const;
     bool destroyed() const { return destroyed_; }
 

@@ -157,4 +157,14 @@ private:
     bool pendingDestroy_ = false;
 };
 
+// Here rather than in the component's file, where GameObject is not yet known: inline, as the
+// frame loop asks it of every component every frame.
+inline bool Component::isActiveAndEnabled() const {
+    if (!enabled_ || destroyed_ || destroyRequested_ || gameObject_ == nullptr) {
+        return false;
+    }
+    // Objects going at the end of the frame (children of a destroyed one too) are marked.
+    return gameObject_->activeInHierarchy() && !gameObject_->pendingDestroy();
+}
+
 } // namespace engine

@@ -1,5 +1,7 @@
 #include "platform/engine/ui/toggle.h"
 
+#include "platform/engine/game_object.h"
+
 namespace engine {
 
 void Toggle::setIsOn(bool value) {
