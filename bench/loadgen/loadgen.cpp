@@ -63,6 +63,7 @@ struct Settings {
     std::string dataDir;
     double connectRate = 2000;
     int clientsPerAddress = 16;
+    int addressOffset = 0;
     double pingSeconds = 2;
     double holdSeconds = 12;
     double floorSeconds = 2;
@@ -441,6 +442,9 @@ int main(int argc, char** argv) {
     app.add_option("--clients-per-address", s.clientsPerAddress,
                    "clients sharing one loopback source address")
         ->capture_default_str();
+    app.add_option("--address-offset", s.addressOffset,
+                   "first source address (so that several generators use different ones)")
+        ->capture_default_str();
     app.add_option("--ping-seconds", s.pingSeconds, "idle mode: keep-alive interval")
         ->capture_default_str();
     app.add_option("--hold", s.holdSeconds,
@@ -537,7 +541,7 @@ int main(int argc, char** argv) {
         // Spread over loopback source addresses, as players come from many: the server caps
         // sockets per address before their hello.
         const auto source =
-            asio::ip::make_address_v4(0x7f010000u + static_cast<unsigned>(i / s.clientsPerAddress));
+            asio::ip::make_address_v4(0x7f010000u + static_cast<unsigned>(s.addressOffset + i / s.clientsPerAddress));
         clients.push_back(std::make_shared<Client>(*ios[static_cast<std::size_t>(i) % ios.size()],
                                                    run, i, target, source));
     }

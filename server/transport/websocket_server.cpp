@@ -58,7 +58,7 @@ bool expected(const beast::error_code& ec) {
 struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
     Impl(Server& c, WebSocketOptions o)
         : core(c), options(std::move(o)), io(std::max(1, options.threads)),
-          coreStrand(asio::make_strand(io)), acceptor(io), tickTimer(coreStrand),
+          coreStrand(asio::make_strand(io)), acceptor(io), acceptPause(io), tickTimer(coreStrand),
           preHello(core.config().limits.maxPreHelloSockets,
                    core.config().limits.maxPreHelloSocketsPerAddress) {
         const tcp::endpoint endpoint(asio::ip::make_address(options.bind), options.port);
@@ -291,7 +291,8 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         /// Counted among the sockets without a hello, which may push out older ones.
         void admit() {
             std::vector<std::shared_ptr<PreHelloSockets::Holder>> evicted;
-            preHelloId_ = owner_->preHello.admit(peer_, weak_from_this(), evicted);
+            preHelloId_ = owner_->preHello.admit(peer_, weak_from_this(), evicted,
+                                                 std::chrono::steady_clock::now());
             for (const auto& holder : evicted)
                 holder->evict();
         }
@@ -417,6 +418,19 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
     };
 
     void accept() {
+        if (stopping)
+            return;
+        if (!preHello.hasRoom(std::chrono::steady_clock::now(),
+                              core.config().limits.preHelloGrace)) {
+            // The cap is full of sockets that just came: a burst of players about to say hello.
+            // The next ones wait in the backlog rather than push those out.
+            acceptPause.expires_after(std::chrono::milliseconds(1));
+            acceptPause.async_wait([self = shared_from_this()](beast::error_code ec) {
+                if (!ec)
+                    self->accept();
+            });
+            return;
+        }
         // With one I/O thread every socket shares the core's strand; otherwise each gets its own.
         const Strand strand = options.threads <= 1 ? coreStrand : asio::make_strand(io);
         acceptor.async_accept(strand, [self = shared_from_this()](beast::error_code ec,
@@ -484,6 +498,7 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
     asio::io_context io;
     Strand coreStrand;
     tcp::acceptor acceptor;
+    asio::steady_timer acceptPause; ///< accept() is its only user: one accept runs at a time
     asio::steady_timer tickTimer;
     PreHelloSockets preHello;
     std::optional<asio::signal_set> signals;

@@ -193,6 +193,33 @@ private:
     rlimit saved_{};
 };
 
+TEST(PreHelloSockets, AFullCapOfYoungSocketsHasNoRoomUntilTheOldestAges) {
+    using namespace std::chrono_literals;
+    const PreHelloSockets::Time t0{std::chrono::seconds(100)};
+    struct Case {
+        const char* what;
+        std::vector<std::chrono::milliseconds> admittedAt; ///< after t0; total cap 3
+        std::chrono::milliseconds now;
+        bool room;
+    };
+    const std::vector<Case> cases = {
+        {"below the cap", {0ms, 0ms}, 0ms, true},
+        {"full of young sockets", {0ms, 10ms, 20ms}, 500ms, false},
+        {"the oldest just reached the grace", {0ms, 10ms, 20ms}, 1000ms, true},
+        {"only the oldest counts", {0ms, 900ms, 950ms}, 1001ms, true},
+    };
+    for (const auto& c : cases) {
+        PreHelloSockets sockets(3, 8);
+        std::vector<std::shared_ptr<Evictable>> holders;
+        for (const auto at : c.admittedAt) {
+            holders.push_back(std::make_shared<Evictable>());
+            std::vector<std::shared_ptr<PreHelloSockets::Holder>> evicted;
+            sockets.admit("a", holders.back(), evicted, t0 + at);
+        }
+        EXPECT_EQ(sockets.hasRoom(t0 + c.now, 1000ms), c.room) << c.what;
+    }
+}
+
 /// Descriptors this process has open now.
 int openDescriptors() {
     int count = 0;
@@ -208,6 +235,7 @@ server::Config capped(std::size_t total, std::size_t perAddress) {
     server::Config config;
     config.limits.maxPreHelloSockets = total;
     config.limits.maxPreHelloSocketsPerAddress = perAddress;
+    config.limits.preHelloGrace = std::chrono::milliseconds(0); // over a cap, one goes at once
     config.limits.requestTimeout = std::chrono::minutes(5);
     config.limits.handshakeTimeout = std::chrono::minutes(5);
     config.limits.idleTimeout = std::chrono::minutes(5);
@@ -272,6 +300,26 @@ TEST(PreHelloCaps, TheTotalCapTakesFromTheAddressHoldingMost) {
     h.settle();
     EXPECT_EQ(openFrom("127.0.0.2") + openFrom("127.0.0.3") + openFrom("127.0.0.4"), 7);
     EXPECT_EQ(openFrom("127.0.0.4"), 3);
+}
+
+TEST(PreHelloCaps, ABurstOfPlayersOverTheTotalCapAllGetIn) {
+    // Every player connects at once; far more sockets than the cap are on their way to a hello.
+    constexpr int kPlayers = 48;
+    auto config = capped(4, 64);
+    config.limits.preHelloGrace = std::chrono::minutes(5); // none is ever old enough to go
+    WebSocketHarness h(config);
+    std::vector<Device*> players;
+    for (int i = 0; i < kPlayers; ++i) {
+        auto& d = h.device("p" + std::to_string(i));
+        d.rooms->connect({h.address(), d.user, h.token(d.user), "1.4"});
+        players.push_back(&d);
+    }
+    const auto connected = [&] {
+        return std::count_if(players.begin(), players.end(),
+                             [](const Device* d) { return d->rooms->isConnected(); });
+    };
+    ASSERT_TRUE(h.runUntil([&] { return connected() == kPlayers; })) << connected();
+    EXPECT_EQ(h.core().metrics().preHelloDropped.load(), 0u);
 }
 
 /// A client that joins a room and then never reads again, with a small receive window.
