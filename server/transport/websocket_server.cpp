@@ -206,6 +206,9 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
                                        self->owner_->core.receive(self->id_, kind, frame);
                                    });
                     }
+                    // The buffer is filled only once a message arrives: a player waiting for
+                    // the next one holds none (most connections, most of the time).
+                    self->buffer_.shrink_to_fit();
                     self->read();
                 }));
         }

@@ -96,6 +96,33 @@ TEST(OutgoingFrames, ABurstLeavesNoLargeBufferBehind) {
     EXPECT_GT(messages, 1u);                                // a joined message is bounded
     EXPECT_EQ(bytes, kFrames * 100 + (kFrames - messages)); // every frame once, '\n' between
     EXPECT_EQ(out.heldBytes(), 0u);
+    EXPECT_LE(out.queueCapacity(), OutgoingFrames::kKeptQueueSlots);
+}
+
+TEST(OutgoingFrames, AQueueThatNeverEmptiesKeepsOrderAndFewSlots) {
+    // Binary frames go out one message each, so the queue is taken slowly while it refills.
+    OutgoingFrames out(1 << 20);
+    int pushed = 0;
+    std::vector<std::string> written;
+    const auto push = [&] {
+        ASSERT_TRUE(
+            out.push(Kind::Binary, std::make_shared<const std::string>(std::to_string(pushed++))));
+    };
+    for (int i = 0; i < 10; ++i)
+        push();
+    for (int turn = 0; turn < 5000; ++turn) {
+        push();
+        Kind kind{};
+        written.emplace_back(out.take(kind));
+        out.written();
+        EXPECT_LE(out.queueCapacity(), 4 * OutgoingFrames::kKeptQueueSlots) << turn;
+    }
+    for (std::size_t i = 0; i < written.size(); ++i)
+        ASSERT_EQ(written[i], std::to_string(i));
+    std::size_t stillQueued = 0;
+    for (int i = static_cast<int>(written.size()); i < pushed; ++i)
+        stillQueued += std::to_string(i).size();
+    EXPECT_EQ(out.heldBytes(), stillQueued);
 }
 
 /// A holder that remembers it was told to go.
