@@ -92,7 +92,7 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
             ws_.set_option(websocket::stream_base::timeout{std::chrono::seconds(5),
                                                            websocket::stream_base::none(), false});
             ws_.read_message_max(owner_->core.config().limits.maxFrameBytes);
-            beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true));
+            ws_.next_layer().set_option(tcp::no_delay(true));
             ws_.async_accept(request, asio::bind_executor(strand_, [self = shared_from_this()](
                                                                        beast::error_code ec) {
                                  if (ec)
@@ -105,10 +105,16 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
             // With one I/O thread the session shares the core's strand: no hop per delivery.
             if (strand_.running_in_this_thread())
                 return queue(kind, std::move(frame));
-            asio::post(strand_,
-                       [self = shared_from_this(), kind, frame = std::move(frame)]() mutable {
-                           self->queue(kind, std::move(frame));
-                       });
+            // From the core's strand: frames wait in the inbox, and one hop to the socket's
+            // strand takes all that came meanwhile, in the order they came.
+            bool first = false;
+            {
+                const std::lock_guard lock(inboxMutex_);
+                first = inbox_.empty();
+                inbox_.push_back({kind, std::move(frame)});
+            }
+            if (first)
+                asio::post(strand_, [self = shared_from_this()] { self->takeInbox(); });
         }
 
         void close() override {
@@ -133,6 +139,16 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         }
 
     private:
+        void takeInbox() {
+            {
+                const std::lock_guard lock(inboxMutex_);
+                taken_.swap(inbox_);
+            }
+            for (auto& [kind, frame] : taken_)
+                queue(kind, std::move(frame));
+            taken_.clear();
+        }
+
         void closeAfterQueued() {
             if (closing_ || gone_)
                 return;
@@ -206,9 +222,6 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
                                        self->owner_->core.receive(self->id_, kind, frame);
                                    });
                     }
-                    // The buffer is filled only once a message arrives: a player waiting for
-                    // the next one holds none (most connections, most of the time).
-                    self->buffer_.shrink_to_fit();
                     self->read();
                 }));
         }
@@ -259,14 +272,14 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
                 return;
             closing_ = true;
             beast::error_code ignored;
-            beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
-            beast::get_lowest_layer(ws_).socket().close(ignored);
+            ws_.next_layer().shutdown(tcp::socket::shutdown_both, ignored);
+            ws_.next_layer().close(ignored);
         }
 
         std::shared_ptr<Impl> owner_;
         Strand strand_;
-        bool sharedStrand_ = false; ///< one I/O thread: the session runs on the core's strand
-        websocket::stream<Stream> ws_;
+        bool sharedStrand_ = false;    ///< one I/O thread: the session runs on the core's strand
+        websocket::stream<Socket> ws_; ///< no stream layer between: its own timer keeps deadlines
         beast::flat_buffer buffer_;
         OutgoingFrames out_;
         const PreHelloSockets::Id preHelloId_;
@@ -276,6 +289,9 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         bool flushPending_ = false;
         bool closing_ = false;
         bool gone_ = false;
+        std::mutex inboxMutex_;
+        std::vector<std::pair<protocol::FrameKind, SharedFrame>> inbox_; ///< under inboxMutex_
+        std::vector<std::pair<protocol::FrameKind, SharedFrame>> taken_; ///< on the strand
     };
 
     // ---- one HTTP request, or the start of a WebSocket ---------------------------------------
