@@ -200,11 +200,17 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         }
 
         void read() {
-            ws_.async_read(
-                buffer_, asio::bind_executor(strand_, [self = shared_from_this()](
-                                                          beast::error_code ec, std::size_t) {
+            // The buffer is prepared before the wait: a player between messages (most of them,
+            // most of the time) holds a small one; the rest of a larger message grows it.
+            const std::size_t limit = buffer_.size() == 0 ? kFirstReadBytes : kMaxReadBytes;
+            ws_.async_read_some(
+                buffer_, limit,
+                asio::bind_executor(strand_, [self = shared_from_this()](beast::error_code ec,
+                                                                         std::size_t) {
                     if (ec)
                         return self->readFailed(ec);
+                    if (!self->ws_.is_message_done())
+                        return self->read();
                     const auto kind = self->ws_.got_binary() ? protocol::FrameKind::Binary
                                                              : protocol::FrameKind::Text;
                     if (self->sharedStrand_) {
@@ -222,6 +228,8 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
                                        self->owner_->core.receive(self->id_, kind, frame);
                                    });
                     }
+                    if (self->buffer_.capacity() > kKeptReadBytes)
+                        self->buffer_.shrink_to_fit(); // a large message leaves no large buffer
                     self->read();
                 }));
         }
@@ -275,6 +283,10 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
             ws_.next_layer().shutdown(tcp::socket::shutdown_both, ignored);
             ws_.next_layer().close(ignored);
         }
+
+        static constexpr std::size_t kFirstReadBytes = 512;
+        static constexpr std::size_t kMaxReadBytes = 64 * 1024;
+        static constexpr std::size_t kKeptReadBytes = 4 * 1024;
 
         std::shared_ptr<Impl> owner_;
         Strand strand_;

@@ -329,6 +329,27 @@ TEST(PreHelloCaps, TheTotalCapTakesFromTheAddressHoldingMost) {
     EXPECT_EQ(openFrom("127.0.0.4"), 3);
 }
 
+TEST(WebSocketReads, MessagesOfEverySizeArriveWholeAndInOrder) {
+    // A socket reads a small piece first and the rest of a larger message after it.
+    WebSocketHarness h;
+    auto& a = h.connected("a");
+    auto& b = h.connected("b");
+    ASSERT_TRUE(a.rooms->createRoom(std::string("r"), {}));
+    ASSERT_TRUE(h.runUntil([&] { return a.rooms->inRoom(); }));
+    ASSERT_TRUE(b.rooms->joinRoom("r"));
+    ASSERT_TRUE(h.runUntil([&] { return b.rooms->inRoom(); }));
+    std::vector<std::string> expected;
+    for (const std::size_t size : {1, 400, 470, 511, 512, 513, 1500, 4097, 9000, 16000}) {
+        std::string content(size, 'x');
+        for (std::size_t i = 0; i < size; i += 97)
+            content[i] = static_cast<char>('a' + i % 26); // a cut or a repeat would show
+        ASSERT_TRUE(a.rooms->raiseEvent(7, content));
+        expected.push_back("event 7 text:" + content + " from 1");
+    }
+    ASSERT_TRUE(h.runUntil([&] { return b.roomsLog.events.size() >= expected.size(); }));
+    EXPECT_EQ(b.roomsLog.events, expected);
+}
+
 TEST(PreHelloCaps, ABurstOfPlayersOverTheTotalCapAllGetIn) {
     // Every player connects at once; far more sockets than the cap are on their way to a hello.
     constexpr int kPlayers = 48;
