@@ -363,8 +363,8 @@ bool waitFor(const std::function<bool()>& pred, double seconds) {
     return true;
 }
 
-/// Starts the clients at the settings' pace; false when the run is out of time.
-bool openPaced(const std::vector<std::shared_ptr<Client>>& clients,
+/// Starts the clients at the settings' pace.
+void openPaced(const std::vector<std::shared_ptr<Client>>& clients,
                const std::vector<std::unique_ptr<asio::io_context>>& ios,
                const std::vector<std::size_t>& which, const Settings& s) {
     const auto start = std::chrono::steady_clock::now();
@@ -376,7 +376,6 @@ bool openPaced(const std::vector<std::shared_ptr<Client>>& clients,
         const auto i = which[n];
         asio::post(*ios[i % ios.size()], [client = clients[i]] { client->start(); });
     }
-    return true;
 }
 
 struct Latency {
@@ -540,8 +539,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < s.clients; ++i) {
         // Spread over loopback source addresses, as players come from many: the server caps
         // sockets per address before their hello.
-        const auto source =
-            asio::ip::make_address_v4(0x7f010000u + static_cast<unsigned>(s.addressOffset + i / s.clientsPerAddress));
+        const auto source = asio::ip::make_address_v4(
+            0x7f010000u + static_cast<unsigned>(s.addressOffset + i / s.clientsPerAddress));
         clients.push_back(std::make_shared<Client>(*ios[static_cast<std::size_t>(i) % ios.size()],
                                                    run, i, target, source));
     }
@@ -558,7 +557,8 @@ int main(int argc, char** argv) {
     const auto settledOf = [&](std::size_t count) {
         return [&run, &s, count] {
             const int done = s.idle ? run.welcomed.load() : run.inRoom.load();
-            return static_cast<std::size_t>(done + run.failed.load()) >= count;
+            return static_cast<std::size_t>(done) + static_cast<std::size_t>(run.failed.load()) >=
+                   count;
         };
     };
     openPaced(clients, ios, first, s);
