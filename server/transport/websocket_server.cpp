@@ -374,6 +374,7 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
             // The core answers on its strand; the answer comes back to this socket's strand.
             HttpRequest core{std::string(request.method_string()), std::string(request.target()),
                              std::move(request.body())};
+            core.peerAddress = peer_;
             for (const auto& field : request)
                 core.headers.emplace_back(field.name_string(), field.value());
             const auto version = request.version();
@@ -512,6 +513,11 @@ void WebSocketServer::start() {
     if (d.started)
         return;
     d.started = true;
+    // Answers of the services' own threads (store, password hashing) run on the core's strand.
+    d.core.setWaker([weak = std::weak_ptr<Impl>(impl_)] {
+        if (auto self = weak.lock())
+            asio::post(self->coreStrand, [self] { self->core.runPosted(); });
+    });
     d.accept();
     asio::post(d.coreStrand, [self = impl_] { self->tick(); });
     for (int i = 0; i < std::max(1, d.options.threads); ++i)
@@ -547,6 +553,7 @@ void WebSocketServer::stop() {
         log::warn("stop_deadline_passed", {{"sockets_open", std::to_string(left)}});
     else
         log::info("all_sockets_closed");
+    d.core.setWaker({});
     d.io.stop();
     for (auto& thread : d.threads)
         thread.join();
