@@ -11,7 +11,7 @@ ServiceTable standardServices() {
     return standardServices(backend::BackendOptions{});
 }
 
-ServiceTable standardServices(backend::BackendOptions backendOptions) {
+ServiceTable standardServices(const backend::BackendOptions& backendOptions) {
     return {
         {"backend",
          [backendOptions](const ServiceContext& c) {

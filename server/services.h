@@ -10,6 +10,6 @@ namespace server {
 /// store in the config's data folder (memory without one).
 ServiceTable standardServices();
 /// The same with the backend's settings (its data folder is the config's when left empty).
-ServiceTable standardServices(backend::BackendOptions backendOptions);
+ServiceTable standardServices(const backend::BackendOptions& backendOptions);
 
 } // namespace server

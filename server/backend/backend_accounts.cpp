@@ -78,7 +78,7 @@ void BackendService::customIdLogin(const CustomIdLogin& call, Reply reply) {
     });
 }
 
-void BackendService::emailLogin(const EmailLogin& call, Reply reply) {
+void BackendService::emailLogin(const EmailLogin& call, const Reply& reply) {
     const auto refused = [this, reply] {
         metrics_.failedLogins.fetch_add(1, std::memory_order_relaxed);
         reply(failure(BackendError::InvalidEmailOrPassword, "wrong e-mail address or password"));
@@ -149,7 +149,7 @@ void BackendService::emailLogin(const EmailLogin& call, Reply reply) {
         });
 }
 
-void BackendService::registration(const Registration& call, Reply reply) {
+void BackendService::registration(const Registration& call, const Reply& reply) {
     if (!isValidEmail(call.email))
         return reply(failure(BackendError::InvalidEmailAddress, "not an e-mail address"));
     if (auto problem = passwordProblem(call.password, options_.limits))
@@ -192,7 +192,7 @@ void BackendService::registration(const Registration& call, Reply reply) {
         });
 }
 
-void BackendService::socialLogin(const SocialLogin& call, Reply reply) {
+void BackendService::socialLogin(const SocialLogin& call, const Reply& reply) {
     auto identity = socialIdentity(call.accessToken);
     if (auto* problem = std::get_if<BackendFailure>(&identity)) {
         metrics_.failedLogins.fetch_add(1, std::memory_order_relaxed);

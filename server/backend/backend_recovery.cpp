@@ -28,7 +28,7 @@ bool isLoopbackHost(std::string_view host) {
 } // namespace
 
 void BackendService::recoveryMail(const RecoveryMailRequest& call, const HttpRequest& request,
-                                  Reply reply) {
+                                  const Reply& reply) {
     if (!isValidEmail(call.email))
         return reply(
             BackendFailure{BackendError::InvalidEmailAddress, std::string(kUnknownAddress)});

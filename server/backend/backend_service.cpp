@@ -104,7 +104,7 @@ void BackendService::addRoutes(HttpRoutes& routes) {
                [this](const HttpRequest& request, HttpResponder respond) {
                    serve(request, std::move(respond));
                });
-    routes.add("/recover", [this](const HttpRequest& request, HttpResponder respond) {
+    routes.add("/recover", [this](const HttpRequest& request, const HttpResponder& respond) {
         recoveryPage(request, respond);
     });
 }
@@ -145,7 +145,7 @@ void BackendService::serve(const HttpRequest& request, HttpResponder respond) {
             return reply(std::move(*failure));
         if (!withinBudget(request.peerAddress, "recover:" + normalisedEmail(mail.email)))
             return reply(BackendFailure{BackendError::TooManyRequests, "too many requests"});
-        return recoveryMail(mail, request, std::move(reply));
+        return recoveryMail(mail, request, reply);
     }
     dispatch(std::move(call), request.peerAddress, std::move(reply));
 }
@@ -168,20 +168,20 @@ void BackendService::dispatch(BackendRequest request, const std::string& address
                     return reply(std::move(*failure));
                 if (!withinBudget(address, "email:" + normalisedEmail(call.email)))
                     return reply(BackendFailure{BackendError::TooManyRequests, "too many logins"});
-                emailLogin(call, std::move(reply));
+                emailLogin(call, reply);
             } else if constexpr (std::is_same_v<Call, Registration>) {
                 if (auto failure = checkTitle(call.titleId))
                     return reply(std::move(*failure));
                 if (!withinBudget(address, "email:" + normalisedEmail(call.email)))
                     return reply(
                         BackendFailure{BackendError::TooManyRequests, "too many registrations"});
-                registration(call, std::move(reply));
+                registration(call, reply);
             } else if constexpr (std::is_same_v<Call, SocialLogin>) {
                 if (auto failure = checkTitle(call.titleId))
                     return reply(std::move(*failure));
                 if (!withinBudget(address, "social:" + hasher_.hash(call.accessToken).hex()))
                     return reply(BackendFailure{BackendError::TooManyRequests, "too many logins"});
-                socialLogin(call, std::move(reply));
+                socialLogin(call, reply);
             } else if constexpr (std::is_same_v<Call, RecoveryMailRequest>) {
                 reply(BackendFailure{BackendError::InternalError, "recovery is served apart"});
             } else if constexpr (std::is_same_v<Call, SocialLink>) {

@@ -87,9 +87,9 @@ private:
 
     // accounts (backend_accounts.cpp)
     void customIdLogin(const CustomIdLogin& call, Reply reply);
-    void emailLogin(const EmailLogin& call, Reply reply);
-    void registration(const Registration& call, Reply reply);
-    void socialLogin(const SocialLogin& call, Reply reply);
+    void emailLogin(const EmailLogin& call, const Reply& reply);
+    void registration(const Registration& call, const Reply& reply);
+    void socialLogin(const SocialLogin& call, const Reply& reply);
     void socialLink(const SocialLink& call, const std::string& ticket, Reply reply);
     void displayName(const DisplayNameChange& call, const std::string& ticket, Reply reply);
     void multiplayerToken(const std::string& ticket, Reply reply);
@@ -101,7 +101,8 @@ private:
     void addFriend(const FriendAdd& call, const std::string& ticket, Reply reply);
     void removeFriend(const FriendRemove& call, const std::string& ticket, Reply reply);
     // recovery (backend_recovery.cpp)
-    void recoveryMail(const RecoveryMailRequest& call, const HttpRequest& request, Reply reply);
+    void recoveryMail(const RecoveryMailRequest& call, const HttpRequest& request,
+                      const Reply& reply);
     void recoveryPage(const HttpRequest& request, const HttpResponder& respond);
 
     /// Runs `work` on the writer thread and `reply` with its outcome on the strand.

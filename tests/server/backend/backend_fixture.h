@@ -67,10 +67,10 @@ inline server::backend::BackendOptions testOptions() {
 class Backend {
 public:
     explicit Backend(const std::filesystem::path& dataDir,
-                     server::backend::BackendOptions options = testOptions(),
+                     const server::backend::BackendOptions& options = testOptions(),
                      server::Config config = {})
-        : key_(server::randomKey()), core_(withData(config, dataDir), clock_, key_,
-                                           server::standardServices(std::move(options))) {
+        : key_(server::randomKey()), core_(withData(std::move(config), dataDir), clock_, key_,
+                                           server::standardServices(options)) {
         core_.setWaker([this] {
             std::lock_guard lock(mutex_);
             ++wakes_;
@@ -80,7 +80,7 @@ public:
     ~Backend() { core_.setWaker({}); }
 
     /// Sends a request; `done` runs on this thread once the core answers.
-    void send(server::HttpRequest request, std::function<void(server::HttpResponse)> done) {
+    void send(const server::HttpRequest& request, std::function<void(server::HttpResponse)> done) {
         core_.http(request, [this, done = std::move(done)](server::HttpResponse response) {
             done(std::move(response));
             std::lock_guard lock(mutex_);
@@ -101,9 +101,9 @@ public:
         }
     }
 
-    server::HttpResponse http(server::HttpRequest request) {
+    server::HttpResponse http(const server::HttpRequest& request) {
         std::optional<server::HttpResponse> response;
-        send(std::move(request), [&](server::HttpResponse r) { response = std::move(r); });
+        send(request, [&](server::HttpResponse r) { response = std::move(r); });
         runUntil([&] { return response.has_value(); });
         return std::move(*response);
     }

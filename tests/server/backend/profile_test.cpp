@@ -143,7 +143,7 @@ TEST(BackendProfile, TheLastAcknowledgedOfConcurrentWritesWins) {
         backend.send(Backend::request("UpdateUserData",
                                       {{"Data", {{"Coins", value + std::string(500, 'x')}}}},
                                       i % 2 ? second : first),
-                     [&, value](server::HttpResponse r) {
+                     [&, value](const server::HttpResponse& r) {
                          ++answered;
                          if (r.status == 200)
                              acknowledged.push_back(value);
