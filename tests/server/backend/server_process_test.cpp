@@ -187,6 +187,47 @@ TEST(ServerProcess, APlayerRegistersLogsInEveryWayBefriendsAndEntersTheRooms) {
     EXPECT_EQ(running.stop(), 0);
 }
 
+TEST(ServerProcess, OneConnectionCarriesManyRequests) {
+    server::storage::TempFolder data;
+    Server running(data.path());
+    boost::asio::io_context io;
+    beast::tcp_stream stream(io);
+    stream.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), running.port()));
+    beast::flat_buffer buffer;
+    std::string ticket;
+    for (int i = 0; i < 3; ++i) {
+        http::request<http::string_body> req{
+            http::verb::post, i == 0 ? "/backend/LoginWithCustomID" : "/backend/GetUserData", 11};
+        req.set(http::field::host, "127.0.0.1");
+        if (i == 0) {
+            req.body() =
+                json{{"TitleId", "T1"}, {"CustomId", "keep"}, {"CreateAccount", true}}.dump();
+        } else {
+            req.body() = "{}";
+            req.set(http::field::authorization, "Bearer " + ticket);
+        }
+        req.prepare_payload();
+        http::write(stream, req);
+        http::response<http::string_body> res;
+        http::read(stream, buffer, res);
+        ASSERT_EQ(res.result_int(), 200u) << res.body();
+        EXPECT_TRUE(res.keep_alive());
+        if (i == 0)
+            ticket = json::parse(res.body())["SessionTicket"];
+    }
+    // A client that says close gets its answer and the end of the connection.
+    http::request<http::string_body> last{http::verb::get, "/healthz", 11};
+    last.set(http::field::host, "127.0.0.1");
+    last.keep_alive(false);
+    http::write(stream, last);
+    http::response<http::string_body> res;
+    http::read(stream, buffer, res);
+    EXPECT_FALSE(res.keep_alive());
+    beast::error_code ec;
+    http::read(stream, buffer, res, ec);
+    EXPECT_EQ(ec, http::error::end_of_stream);
+}
+
 TEST(ServerProcess, AcknowledgedProfileWritesSurviveAKill) {
     server::storage::TempFolder data;
     constexpr int kClients = 4;
