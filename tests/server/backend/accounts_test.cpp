@@ -1,6 +1,7 @@
 // Registration and logins of every kind, and what a session ticket must be.
 #include <gtest/gtest.h>
 
+#include "server/storage/sqlite_store.h"
 #include "tests/server/backend/backend_fixture.h"
 
 namespace backend_test {
@@ -261,6 +262,53 @@ TEST(BackendAccounts, BadRequestsAreRefusedWithTheirCodes) {
         EXPECT_EQ(json::parse(raw.body).value("error", ""), c.error);
         EXPECT_EQ(raw.contentType, "application/json");
     }
+}
+
+} // namespace
+} // namespace backend_test
+
+namespace backend_test {
+namespace {
+
+TEST(BackendAccounts, ALoginRehashesAPasswordOfOlderSettings) {
+    server::storage::TempFolder data;
+    const json login = {{"TitleId", "T1"}, {"Email", "old@example.com"}, {"Password", "secret1"}};
+    {
+        Backend backend(data.path());
+        ASSERT_EQ(backend.call("RegisterPlayFabUser", login).status, 200);
+    }
+    const auto storedHash = [&] {
+        server::storage::SqliteStore store(server::storage::SqliteStore::fileIn(data.path()));
+        return store.accountByEmail("old@example.com")->passwordHash;
+    };
+    const auto before = storedHash();
+    auto raised = testOptions();
+    raised.passwords.memoryBytes *= 2;
+    {
+        Backend backend(data.path(), raised);
+        EXPECT_EQ(backend.call("LoginWithEmailAddress", login).status, 200);
+    }
+    const auto after = storedHash();
+    EXPECT_NE(after, before);
+    EXPECT_FALSE(server::backend::PasswordHasher(raised.passwords).needsRehash(after));
+    Backend backend(data.path(), raised);
+    EXPECT_EQ(backend.call("LoginWithEmailAddress", login).status, 200);
+}
+
+TEST(BackendAccounts, MetricsCountLoginsWritesAndErrorsByName) {
+    server::storage::TempFolder data;
+    Backend backend(data.path());
+    const auto ticket = backend.guest("device").second;
+    backend.call("UpdateUserData", {{"Data", {{"A", "1"}}}}, ticket);
+    backend.call("GetUserData", json::object(), "forged");
+    backend.call("GetUserData", json::object(), "forged");
+    const auto metrics = backend.http({"GET", "/metrics", ""}).body;
+    for (const auto* line :
+         {"marbolt_backend_logins_total 1\n", "marbolt_backend_registrations_total 1\n",
+          "marbolt_backend_data_writes_total 1\n",
+          "marbolt_backend_errors_total{error=\"NotAuthenticated\"} 2\n",
+          "marbolt_store_commit_seconds_bucket{le=\"+Inf\"}"})
+        EXPECT_NE(metrics.find(line), std::string::npos) << line << "\n" << metrics;
 }
 
 } // namespace
