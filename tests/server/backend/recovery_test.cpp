@@ -100,7 +100,7 @@ TEST_F(Recovery, TheLinkSetsANewPasswordOnceAndEndsTheOldSessions) {
     const auto refused = backend.hello(account, oldToken);
     ASSERT_FALSE(refused.empty());
     EXPECT_NE(refused.front().find("\"error\""), std::string::npos) << refused.front();
-    backend.clock().advance(std::chrono::seconds(5));
+    // Within the second of the recovery still.
     const auto newToken = backend.call("GetPhotonAuthenticationToken", json::object(),
                                        fresh.body["SessionTicket"].get<std::string>());
     const auto welcomed =
