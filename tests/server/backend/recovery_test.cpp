@@ -109,6 +109,34 @@ TEST_F(Recovery, TheLinkSetsANewPasswordOnceAndEndsTheOldSessions) {
     EXPECT_NE(welcomed.front().find("welcome"), std::string::npos) << welcomed.front();
 }
 
+TEST(RecoveryRestart, ARestartDoesNotBringTheEndedSessionsBack) {
+    server::storage::TempFolder data;
+    const auto key = server::randomKey();
+    std::string account, oldToken;
+    {
+        Backend backend(data.path(), testOptions(), {}, key);
+        const auto made =
+            backend.call("RegisterPlayFabUser",
+                         {{"TitleId", "T1"}, {"Email", kEmail}, {"Password", "old-pass"}});
+        account = made.body["PlayFabId"];
+        oldToken = backend
+                       .call("GetPhotonAuthenticationToken", json::object(),
+                             made.body["SessionTicket"].get<std::string>())
+                       .body["PhotonCustomAuthenticationToken"];
+        backend.clock().advance(std::chrono::seconds(5));
+        backend.call("SendAccountRecoveryEmail", {{"TitleId", "T1"}, {"Email", kEmail}});
+        server::HttpRequest post{"POST", "/recover",
+                                 "token=" + recoveryTokenIn(lastMail(data.path())) +
+                                     "&password=new-pass&again=new-pass"};
+        ASSERT_EQ(backend.http(post).status, 200);
+    }
+    // The same folder and key, a fresh process: the clock starts over, the file remembers.
+    Backend restarted(data.path(), testOptions(), {}, key);
+    const auto refused = restarted.hello(account, oldToken);
+    ASSERT_FALSE(refused.empty());
+    EXPECT_NE(refused.front().find("session ended"), std::string::npos) << refused.front();
+}
+
 TEST_F(Recovery, ALinkExpiresAfterAnHour) {
     ASSERT_EQ(askMail().status, 200);
     const auto token = recoveryTokenIn(lastMail(data.path()));
