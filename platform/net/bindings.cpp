@@ -53,4 +53,16 @@ std::unique_ptr<ChatClient> makeMemoryChatClient(MemoryNetwork& network, LinkQua
                                                 clock);
 }
 
+std::unique_ptr<HttpBackendClient> makeHttpBackendClient(const std::string& address,
+                                                         std::chrono::milliseconds timeout) {
+    return std::make_unique<HttpBackendClient>(makeSocketHttpChannel(address, timeout));
+}
+
+std::unique_ptr<HttpBackendClient>
+makeMemoryBackendClient(MemoryNetwork& network, const std::string& address, LinkQuality toServer,
+                        LinkQuality toClient, std::chrono::milliseconds timeout) {
+    return std::make_unique<HttpBackendClient>(
+        makeMemoryHttpChannel(network, address, toServer, toClient, timeout));
+}
+
 } // namespace net
