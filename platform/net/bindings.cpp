@@ -65,4 +65,25 @@ makeMemoryBackendClient(MemoryNetwork& network, const std::string& address, Link
         makeMemoryHttpChannel(network, address, toServer, toClient, timeout));
 }
 
+std::unique_ptr<HttpSocialClient> makeHttpSocialClient(const std::string& address,
+                                                       const std::string& appId,
+                                                       std::chrono::milliseconds timeout) {
+    return std::make_unique<HttpSocialClient>(makeSocketHttpChannel(address, timeout), appId, [] {
+        return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                        std::chrono::system_clock::now().time_since_epoch())
+                                        .count());
+    });
+}
+
+std::unique_ptr<HttpSocialClient>
+makeMemorySocialClient(MemoryNetwork& network, const std::string& address, const std::string& appId,
+                       LinkQuality toServer, LinkQuality toClient, int64_t unixStart) {
+    return std::make_unique<HttpSocialClient>(
+        makeMemoryHttpChannel(network, address, toServer, toClient, kDefaultHttpTimeout), appId,
+        [&network, unixStart] {
+            return unixStart +
+                   std::chrono::duration_cast<std::chrono::seconds>(network.now()).count();
+        });
+}
+
 } // namespace net

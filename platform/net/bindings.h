@@ -11,6 +11,7 @@
 #include "platform/net/chat_client.h"
 #include "platform/net/http_backend_client.h"
 #include "platform/net/http_channel.h"
+#include "platform/net/http_social_client.h"
 #include "platform/net/rooms_client.h"
 
 namespace net {
@@ -47,5 +48,16 @@ std::unique_ptr<HttpBackendClient>
 makeMemoryBackendClient(MemoryNetwork& network, const std::string& address,
                         LinkQuality toServer = {}, LinkQuality toClient = {},
                         std::chrono::milliseconds timeout = kDefaultHttpTimeout);
+
+/// Social client over HTTP to the server's sandbox; tokens expire on the system clock.
+std::unique_ptr<HttpSocialClient>
+makeHttpSocialClient(const std::string& address, const std::string& appId,
+                     std::chrono::milliseconds timeout = kDefaultHttpTimeout);
+/// Social client over the in-memory network; tokens expire on the network's clock, whose unix
+/// time starts at `unixStart` (the memory server's default).
+std::unique_ptr<HttpSocialClient>
+makeMemorySocialClient(MemoryNetwork& network, const std::string& address, const std::string& appId,
+                       LinkQuality toServer = {}, LinkQuality toClient = {},
+                       int64_t unixStart = 1'800'000'000);
 
 } // namespace net
