@@ -1,9 +1,12 @@
 // marbolt: opens the game window on one device and runs the game until it is closed.
 
+#include "art/sprite_keys.h"
 #include "art_assets.h"
 #include "platform/engine/app.h"
 #include "platform/engine/sdl/window.h"
 #include "platform/engine/ui/button.h"
+#include "platform/engine/ui/image.h"
+#include "platform/net/ui/social_sign_in_dialog.h"
 #include "scenes/scenes.h"
 
 #include <CLI/CLI.hpp>
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 
 namespace {
@@ -35,6 +39,28 @@ bool resultWindowShown(engine::App& app) {
     return results != nullptr && results->activeInHierarchy();
 }
 
+/// The social sign-in dialog with made-up identities, for looking at it.
+std::unique_ptr<net::SocialSignInDialog> showSocialDialogDemo(engine::App& app) {
+    engine::GameObject* backdrop = app.createObject("DemoBackdrop");
+    backdrop->rect.fill();
+    backdrop->addComponent<engine::Image>(engine::Sprite{art::uiKey("menu_background")});
+    auto dialog = std::make_unique<net::SocialSignInDialog>(
+        app,
+        net::SignInDialogLook{art::uiKey("window"), art::uiKey("panel"), art::uiKey("avatar_frame"),
+                              art::uiKey("button_green"), art::uiKey("button_grey")});
+    net::SignInChoices choices;
+    choices.app = "Marbolt";
+    choices.requested = {"public_profile", "email", "user_friends"};
+    choices.identities = {{"100001", "Anna Kowalska", ""},
+                          {"100002", "Ben Okafor", ""},
+                          {"100003", "Chloe Martin", ""}};
+    dialog->showSignIn(choices, [](const net::SignInAnswer& answer) {
+        std::printf("social sign-in: %s %s\n", answer.grant ? "granted as" : "cancelled",
+                    answer.identityId.empty() ? answer.newName.c_str() : answer.identityId.c_str());
+    });
+    return dialog;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +77,7 @@ int main(int argc, char** argv) {
     float timeScale = 1;
     bool traceStartup = false;
     bool traceFrames = false;
+    bool socialDialogDemo = false;
     cli.add_option("--profile", profile, "Device data folder under $XDG_DATA_HOME/marbolt/")
         ->check([](const std::string& name) {
             const bool plain =
@@ -81,6 +108,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.1f, 100.f));
     cli.add_flag("--trace-startup", traceStartup, "Print when the first frames reach the screen");
     cli.add_flag("--trace-frames", traceFrames, "Print the work time of every drawn frame");
+    cli.add_flag("--social-dialog-demo", socialDialogDemo,
+                 "Show the social sign-in dialog with made-up identities instead of the game");
     CLI11_PARSE(cli, argc, argv);
 
     engine::sdl::WindowOptions options;
@@ -120,7 +149,11 @@ int main(int argc, char** argv) {
             {"first interactive frame of the match (local dice ready)", localDiceReady});
         gameWindow.addMilestone({"result window on screen", resultWindowShown});
         scenes::registerAll(app);
-        if (autoplay || skipMenu) {
+        std::unique_ptr<net::SocialSignInDialog> demoDialog;
+        if (socialDialogDemo) {
+            engine::App::Scope scope(app);
+            demoDialog = showSocialDialogDemo(app);
+        } else if (autoplay || skipMenu) {
             scenes::LocalMatchOptions match;
             match.seats = seats;
             match.mode = mode == "master"  ? MyGameMode::Master
