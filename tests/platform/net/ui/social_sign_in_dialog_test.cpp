@@ -11,6 +11,7 @@
 #include "platform/engine/app.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/toggle.h"
+#include "platform/net/ui/device_services.h"
 #include "platform/net/ui/social_sign_in_dialog.h"
 
 namespace net {
@@ -107,6 +108,46 @@ TEST(SocialSignInDialog, ConfirmationSendsOrCancels) {
         EXPECT_EQ(answers, std::vector<bool>{send});
         EXPECT_EQ(dialog.root(), nullptr);
     }
+}
+
+/// A social client that only initialises, and counts its frames.
+struct CountingSocial final : SocialClient {
+    int serviced = 0;
+    InitCallback pending;
+    void initialize(InitCallback done, HideGameCallback) override { pending = std::move(done); }
+    bool isInitialized() const override { return false; }
+    void activateApp() override {}
+    void logInWithReadPermissions(const std::vector<std::string>&,
+                                  std::function<void(SocialLoginResult)>) override {}
+    std::optional<SocialAccessToken> currentAccessToken() const override { return {}; }
+    void graphGet(const std::string&, std::function<void(SocialGraphResult)>) override {}
+    void appRequest(const std::string&, const std::vector<std::string>&,
+                    std::function<void(SocialAppRequestResult)>) override {}
+    void shareLink(const std::string&, std::function<void(SocialShareResult)>) override {}
+    void setPresenter(SignInPresenter*) override {}
+    void service() override {
+        ++serviced;
+        if (pending) {
+            auto done = std::move(pending);
+            pending = nullptr;
+            done();
+        }
+    }
+};
+
+TEST(DeviceServices, ClientsAreFoundByInterfaceAndAnswerInsideTheFrame) {
+    engine::AppConfig config;
+    config.persistSettings = false;
+    engine::App app(config);
+    auto social = std::make_shared<CountingSocial>();
+    registerAccountServices(app, nullptr, social);
+    EXPECT_EQ(app.service<SocialClient>(), social.get());
+    bool inFrame = false;
+    social->initialize([&] { inFrame = engine::App::currentOrNull() == &app; }, nullptr);
+    app.step(0.016f);
+    app.step(0.016f);
+    EXPECT_TRUE(inFrame);
+    EXPECT_EQ(social->serviced, 2);
 }
 
 } // namespace
