@@ -157,7 +157,7 @@ struct Tally {
 
 BackendRequest addFriend(BackendClient& client, Tally& tally) {
     return client.AddFriend(
-        {"AAAAAAAAAAAAAAAA"}, [&tally](AddFriendResult) { ++tally.successes; },
+        {"AAAAAAAAAAAAAAAA"}, [&tally](const AddFriendResult&) { ++tally.successes; },
         [&tally](const BackendFailure& f) { tally.failures.push_back(f); });
 }
 
@@ -191,7 +191,7 @@ TEST(HttpSocket, ALoginsTicketIsSentAsBearerOnTheSameConnection) {
     auto client = makeHttpBackendClient(answerer.address(), 2000ms);
     bool loggedIn = false;
     auto login = client->LoginWithCustomID(
-        {"T", "guid", true}, [&](LoginResult) { loggedIn = true; }, nullptr);
+        {"T", "guid", true}, [&](const LoginResult&) { loggedIn = true; }, nullptr);
     ASSERT_TRUE(serviceUntil(*client, [&] { return loggedIn; }));
     Tally tally;
     auto later = addFriend(*client, tally);

@@ -60,8 +60,8 @@ struct Fixture {
         return pred();
     }
     SocialLoginResult login(const SignInAnswer& answer,
-                            std::vector<std::string> permissions = {"public_profile", "email",
-                                                                    "user_friends"}) {
+                            const std::vector<std::string>& permissions = {
+                                "public_profile", "email", "user_friends"}) {
         person.answer = answer;
         std::optional<SocialLoginResult> result;
         client->logInWithReadPermissions(permissions,
@@ -197,14 +197,15 @@ TEST(SocialHttp, InvitationsAndSharesAreSentOrCancelled) {
         std::string error;
         std::string id;
         if (c.share)
-            f.client->shareLink("https://play.example/table/12345678", [&](SocialShareResult r) {
-                done = true;
-                cancelled = r.cancelled;
-                error = r.error;
-                id = r.postId;
-            });
+            f.client->shareLink("https://play.example/table/12345678",
+                                [&](const SocialShareResult& r) {
+                                    done = true;
+                                    cancelled = r.cancelled;
+                                    error = r.error;
+                                    id = r.postId;
+                                });
         else
-            f.client->appRequest("Come and play", {"999999"}, [&](SocialAppRequestResult r) {
+            f.client->appRequest("Come and play", {"999999"}, [&](const SocialAppRequestResult& r) {
                 done = true;
                 cancelled = r.cancelled;
                 error = r.error;
