@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -223,7 +224,7 @@ TEST(SocialHttp, WithoutADialogTheLoginFails) {
     f.client->setPresenter(nullptr);
     std::optional<SocialLoginResult> result;
     f.client->logInWithReadPermissions({"public_profile"},
-                                       [&](SocialLoginResult r) { result = r; });
+                                       [&](SocialLoginResult r) { result = std::move(r); });
     EXPECT_FALSE(result) << "not before the frame";
     f.client->service();
     ASSERT_TRUE(result);
