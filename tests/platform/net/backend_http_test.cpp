@@ -78,6 +78,7 @@ server::HttpResponse refused(protocol::BackendError error, const std::string& me
 struct Fixture {
     Fixture() {
         server::log::setLevel(server::log::Level::Off);
+        services.erase("backend"); // the script answers its routes instead
         services.emplace("backend-script", [s = script](const server::ServiceContext&) {
             return std::make_unique<ScriptService>(s);
         });

@@ -245,6 +245,35 @@ TEST(HttpSocket, NoServerIsAConnectFailure) {
     EXPECT_EQ(tally.failures[0].name, "ConnectFailed");
 }
 
+TEST(HttpSocket, BackendRoundTripOverTheRealTransportKeepsOneConnection) {
+    server::log::setLevel(server::log::Level::Off);
+    server::SystemClock clock;
+    server::Server core({}, clock, server::randomKey(), server::standardServices());
+    server::WebSocketOptions options;
+    options.port = 0;
+    options.threads = 1;
+    server::WebSocketServer transport(core, options);
+    transport.start();
+    auto client =
+        makeHttpBackendClient("http://127.0.0.1:" + std::to_string(transport.port()), 3000ms);
+    std::optional<LoginResult> login;
+    auto r1 = client->LoginWithCustomID(
+        {"T", "6f1c1f7e-0000-4000-8000-00000000000a", true},
+        [&](LoginResult r) { login = std::move(r); }, nullptr);
+    ASSERT_TRUE(serviceUntil(*client, [&] { return login.has_value(); }));
+    bool wrote = false;
+    auto r2 = client->updateUserData(
+        {{"Coins", "42"}}, [&] { wrote = true; }, nullptr);
+    ASSERT_TRUE(serviceUntil(*client, [&] { return wrote; }));
+    UserData data;
+    auto r3 = client->getUserData(
+        login->PlayFabId, [&](UserData d) { data = std::move(d); }, nullptr);
+    ASSERT_TRUE(serviceUntil(*client, [&] { return !data.empty(); }));
+    transport.stop();
+    EXPECT_EQ(data.at("Coins"), "42");
+    EXPECT_EQ(client->connectionsOpened(), 1) << "the server keeps the connection alive";
+}
+
 TEST(HttpSocket, SocialSignInAgainstTheRealServerTransport) {
     server::log::setLevel(server::log::Level::Off);
     server::SystemClock clock;
