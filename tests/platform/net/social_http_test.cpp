@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +15,8 @@
 
 #include "platform/net/bindings.h"
 #include "server/core/log.h"
+#include "server/services.h"
+#include "server/social/social_service.h"
 #include "server/transport/memory_transport.h"
 
 namespace net {
@@ -42,6 +45,17 @@ struct ScriptedPerson final : SignInPresenter {
         respond(confirms);
     }
 };
+
+/// The standard services with social tokens that expire after a minute, so that a test reaches
+/// the expiry in few ticks of the server.
+server::ServiceTable shortTokens() {
+    auto services = server::standardServices();
+    services["social"] = [](const server::ServiceContext& c) {
+        return std::make_unique<server::social::SocialService>(
+            server::social::SocialOptions{.tokenSeconds = 60}, c.clock);
+    };
+    return services;
+}
 
 struct Fixture {
     Fixture() {
@@ -80,7 +94,8 @@ struct Fixture {
     }
 
     MemoryNetwork network{5};
-    server::MemoryServer memoryServer{network};
+    server::MemoryServer memoryServer{network, "marbolt-server", server::Config{},
+                                      server::randomKey(), shortTokens()};
     std::unique_ptr<HttpSocialClient> client =
         makeMemorySocialClient(network, "marbolt-server", "marbolt", {10ms}, {10ms});
     ScriptedPerson person;
@@ -148,7 +163,7 @@ TEST(SocialHttp, WhatGoesWrongComesBackAsAnError) {
         {"the token expired",
          [](Fixture& f) {
              f.login(newIdentity("Cy", {"public_profile"}));
-             f.network.advance(3h);
+             f.network.advance(61s);
              EXPECT_FALSE(f.client->currentAccessToken()) << "expired on the client too";
          },
          "me?fields=name", true},
