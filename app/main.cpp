@@ -9,10 +9,12 @@
 #include "platform/net/ui/social_sign_in_dialog.h"
 #include "platform/services/sealed_file_credentials.h"
 #include "scenes/login_scene.h"
+#include "scenes/reward_windows.h"
 #include "scenes/scenes.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -115,10 +117,20 @@ int main(int argc, char** argv) {
     std::string openScreen;
     std::vector<std::string> screens(std::begin(scenes::kLoginScreens),
                                      std::end(scenes::kLoginScreens));
+    screens.insert(screens.end(), std::begin(scenes::kRewardWindows),
+                   std::end(scenes::kRewardWindows));
     cli.add_option("--open", openScreen,
-                   "Open a login screen or dialog without signing in (for a look at it)")
+                   "Open a login screen or dialog, or a reward window of the menu, without "
+                   "signing in (for a look at it)")
         ->check(CLI::IsMember(screens))
         ->excludes("--autoplay", "--skip-menu");
+    std::string tap;
+    double tapAfter = 1;
+    cli.add_option("--tap", tap,
+                   "Press the button of the object of this name after --tap-after seconds")
+        ->needs(shot);
+    cli.add_option("--tap-after", tapAfter, "Seconds after start for --tap")
+        ->check(CLI::NonNegativeNumber);
     cli.add_flag("--social-dialog-demo", socialDialogDemo,
                  "Show the social sign-in dialog with made-up identities instead of the game");
     CLI11_PARSE(cli, argc, argv);
@@ -180,10 +192,28 @@ int main(int argc, char** argv) {
                                            : MyGameMode::Classic;
             match.autoplayLocalSeat = autoplay;
             scenes::startLocalMatch(app, match);
+        } else if (std::find(std::begin(scenes::kRewardWindows), std::end(scenes::kRewardWindows),
+                             openScreen) != std::end(scenes::kRewardWindows)) {
+            scenes::openMenuWindow(app, openScreen);
         } else if (!openScreen.empty()) {
             scenes::openLoginScreen(app, openScreen);
         } else {
             app.scenes().LoadScene(0);
+        }
+        if (!tap.empty()) {
+            // A scripted press, for screenshots of what a button starts.
+            auto done = std::make_shared<bool>(false);
+            app.addFrameService([&app, tap, tapAfter, done] {
+                if (*done || app.preciseTime() < tapAfter) {
+                    return;
+                }
+                *done = true;
+                engine::GameObject* target = app.findIncludingInactive(tap);
+                auto* button = target != nullptr ? target->getComponent<engine::Button>() : nullptr;
+                if (button == nullptr || !button->click()) {
+                    std::fprintf(stderr, "marbolt: --tap found no pressable %s\n", tap.c_str());
+                }
+            });
         }
         return gameWindow.run();
     } catch (const std::exception& e) {

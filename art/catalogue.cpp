@@ -24,6 +24,7 @@ const SpriteCatalogue& catalogue() {
         addEmojiSprites(c);
         addIconSprites(c);
         addUiSprites(c);
+        addRewardSprites(c);
         return c;
     }();
     return instance;

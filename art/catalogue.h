@@ -37,6 +37,7 @@ void addAvatarSprites(SpriteCatalogue& catalogue);
 void addEmojiSprites(SpriteCatalogue& catalogue);
 void addIconSprites(SpriteCatalogue& catalogue);
 void addUiSprites(SpriteCatalogue& catalogue);
+void addRewardSprites(SpriteCatalogue& catalogue);
 
 /// The player colours, by colour index (red, blue, yellow, green).
 Rgb playerColour(int colourIndex);

@@ -80,6 +80,14 @@ inline std::string iconKey(std::string_view name) {
     return "icon/" + std::string(name);
 }
 
+/// Sectors of the fortune wheel picture.
+inline constexpr int kWheelSectors = 8;
+
+/// "reward/<name>", a name of kRewardNames.
+inline std::string rewardKey(std::string_view name) {
+    return "reward/" + std::string(name);
+}
+
 /// "ui/<name>", e.g. uiKey("panel").
 inline std::string uiKey(std::string_view name) {
     return "ui/" + std::string(name);
@@ -96,5 +104,9 @@ inline constexpr std::string_view kUiNames[] = {
     "panel",  "panel_dark",  "button_green", "button_blue",     "button_red",      "button_grey",
     "window", "bubble",      "clock_ring",   "dice_background", "avatar_frame",    "badge",
     "toast",  "input_field", "splash",       "menu_background", "table_background"};
+
+/// Names of the reward pictures (rewardKey).
+inline constexpr std::string_view kRewardNames[] = {
+    "wheel", "pointer", "card_back", "card_front", "card_glow", "rays", "gift_closed", "gift_open"};
 
 } // namespace art

@@ -121,6 +121,18 @@ void FortuneWheelManager::Update() {
             _counterTime = -1;
         }
     }
+    holdFramesWhileMoving(_isStarted || _counterTime >= 0);
+}
+
+void FortuneWheelManager::OnDisable() {
+    holdFramesWhileMoving(false);
+}
+
+void FortuneWheelManager::holdFramesWhileMoving(bool moving) {
+    if (moving != _holdsFrames) {
+        app().holdFrames(moving ? 1 : -1);
+        _holdsFrames = moving;
+    }
 }
 
 void FortuneWheelManager::updateButtons() {

@@ -71,8 +71,11 @@ public:
     void Start() override;
     void OnEnable() override;
     void Update() override;
+    void OnDisable() override;
 
 private:
+    /// Keeps the window drawing every frame while the wheel or its counter moves.
+    void holdFramesWhileMoving(bool moving);
     void TurnWheel(bool isFree);
     void updateButtons();
     void updateCountdown();
@@ -93,4 +96,5 @@ private:
     bool _isFreeTurnAvailable = false;
     /// Seconds into the counter animation; negative when none runs.
     float _counterTime = -1;
+    bool _holdsFrames = false;
 };

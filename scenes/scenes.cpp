@@ -8,6 +8,7 @@
 #include "platform/engine/app.h"
 #include "scenes/game_scene.h"
 #include "scenes/login_scene.h"
+#include "scenes/reward_windows.h"
 #include "scenes/scene_kit.h"
 
 #include <algorithm>
@@ -18,6 +19,11 @@ namespace {
 
 // Short: the login scene shows the same splash while it signs in.
 constexpr float kSplashSeconds = 0.5f;
+
+/// A reward window to open as soon as the menu is built (the preview flag).
+struct PendingMenuWindow {
+    std::string name;
+};
 
 /// How the next match scene is built; set by startLocalMatch.
 struct NextMatch {
@@ -106,6 +112,26 @@ void buildMenu(engine::App& app) {
                 });
     kit::label(app, canvas, "Hint", {{360, 170}, {640, 60}, {0, 0}},
                "Practice against the computer", 26, {1, 1, 1, 0.8f});
+
+    const RewardWindows rewards = buildRewardWindows(app, canvas);
+    const std::pair<const char*, const char*> entries[] = {
+        {"WHEEL", "wheel"}, {"FREE", "free-rewards"}, {"CARDS", "cards"}, {"DAILY", "daily"}};
+    float entryX = 105;
+    for (const auto& [caption, window] : entries) {
+        kit::button(app, canvas, std::string("Open") + caption, {{entryX, 75}, {160, 76}, {0, 0}},
+                    art::uiKey("button_blue"), caption,
+                    [rewards, window = std::string(window)] { rewards.open(window); });
+        entryX += 170;
+    }
+    // The reward windows draw over the entry buttons.
+    canvas->findChild("RewardWindows")->SetAsLastSibling();
+    canvas->findChild("VideoNotAvaiblePanel")->SetAsLastSibling();
+    canvas->findChild("RewardScreen")->SetAsLastSibling();
+    std::string& pending = app.singleton<PendingMenuWindow>().name;
+    if (!pending.empty()) {
+        rewards.open(pending);
+        pending.clear();
+    }
 }
 
 } // namespace
@@ -116,6 +142,11 @@ void registerAll(engine::App& app) {
     app.scenes().registerScene(kMenuScene, 2, buildMenu);
     app.scenes().registerScene(
         kGameScene, 3, [](engine::App& a) { buildGameScene(a, a.singleton<NextMatch>().options); });
+}
+
+void openMenuWindow(engine::App& app, const std::string& name) {
+    app.singleton<PendingMenuWindow>().name = name;
+    app.scenes().LoadScene(kMenuScene);
 }
 
 void startLocalMatch(engine::App& app, const LocalMatchOptions& options) {

@@ -3,6 +3,8 @@
 
 #include "core/enums.h"
 
+#include <string>
+
 namespace engine {
 class App;
 }
@@ -17,6 +19,9 @@ inline constexpr const char* kGameScene = "GameScene";
 
 /// Registers every scene of the game with the App's scene manager.
 void registerAll(engine::App& app);
+
+/// Loads the menu with one of its reward windows open (a name of kRewardWindows).
+void openMenuWindow(engine::App& app, const std::string& name);
 
 /// What a local match against the computer is.
 struct LocalMatchOptions {

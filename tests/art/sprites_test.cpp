@@ -52,6 +52,9 @@ std::set<std::string> builtKeys() {
     for (std::string_view name : art::kUiNames) {
         keys.insert(art::uiKey(name));
     }
+    for (std::string_view name : art::kRewardNames) {
+        keys.insert(art::rewardKey(name));
+    }
     return keys;
 }
 

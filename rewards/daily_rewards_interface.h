@@ -1,0 +1,74 @@
+#pragma once
+// The daily calendar's window: one tile per day, the claim button under the claimable day, the
+// countdown to the next day and the panel that shows what was won.
+
+#include "platform/engine/component.h"
+
+#include <string>
+#include <vector>
+
+namespace engine {
+class Button;
+class GameObject;
+class Image;
+class Text;
+} // namespace engine
+
+class DailyRewards;
+
+/// How a day's tile shows.
+enum class DailyRewardState { UNCLAIMED_AVAILABLE = 0, UNCLAIMED_UNAVAILABLE = 1, CLAIMED = 2 };
+
+/// One day's tile of the window.
+struct DailyRewardUI {
+    int day = 0;
+    DailyRewardState state = DailyRewardState::UNCLAIMED_UNAVAILABLE;
+    engine::Text* textDay = nullptr;
+    engine::Text* textReward = nullptr;
+    engine::Image* imageReward = nullptr;
+    engine::Image* imageRewardBackground = nullptr;
+    engine::GameObject* DownButton = nullptr;
+    engine::Text* DownButtonText = nullptr;
+    engine::GameObject* ClaimedPatti = nullptr;
+    bool showRewardName = true;
+};
+
+/// "Day {n}" and the prize text of a tile.
+std::string dayText(int day);
+std::string tileRewardText(int amount, const std::string& unit, bool showRewardName);
+/// The reward panel's line for a claimed day.
+std::string claimedText(int amount, const std::string& unit);
+/// "AVAILABLE", "UNAVAILABLE" or "CLAIMED".
+const char* stateText(DailyRewardState state);
+
+/// Wires the calendar to its window.
+class DailyRewardsInterface : public engine::Component {
+public:
+    DailyRewards* dailyRewards = nullptr;
+    engine::GameObject* canvas = nullptr;
+    std::vector<DailyRewardUI> tiles;
+    engine::Button* buttonClaim = nullptr;
+    engine::Text* textTimeDue = nullptr;
+    engine::GameObject* panelReward = nullptr;
+    engine::Image* imageReward = nullptr;
+    engine::Text* textReward = nullptr;
+    bool readyToClaim = false;
+    /// Backgrounds of a tile by state.
+    std::string AvailableSprite;
+    std::string DefaultSprite;
+    std::string ClaimedSprite;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void Start() override;
+
+    void UpdateUI();
+    void Claim();
+    void CloseRewardPanel();
+    void CheckTimeDifference();
+
+private:
+    void onInitialize(bool error);
+    void onClaimPrize(int day);
+    void refresh(DailyRewardUI& tile);
+};
