@@ -8,6 +8,7 @@
 #include "platform/engine/ui/image.h"
 #include "platform/net/ui/social_sign_in_dialog.h"
 #include "platform/services/sealed_file_credentials.h"
+#include "rewards/rewarded_video.h"
 #include "scenes/login_scene.h"
 #include "scenes/reward_windows.h"
 #include "scenes/scenes.h"
@@ -44,6 +45,14 @@ bool resultWindowShown(engine::App& app) {
     const engine::GameObject* results = app.findIncludingInactive("GameFinishWindow");
     return results != nullptr && results->activeInHierarchy();
 }
+
+/// A rewarded video that is always ready and counts as watched at once.
+class InstantVideo : public rewards::RewardedVideo {
+public:
+    bool IsRewardedReady() override { return true; }
+    void ShowRewardedPriority(std::function<void()> onReward) override { onReward(); }
+    void RequestAdverts() override {}
+};
 
 /// The social sign-in dialog with made-up identities, for looking at it.
 std::unique_ptr<net::SocialSignInDialog> showSocialDialogDemo(engine::App& app) {
@@ -131,6 +140,9 @@ int main(int argc, char** argv) {
         ->needs(shot);
     cli.add_option("--tap-after", tapAfter, "Seconds after start for --tap")
         ->check(CLI::NonNegativeNumber);
+    bool freeVideos = false;
+    cli.add_flag("--free-videos", freeVideos,
+                 "Rewarded videos count as watched at once (for a look at the rewards)");
     cli.add_flag("--social-dialog-demo", socialDialogDemo,
                  "Show the social sign-in dialog with made-up identities instead of the game");
     CLI11_PARSE(cli, argc, argv);
@@ -180,6 +192,9 @@ int main(int argc, char** argv) {
             {"first interactive frame of the match (local dice ready)", localDiceReady});
         gameWindow.addMilestone({"result window on screen", resultWindowShown});
         scenes::registerAll(app);
+        if (freeVideos) {
+            app.setService<rewards::RewardedVideo>(std::make_shared<InstantVideo>());
+        }
         std::unique_ptr<net::SocialSignInDialog> demoDialog;
         if (socialDialogDemo) {
             engine::App::Scope scope(app);

@@ -187,11 +187,11 @@ GameObject* freeRewardsWindow(engine::App& app, GameObject* canvas, GameObject* 
     ui->RewardCollectedScreen = screen;
     ui->VideoNotAvaiblePanel = noVideo;
     closeButton(app, window, {280, 460});
-    kit::label(app, window, "Hint", {{0, 330}, {540, 60}}, "Watch a video for each reward", 28,
+    kit::label(app, window, "Hint", {{0, 285}, {540, 60}}, "Watch a video for each reward", 28,
                kit::kInk);
     for (std::size_t n = 0; n < rewards::kLadderCoins.size(); ++n) {
         const int coins = rewards::kLadderCoins[n];
-        const float y = 200 - static_cast<float>(n) * 165;
+        const float y = 170 - static_cast<float>(n) * 160;
         GameObject* row = kit::picture(app, window, "Reward" + std::to_string(n),
                                        {{0, y}, {560, 145}}, art::uiKey("panel"))
                               ->gameObject();
@@ -217,7 +217,7 @@ GameObject* cardsWindow(engine::App& app, GameObject* canvas, GameObject* noVide
     auto* picker = window->addComponent<MyCardPickerBro>();
     picker->VideoNotAvaiblePanel = noVideo;
     closeButton(app, window, {290, 410});
-    kit::label(app, window, "Hint", {{0, 290}, {560, 60}}, "Win 20 to 99 coins for one video", 28,
+    kit::label(app, window, "Hint", {{0, 250}, {560, 60}}, "Win 20 to 99 coins for one video", 28,
                kit::kInk);
     constexpr int kCards = 4;
     GameObject* row = kit::node(app, window, "Cards", {{0, 40}, {620, 260}});
@@ -225,18 +225,18 @@ GameObject* cardsWindow(engine::App& app, GameObject* canvas, GameObject* noVide
         const float x = -225 + static_cast<float>(i) * 150;
         GameObject* slot = kit::node(app, row, "Slot" + std::to_string(i), {{x, 0}, {140, 200}});
         engine::Image* glow =
-            kit::picture(app, slot, "Glow", {{0, 0}, {180, 240}}, art::rewardKey("card_glow"));
+            kit::picture(app, slot, "Glow", {{0, 0}, {230, 280}}, art::rewardKey("card_glow"));
         glow->gameObject()->SetActive(false);
         picker->AnimateImages.push_back(glow);
         picker->MainCardImages.push_back(
-            kit::picture(app, slot, "Card", {{0, 0}, {160, 220}}, art::rewardKey("card_back"))
+            kit::picture(app, slot, "Card", {{0, 0}, {200, 250}}, art::rewardKey("card_back"))
                 ->gameObject());
     }
-    picker->RewardShowImage = kit::picture(app, row, "RewardShowImage", {{0, 0}, {160, 220}},
+    picker->RewardShowImage = kit::picture(app, row, "RewardShowImage", {{0, 0}, {200, 250}},
                                            art::rewardKey("card_front"))
                                   ->gameObject();
     picker->RewardText = kit::label(app, picker->RewardShowImage, "RewardText",
-                                    {{0, -70}, {150, 40}}, "", 28, kit::kInk, true);
+                                    {{0, -55}, {150, 40}}, "", 28, kit::kInk, true);
     picker->RewardShowImage->SetActive(false);
     picker->RewardCollectButton =
         kit::button(app, row, "RewardCollectButton", {{0, 0}, {130, 64}},
@@ -288,9 +288,9 @@ GameObject* dailyWindow(engine::App& app, GameObject* canvas) {
     for (int day = 1; day <= 7; ++day) {
         const int i = day - 1;
         const bool last = day == 7;
-        const engine::Vec2 at = last ? engine::Vec2{0, -330}
+        const engine::Vec2 at = last ? engine::Vec2{0, -300}
                                      : engine::Vec2{-200 + static_cast<float>(i % 3) * 200,
-                                                    270 - static_cast<float>(i / 3) * 250};
+                                                    200 - static_cast<float>(i >= 3 ? 1 : 0) * 245};
         DailyRewardUI tile;
         tile.imageRewardBackground =
             kit::picture(app, window, "Day" + std::to_string(day), {at, {last ? 580.f : 185, 225}},

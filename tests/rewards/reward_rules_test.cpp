@@ -55,7 +55,7 @@ TEST(FortuneWheelRules, DrawFollowsWeightsAndNeverPicksZero) {
         ++hits[static_cast<std::size_t>(drawSector(equal, random))];
     }
     for (int h : hits) {
-        EXPECT_NEAR(h, kDraws / 4, kDraws / 40);
+        EXPECT_NEAR(h, kDraws / 4.0, kDraws / 40.0);
     }
     const std::vector<int> withZero = {100, 0, 100, 0};
     for (int i = 0; i < 5000; ++i) {
@@ -116,10 +116,10 @@ TEST(FortuneWheelRules, CounterEndsOnTheExactValue) {
 
 TEST(DailyRewardRules, AvailabilityAfterAClaim) {
     struct Case {
-        const char* what;
-        int lastReward;
-        std::int64_t after;
-        bool resetPrize;
+        const char* what = "";
+        int lastReward = 0;
+        std::int64_t after = 0;
+        bool resetPrize = false;
         CalendarState expected;
     };
     const Case cases[] = {
