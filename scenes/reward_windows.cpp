@@ -225,14 +225,14 @@ GameObject* cardsWindow(engine::App& app, GameObject* canvas, GameObject* noVide
         const float x = -225 + static_cast<float>(i) * 150;
         GameObject* slot = kit::node(app, row, "Slot" + std::to_string(i), {{x, 0}, {140, 200}});
         engine::Image* glow =
-            kit::picture(app, slot, "Glow", {{0, 0}, {230, 280}}, art::rewardKey("card_glow"));
+            kit::picture(app, slot, "Glow", {{0, 0}, {205, 255}}, art::rewardKey("card_glow"));
         glow->gameObject()->SetActive(false);
         picker->AnimateImages.push_back(glow);
         picker->MainCardImages.push_back(
-            kit::picture(app, slot, "Card", {{0, 0}, {200, 250}}, art::rewardKey("card_back"))
+            kit::picture(app, slot, "Card", {{0, 0}, {175, 225}}, art::rewardKey("card_back"))
                 ->gameObject());
     }
-    picker->RewardShowImage = kit::picture(app, row, "RewardShowImage", {{0, 0}, {200, 250}},
+    picker->RewardShowImage = kit::picture(app, row, "RewardShowImage", {{0, 0}, {175, 225}},
                                            art::rewardKey("card_front"))
                                   ->gameObject();
     picker->RewardText = kit::label(app, picker->RewardShowImage, "RewardText",
@@ -310,7 +310,7 @@ GameObject* dailyWindow(engine::App& app, GameObject* canvas) {
     ui->buttonClaim = kit::button(app, window, "Claim", {{0, 0}, {160, 56}},
                                   art::uiKey("button_blue"), "CLAIM", [ui] { ui->Claim(); });
     ui->textTimeDue =
-        kit::label(app, window, "TimeDue", {{0, -460}, {600, 50}}, "", 26, kit::kInk, true);
+        kit::label(app, window, "TimeDue", {{0, -460}, {640, 50}}, "", 24, kit::kInk, true);
     GameObject* panel = kit::windowFrame(app, window, "RewardPanel", {580, 520}, "DAILY REWARD");
     ui->panelReward = panel;
     ui->imageReward = kit::picture(app, panel, "Image", {{0, 80}, {140, 140}}, "");
