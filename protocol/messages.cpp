@@ -3,6 +3,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include "protocol/flat_object.h"
 #include "protocol/json_fields.h"
 
 namespace protocol {
@@ -477,12 +478,110 @@ Decoded<Message> decodeWith(std::string_view text, const Decoders& decoders) {
     }
 }
 
+// ---- the relay's hot messages, without a tree ---------------------------------------------
+// Keys in the order the full coder writes them (sorted); anything not plain goes to it.
+
+bool appendPlainContent(std::string& out, const EventContent& content) {
+    if (std::holds_alternative<std::monostate>(content))
+        return true;
+    if (const auto* number = std::get_if<int32_t>(&content)) {
+        out += R"(,"content":)";
+        appendInteger(out, *number);
+        return true;
+    }
+    const auto& text = std::get<std::string>(content);
+    if (!isPlainText(text))
+        return false;
+    out += R"(,"content":)";
+    appendPlainText(out, text);
+    return true;
+}
+
+std::optional<std::string> encodePlain(const RaiseEvent& m) {
+    std::string out;
+    out.reserve(64 + (std::holds_alternative<std::string>(m.content)
+                          ? std::get<std::string>(m.content).size()
+                          : 0));
+    out += R"({"code":)";
+    appendInteger(out, m.code);
+    if (!appendPlainContent(out, m.content))
+        return std::nullopt;
+    out += m.toAll ? R"(,"op":"raise_event","to":"all"})" : R"(,"op":"raise_event","to":"others"})";
+    return out;
+}
+
+std::optional<std::string> encodePlain(const Event& m) {
+    std::string out;
+    out.reserve(64 + (std::holds_alternative<std::string>(m.content)
+                          ? std::get<std::string>(m.content).size()
+                          : 0));
+    out += R"({"code":)";
+    appendInteger(out, m.code);
+    if (!appendPlainContent(out, m.content))
+        return std::nullopt;
+    out += R"(,"op":"event","sender":)";
+    appendInteger(out, m.sender);
+    out += '}';
+    return out;
+}
+
+/// The content field as the full coder reads it; nullopt when the full coder must decide.
+std::optional<EventContent> plainContent(const FlatObject& object) {
+    const auto* field = object.find("content");
+    if (!field)
+        return EventContent{};
+    if (field->text)
+        return EventContent{std::string(field->value)};
+    if (const auto number = integerIn(*field, INT32_MIN, INT32_MAX))
+        return EventContent{static_cast<int32_t>(*number)};
+    return std::nullopt;
+}
+
+std::optional<RaiseEvent> decodePlainRaiseEvent(std::string_view text) {
+    const auto object = FlatObject::read(text);
+    if (!object || !object->onlyKeys({"op", "code", "content", "to"}))
+        return std::nullopt;
+    const auto* op = object->find("op");
+    const auto* code = object->find("code");
+    const auto* to = object->find("to");
+    if (!op || !op->text || op->value != "raise_event" || !code || !to || !to->text)
+        return std::nullopt;
+    const auto number = integerIn(*code, 0, 255);
+    auto content = plainContent(*object);
+    if (!number || !content || (to->value != "all" && to->value != "others"))
+        return std::nullopt;
+    return RaiseEvent{static_cast<uint8_t>(*number), std::move(*content), to->value == "all"};
+}
+
+std::optional<Event> decodePlainEvent(std::string_view text) {
+    const auto object = FlatObject::read(text);
+    if (!object || !object->onlyKeys({"op", "code", "content", "sender"}))
+        return std::nullopt;
+    const auto* op = object->find("op");
+    const auto* code = object->find("code");
+    const auto* sender = object->find("sender");
+    if (!op || !op->text || op->value != "event" || !code || !sender)
+        return std::nullopt;
+    const auto number = integerIn(*code, 0, 255);
+    const auto actor = integerIn(*sender, 0, INT32_MAX);
+    auto content = plainContent(*object);
+    if (!number || !actor || !content)
+        return std::nullopt;
+    return Event{static_cast<uint8_t>(*number), static_cast<int>(*actor), std::move(*content)};
+}
+
 } // namespace
 
 std::string encode(const ClientMessage& message) {
+    if (const auto* raise = std::get_if<RaiseEvent>(&message))
+        if (auto plain = encodePlain(*raise))
+            return std::move(*plain);
     return dump(toJson(message));
 }
 std::string encode(const ServerMessage& message) {
+    if (const auto* event = std::get_if<Event>(&message))
+        if (auto plain = encodePlain(*event))
+            return std::move(*plain);
     return dump(toJson(message));
 }
 
@@ -509,10 +608,14 @@ std::string encodeRoomListChanges(const std::vector<std::string_view>& encodedEn
 }
 
 Decoded<ClientMessage> decodeClientMessage(std::string_view text) {
+    if (auto raise = decodePlainRaiseEvent(text))
+        return ClientMessage{std::move(*raise)};
     return decodeWith<ClientMessage>(text, clientDecoders());
 }
 
 Decoded<ServerMessage> decodeServerMessage(std::string_view text) {
+    if (auto event = decodePlainEvent(text))
+        return ServerMessage{std::move(*event)};
     return decodeWith<ServerMessage>(text, serverDecoders());
 }
 

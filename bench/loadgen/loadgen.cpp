@@ -1,10 +1,14 @@
 // marbolt-loadgen: keeps C clients in rooms of N raising events at R per second each, and
-// measures relay latency against a raw TCP ping-pong floor taken in the same run; or, with
-// --idle, opens C idle connections and reports the memory each one costs the server.
+// measures relay latency against a raw TCP ping-pong floor taken on idle pinned cores before the
+// load and again during it; or, with --idle, holds C idle authenticated connections alive with
+// pings and reports what each one costs: the server's resident memory plus the kernel's socket
+// memory. The server's CPU and memory are read from /proc, never from the server itself.
 //
 //   marbolt-loadgen --url ws://127.0.0.1:PORT --clients C --room-size 4 --rate R --seconds S
 //   marbolt-loadgen --url ws://127.0.0.1:PORT --clients C --idle
 //
+// Connections open at --connect-rate per second (0: all at once). Every step has a deadline;
+// the run fails (exit 1) when a connection fails, is dropped, or a step misses its deadline.
 // Tokens are signed with the key in --data (the server's data folder; same default).
 
 #include <sys/resource.h>
@@ -14,32 +18,28 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <fstream>
+#include <functional>
 #include <iostream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include <CLI/CLI.hpp>
-#include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
-#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "proc_stats.h"
 #include "protocol/messages.h"
 #include "server/core/clock.h"
 #include "server/identity/token.h"
+#include "tcp_floor.h"
 
 namespace {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
@@ -61,24 +61,37 @@ struct Settings {
     bool idle = false;
     int64_t spinMicros = 0;
     std::string dataDir;
+    double connectRate = 2000;
+    int clientsPerAddress = 16;
+    int addressOffset = 0;
+    double pingSeconds = 2;
+    double holdSeconds = 12;
+    double floorSeconds = 2;
+    double setupSeconds = 60;
+    std::vector<int> floorCpus;
+    std::vector<int> cpus;
+    int serverPid = 0;
 };
 
-/// Latency samples in 100 ns units, per thread, merged at the end.
+/// Latency samples in 100 ns units, per client, merged at the end.
 struct Samples {
     std::mutex mutex;
     std::vector<uint32_t> values;
+    int flushed = 0;
     void add(std::vector<uint32_t>& local) {
-        std::lock_guard lock(mutex);
+        const std::lock_guard lock(mutex);
         values.insert(values.end(), local.begin(), local.end());
         local.clear();
+        ++flushed;
     }
 };
 
 double percentileMicros(std::vector<uint32_t>& v, double p) {
     if (v.empty())
         return 0;
-    const auto k = static_cast<std::size_t>(std::min<double>(v.size() - 1, p / 100.0 * v.size()));
-    std::nth_element(v.begin(), v.begin() + k, v.end());
+    const auto k = static_cast<std::size_t>(std::min<double>(
+        static_cast<double>(v.size() - 1), p / 100.0 * static_cast<double>(v.size())));
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
     return v[k] / 10.0;
 }
 
@@ -92,13 +105,15 @@ struct Run {
     std::atomic<int> failed{0};
     std::atomic<uint64_t> errors{0};
     std::atomic<uint64_t> deliveries{0};
+    std::atomic<uint64_t> pongs{0};
     std::atomic<bool> sending{false};
     std::atomic<bool> measuring{false};
     std::atomic<bool> stopping{false};
     Samples relay;
 };
 
-/// One load client: connects, says hello, enters its room, raises events on a timer.
+/// One load client: connects, says hello, then either enters its room and raises events on a
+/// timer, or stays idle and pings.
 class Client : public std::enable_shared_from_this<Client> {
 public:
     Client(asio::io_context& io, Run& run, int index, tcp::endpoint target,
@@ -114,11 +129,17 @@ public:
             socket.bind(tcp::endpoint(source_, 0), ec);
         if (ec)
             return fail("bind");
+        beast::get_lowest_layer(ws_).expires_after(std::chrono::seconds(10));
         beast::get_lowest_layer(ws_).async_connect(
             target_, [self = shared_from_this()](beast::error_code ec) {
                 if (ec)
                     return self->fail("connect");
-                beast::get_lowest_layer(self->ws_).socket().set_option(tcp::no_delay(true));
+                auto& lowest = beast::get_lowest_layer(self->ws_);
+                lowest.socket().set_option(tcp::no_delay(true));
+                // The WebSocket keeps its own handshake deadline from here on.
+                lowest.expires_never();
+                self->ws_.set_option(websocket::stream_base::timeout{
+                    std::chrono::seconds(10), websocket::stream_base::none(), false});
                 self->ws_.async_handshake(self->run_.settings.host + ":" + self->run_.settings.port,
                                           "/", [self](beast::error_code ec) {
                                               if (ec)
@@ -127,6 +148,11 @@ public:
                                           });
             });
     }
+
+    bool creator() const { return index_ % run_.settings.roomSize == 0; }
+    /// Nanoseconds of the last pong (idle mode), 0 before the first.
+    int64_t lastPong() const { return lastPong_.load(std::memory_order_relaxed); }
+    bool failed() const { return failed_.load(); }
 
     /// Hands this client's samples over, on its own strand.
     void flushSamples() {
@@ -146,7 +172,6 @@ private:
     std::string roomName() const {
         return "load-" + run_.runId + "-" + std::to_string(index_ / run_.settings.roomSize);
     }
-    bool creator() const { return index_ % run_.settings.roomSize == 0; }
 
     void hello() {
         const server::SystemClock clock;
@@ -159,6 +184,8 @@ private:
     }
 
     void enterRoom() {
+        // Creators are opened first and joiners only once every room exists, so a join by name
+        // never fails (failed joins by name are throttled).
         if (creator()) {
             protocol::CreateRoom create;
             create.name = roomName();
@@ -174,9 +201,11 @@ private:
             if (ec)
                 return self->fail("read");
             const auto now = nowNanos();
-            const auto data = beast::buffers_to_string(self->buffer_.data());
+            const auto data = self->buffer_.cdata();
+            protocol::forEachLine(
+                std::string_view(static_cast<const char*>(data.data()), data.size()),
+                [&](std::string_view line) { self->handle(line, now); });
             self->buffer_.consume(self->buffer_.size());
-            protocol::forEachLine(data, [&](std::string_view line) { self->handle(line, now); });
             self->read();
         });
     }
@@ -195,27 +224,45 @@ private:
         }
         auto decoded = protocol::decodeServerMessage(line);
         auto* message = std::get_if<protocol::ServerMessage>(&decoded);
-        if (!message)
+        if (!message) {
+            run_.errors.fetch_add(1);
             return;
+        }
         if (std::holds_alternative<protocol::Welcome>(*message)) {
             run_.welcomed.fetch_add(1);
-            if (!run_.settings.idle)
+            if (run_.settings.idle)
+                schedulePing();
+            else
                 enterRoom();
+        } else if (std::holds_alternative<protocol::Pong>(*message)) {
+            run_.pongs.fetch_add(1, std::memory_order_relaxed);
+            lastPong_.store(now, std::memory_order_relaxed);
         } else if (std::holds_alternative<protocol::RoomJoined>(*message)) {
             run_.inRoom.fetch_add(1);
             schedule();
         } else if (const auto* error = std::get_if<protocol::Error>(&*message)) {
-            if (error->code == protocol::ErrorCode::RoomMissing) {
-                // The creator is not there yet: ask again shortly.
-                timer_.expires_after(std::chrono::milliseconds(20));
-                timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
-                    if (!ec)
-                        self->enterRoom();
-                });
-                return;
-            }
             run_.errors.fetch_add(1);
+            static std::atomic<int> reported{0};
+            if (reported.fetch_add(1) < 5)
+                std::cerr << "client " << index_ << ": " << protocol::errorName(error->code) << ": "
+                          << error->message << "\n";
         }
+    }
+
+    void schedulePing() {
+        // Spread over the interval so that the pings of many clients do not arrive together.
+        const auto interval =
+            std::chrono::nanoseconds(static_cast<int64_t>(run_.settings.pingSeconds * 1e9));
+        const auto first = next_ == std::chrono::steady_clock::time_point{};
+        next_ = (first ? std::chrono::steady_clock::now() + interval * (index_ % 101) / 101
+                       : next_ + interval);
+        timer_.expires_at(next_);
+        timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec || self->run_.stopping)
+                return;
+            self->send(R"({"op":"ping"})");
+            self->schedulePing();
+        });
     }
 
     void schedule() {
@@ -264,16 +311,13 @@ private:
     }
 
     void fail(const char* what) {
-        if (run_.stopping)
+        if (run_.stopping || failed_.exchange(true))
             return;
-        if (!failedOnce_) {
-            failedOnce_ = true;
-            run_.failed.fetch_add(1);
-            run_.errors.fetch_add(1);
-            static std::atomic<int> reported{0};
-            if (reported.fetch_add(1) < 5)
-                std::cerr << "client " << index_ << ": " << what << " failed\n";
-        }
+        run_.failed.fetch_add(1);
+        run_.errors.fetch_add(1);
+        static std::atomic<int> reported{0};
+        if (reported.fetch_add(1) < 5)
+            std::cerr << "client " << index_ << ": " << what << " failed\n";
     }
 
     websocket::stream<beast::tcp_stream> ws_;
@@ -286,118 +330,10 @@ private:
     std::deque<std::string> queue_;
     std::string batch_;
     bool writing_ = false;
-    bool failedOnce_ = false;
+    std::atomic<bool> failed_{false};
+    std::atomic<int64_t> lastPong_{0};
     std::chrono::steady_clock::time_point next_{};
     std::vector<uint32_t> local_;
-};
-
-/// The server's /metrics values we read.
-struct ServerStats {
-    double cpuSeconds = 0;
-    double residentBytes = 0;
-};
-
-ServerStats fetchStats(const Settings& s) {
-    asio::io_context io;
-    tcp::resolver resolver(io);
-    beast::tcp_stream stream(io);
-    stream.connect(resolver.resolve(s.host, s.port));
-    http::request<http::empty_body> request{http::verb::get, "/metrics", 11};
-    request.set(http::field::host, s.host);
-    http::write(stream, request);
-    beast::flat_buffer buffer;
-    http::response<http::string_body> response;
-    http::read(stream, buffer, response);
-    ServerStats stats;
-    std::istringstream lines(response.body());
-    std::string name;
-    double value = 0;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream fields(line);
-        fields >> name >> value;
-        if (name == "process_cpu_seconds_total")
-            stats.cpuSeconds = value;
-        if (name == "process_resident_memory_bytes")
-            stats.residentBytes = value;
-    }
-    return stats;
-}
-
-/// Kernel memory in TCP socket buffers, from /proc/net/sockstat (pages).
-double socketMemoryBytes() {
-    std::ifstream in("/proc/net/sockstat");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("TCP:", 0) != 0)
-            continue;
-        const auto at = line.find(" mem ");
-        if (at != std::string::npos)
-            return std::stod(line.substr(at + 5)) * ::sysconf(_SC_PAGESIZE);
-    }
-    return 0;
-}
-
-/// Raw TCP ping-pong over loopback through a tiny echo thread: the floor for relay latency.
-class TcpFloor {
-public:
-    TcpFloor() : acceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
-        echo_ = std::thread([this] {
-            try {
-                tcp::socket peer(io_);
-                acceptor_.accept(peer);
-                peer.set_option(tcp::no_delay(true));
-                char buf[64];
-                for (;;) {
-                    asio::read(peer, asio::buffer(buf));
-                    asio::write(peer, asio::buffer(buf));
-                }
-            } catch (const std::exception&) {
-            }
-        });
-        pinger_ = std::thread([this] {
-            try {
-                asio::io_context io;
-                tcp::socket socket(io);
-                socket.connect(acceptor_.local_endpoint());
-                socket.set_option(tcp::no_delay(true));
-                char buf[64] = {};
-                while (!stop_) {
-                    const auto start = nowNanos();
-                    asio::write(socket, asio::buffer(buf));
-                    asio::read(socket, asio::buffer(buf));
-                    if (measuring_)
-                        samples_.push_back(static_cast<uint32_t>((nowNanos() - start) / 100));
-                    std::this_thread::sleep_for(std::chrono::microseconds(500));
-                }
-            } catch (const std::exception&) {
-            }
-        });
-    }
-    ~TcpFloor() {
-        stop_ = true;
-        pinger_.join();
-        beast::error_code ignored;
-        acceptor_.close(ignored);
-        io_.stop();
-        echo_.detach(); // blocked in read; ends with the process
-    }
-    void measure(bool on) { measuring_ = on; }
-    std::vector<uint32_t> take() {
-        stop_ = true;
-        pinger_.join();
-        pinger_ = std::thread([] {});
-        return samples_;
-    }
-
-private:
-    asio::io_context io_;
-    tcp::acceptor acceptor_;
-    std::thread echo_;
-    std::thread pinger_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> measuring_{false};
-    std::vector<uint32_t> samples_;
 };
 
 void raiseFileLimit() {
@@ -406,6 +342,15 @@ void raiseFileLimit() {
         limit.rlim_cur = limit.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
+}
+
+void pinTo(const std::vector<int>& cpus, std::size_t index) {
+    if (cpus.empty())
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpus[index % cpus.size()], &set);
+    ::pthread_setaffinity_np(::pthread_self(), sizeof(set), &set);
 }
 
 bool waitFor(const std::function<bool()>& pred, double seconds) {
@@ -418,12 +363,61 @@ bool waitFor(const std::function<bool()>& pred, double seconds) {
     return true;
 }
 
+/// Starts the clients at the settings' pace.
+void openPaced(const std::vector<std::shared_ptr<Client>>& clients,
+               const std::vector<std::unique_ptr<asio::io_context>>& ios,
+               const std::vector<std::size_t>& which, const Settings& s) {
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t n = 0; n < which.size(); ++n) {
+        if (s.connectRate > 0)
+            std::this_thread::sleep_until(
+                start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(static_cast<double>(n) / s.connectRate)));
+        const auto i = which[n];
+        asio::post(*ios[i % ios.size()], [client = clients[i]] { client->start(); });
+    }
+}
+
+struct Latency {
+    double p50 = 0, p99 = 0, p999 = 0;
+    std::size_t samples = 0;
+};
+Latency latencyOf(std::vector<uint32_t>& v) {
+    return {percentileMicros(v, 50), percentileMicros(v, 99), percentileMicros(v, 99.9), v.size()};
+}
+void printLatency(const char* what, const Latency& l) {
+    std::printf("%s us: p50 %.1f p99 %.1f p99.9 %.1f (%zu samples)\n", what, l.p50, l.p99, l.p999,
+                l.samples);
+}
+
+std::vector<int> parseCpus(const std::string& list) {
+    std::vector<int> cpus;
+    std::size_t at = 0;
+    while (at < list.size()) {
+        auto end = list.find(',', at);
+        if (end == std::string::npos)
+            end = list.size();
+        const auto item = list.substr(at, end - at);
+        const auto dash = item.find('-');
+        if (dash == std::string::npos) {
+            cpus.push_back(std::stoi(item));
+        } else {
+            for (int c = std::stoi(item.substr(0, dash)); c <= std::stoi(item.substr(dash + 1));
+                 ++c)
+                cpus.push_back(c);
+        }
+        at = end + 1;
+    }
+    return cpus;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"marbolt-loadgen: relay latency, throughput and memory per connection"};
     Settings s;
     std::string url = "ws://127.0.0.1:7350";
+    std::string floorCpus, cpus;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
         s.dataDir = std::string(xdg) + "/marbolt-server";
     else if (const char* home = std::getenv("HOME"))
@@ -435,12 +429,40 @@ int main(int argc, char** argv) {
     app.add_option("--seconds", s.seconds, "measured seconds")->capture_default_str();
     app.add_option("--warmup", s.warmup, "seconds before measuring")->capture_default_str();
     app.add_option("--threads", s.threads, "load generator threads")->capture_default_str();
+    app.add_option("--cpus", cpus, "cores for the load generator's threads, e.g. 4-7");
+    app.add_option("--floor-cpus", floorCpus,
+                   "two idle cores for the ping-pong floor (echo,ping), e.g. 12,13");
+    app.add_option("--server-pid", s.serverPid, "the server's process (default: the listener)");
     app.add_option("--data", s.dataDir, "the server's data folder (for its token key)")
         ->capture_default_str();
-    app.add_flag("--idle", s.idle, "open idle connections and report memory per connection");
+    app.add_flag("--idle", s.idle, "hold idle connections and report memory per connection");
+    app.add_option("--connect-rate", s.connectRate, "connections opened per second, 0: at once")
+        ->capture_default_str();
+    app.add_option("--clients-per-address", s.clientsPerAddress,
+                   "clients sharing one loopback source address")
+        ->capture_default_str();
+    app.add_option("--address-offset", s.addressOffset,
+                   "first source address (so that several generators use different ones)")
+        ->capture_default_str();
+    app.add_option("--ping-seconds", s.pingSeconds, "idle mode: keep-alive interval")
+        ->capture_default_str();
+    app.add_option("--hold", s.holdSeconds,
+                   "idle mode: seconds the connections are held before measuring")
+        ->capture_default_str();
+    app.add_option("--floor-seconds", s.floorSeconds, "seconds of the floor before the load")
+        ->capture_default_str();
+    app.add_option("--setup-seconds", s.setupSeconds, "deadline for connecting and joining")
+        ->capture_default_str();
     app.add_option("--spin-us", s.spinMicros, "client threads poll this long before sleeping")
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
+    s.floorCpus = parseCpus(floorCpus);
+    s.cpus = parseCpus(cpus);
+    if (!s.floorCpus.empty() && s.floorCpus.size() != 2) {
+        std::cerr << "--floor-cpus takes two cores\n";
+        return 2;
+    }
+    s.clientsPerAddress = std::max(1, s.clientsPerAddress);
 
     const std::string scheme = "ws://";
     if (url.rfind(scheme, 0) != 0 || url.find(':', scheme.size()) == std::string::npos) {
@@ -455,15 +477,41 @@ int main(int argc, char** argv) {
         s.port.pop_back();
     raiseFileLimit();
 
+    const auto port = static_cast<uint16_t>(std::stoi(s.port));
+    if (s.serverPid == 0) {
+        const auto found = loadgen::listeningPid(port);
+        if (!found) {
+            std::cerr << "no process of ours listens on port " << port << "; pass --server-pid\n";
+            return 2;
+        }
+        s.serverPid = *found;
+    }
+    if (!loadgen::sampleProcess(s.serverPid)) {
+        std::cerr << "cannot read /proc/" << s.serverPid << "\n";
+        return 2;
+    }
+
     Run run;
     run.settings = s;
     run.key = server::loadKey(s.dataDir);
     run.runId = std::to_string(::getpid());
     const tcp::endpoint target(asio::ip::make_address(s.host == "localhost" ? "127.0.0.1" : s.host),
-                               static_cast<uint16_t>(std::stoi(s.port)));
+                               port);
 
-    const auto before = fetchStats(s);
-    const double socketsBefore = socketMemoryBytes();
+    // The floor on idle cores, before any connection of this run exists.
+    std::unique_ptr<loadgen::TcpFloor> floor;
+    Latency floorIdle;
+    if (!s.idle) {
+        floor = std::make_unique<loadgen::TcpFloor>(s.floorCpus.empty() ? -1 : s.floorCpus[0],
+                                                    s.floorCpus.empty() ? -1 : s.floorCpus[1]);
+        floor->startSampling();
+        std::this_thread::sleep_for(std::chrono::duration<double>(s.floorSeconds));
+        auto samples = floor->stopSampling();
+        floorIdle = latencyOf(samples);
+    }
+
+    const auto kernelBefore = loadgen::sampleKernel();
+    const auto processBefore = *loadgen::sampleProcess(s.serverPid);
 
     std::vector<std::unique_ptr<asio::io_context>> ios;
     std::vector<std::thread> threads;
@@ -471,12 +519,15 @@ int main(int argc, char** argv) {
     for (int t = 0; t < s.threads; ++t)
         ios.push_back(std::make_unique<asio::io_context>(1));
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+    guards.reserve(ios.size());
     for (auto& io : ios)
         guards.push_back(asio::make_work_guard(*io));
-    for (auto& io : ios)
-        threads.emplace_back([&io, spin = std::chrono::microseconds(s.spinMicros)] {
+    for (std::size_t t = 0; t < ios.size(); ++t)
+        threads.emplace_back([&io = ios[t], t, &s] {
+            pinTo(s.cpus, t);
             // Optional polling before sleeping, as the server's --spin-us, so that the clients'
             // own wake-ups do not hide the relay's cost.
+            const auto spin = std::chrono::microseconds(s.spinMicros);
             while (!io->stopped()) {
                 auto until = std::chrono::steady_clock::now() + spin;
                 while (!io->stopped() && std::chrono::steady_clock::now() < until)
@@ -486,84 +537,145 @@ int main(int argc, char** argv) {
             }
         });
     for (int i = 0; i < s.clients; ++i) {
-        // Spread over source addresses: one address has fewer free ports than we may need.
-        const auto source =
-            asio::ip::make_address_v4(0x7f000001u + 1u + static_cast<unsigned>(i / 20000));
-        auto client = std::make_shared<Client>(*ios[i % ios.size()], run, i, target, source);
-        clients.push_back(client);
-        asio::post(*ios[i % ios.size()], [client] { client->start(); });
+        // Spread over loopback source addresses, as players come from many: the server caps
+        // sockets per address before their hello.
+        const auto source = asio::ip::make_address_v4(
+            0x7f010000u + static_cast<unsigned>(s.addressOffset + i / s.clientsPerAddress));
+        clients.push_back(std::make_shared<Client>(*ios[static_cast<std::size_t>(i) % ios.size()],
+                                                   run, i, target, source));
     }
-    const auto setupDone = [&] {
-        const int settled = run.failed.load() + (s.idle ? run.welcomed.load() : run.inRoom.load());
-        return settled >= s.clients;
-    };
-    if (!waitFor(setupDone, 60))
-        std::cerr << "setup incomplete after 60 s\n";
 
     int rc = 0;
-    if (s.idle) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const auto after = fetchStats(s);
-        const double socketsAfter = socketMemoryBytes();
-        const int open = run.welcomed.load();
-        const double rss = after.residentBytes - before.residentBytes;
-        const double sock = socketsAfter - socketsBefore;
-        const double perConnection = open > 0 ? (rss + sock) / open : 0;
-        std::printf("idle connections: %d (failed %d)\n", open, run.failed.load());
-        std::printf("server rss: %.1f MB -> %.1f MB (+%.1f MB)\n", before.residentBytes / 1e6,
-                    after.residentBytes / 1e6, rss / 1e6);
-        std::printf("kernel tcp buffer memory: +%.1f MB (both ends of loopback)\n", sock / 1e6);
-        std::printf("bytes_per_connection: %.0f connections_per_gb: %.0f\n", perConnection,
-                    perConnection > 0 ? 1e9 / perConnection : 0);
-    } else {
-        TcpFloor floor;
+    const auto setupStart = std::chrono::steady_clock::now();
+    const auto setupLeft = [&] {
+        return s.setupSeconds -
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - setupStart).count();
+    };
+    std::vector<std::size_t> first, second;
+    for (std::size_t i = 0; i < clients.size(); ++i)
+        (s.idle || clients[i]->creator() ? first : second).push_back(i);
+    const auto settledOf = [&](std::size_t count) {
+        return [&run, &s, count] {
+            const int done = s.idle ? run.welcomed.load() : run.inRoom.load();
+            return static_cast<std::size_t>(done) + static_cast<std::size_t>(run.failed.load()) >=
+                   count;
+        };
+    };
+    openPaced(clients, ios, first, s);
+    bool setUp = waitFor(settledOf(first.size()), setupLeft());
+    if (setUp && !second.empty()) {
+        openPaced(clients, ios, second, s);
+        setUp = waitFor(settledOf(clients.size()), setupLeft());
+    }
+    const double setupSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - setupStart).count();
+    std::printf("setup: %d connections welcomed, %d in rooms, %d failed in %.2f s%s\n",
+                run.welcomed.load(), run.inRoom.load(), run.failed.load(), setupSeconds,
+                setUp ? "" : " (deadline passed)");
+    if (!setUp || run.failed.load() > 0)
+        rc = 1;
+
+    if (s.idle && rc == 0) {
+        // Held past the server's idle time-out: only the pings keep them.
+        std::this_thread::sleep_for(std::chrono::duration<double>(s.holdSeconds));
+        const auto kernelAfter = loadgen::sampleKernel();
+        const auto processAfter = loadgen::sampleProcess(s.serverPid);
+        const auto recent = nowNanos() - static_cast<int64_t>(2.5 * s.pingSeconds * 1e9);
+        const auto alive = std::count_if(clients.begin(), clients.end(), [&](const auto& c) {
+            return !c->failed() && c->lastPong() > recent;
+        });
+        if (!processAfter) {
+            std::printf("the server is gone\n");
+            rc = 1;
+        } else {
+            const double rss = processAfter->residentBytes - processBefore.residentBytes;
+            const double buffers = kernelAfter.tcpBufferBytes - kernelBefore.tcpBufferBytes;
+            const double slab = kernelAfter.slabBytes - kernelBefore.slabBytes;
+            // Both ends of each loopback connection are on this machine and cost the same
+            // kernel objects: the server's share is half.
+            const double kernel = (buffers + slab) / 2;
+            const double perConnection =
+                alive > 0 ? (rss + kernel) / static_cast<double>(alive) : 0;
+            std::printf("idle connections alive after %.0f s: %ld of %d (failed %d, pongs %llu)\n",
+                        s.holdSeconds, static_cast<long>(alive), s.clients, run.failed.load(),
+                        static_cast<unsigned long long>(run.pongs.load()));
+            std::printf("server rss: %.1f MB -> %.1f MB (+%.1f MB, %.0f B each)\n",
+                        processBefore.residentBytes / 1e6, processAfter->residentBytes / 1e6,
+                        rss / 1e6, alive > 0 ? rss / static_cast<double>(alive) : 0);
+            std::printf("kernel, both ends: tcp sockets +%ld, tcp buffers +%.1f MB, slab +%.1f MB"
+                        " (server's half: %.0f B each)\n",
+                        kernelAfter.tcpSockets - kernelBefore.tcpSockets, buffers / 1e6, slab / 1e6,
+                        alive > 0 ? kernel / static_cast<double>(alive) : 0);
+            std::printf("bytes_per_connection: %.0f connections_per_gb: %.0f\n", perConnection,
+                        perConnection > 0 ? 1e9 / perConnection : 0);
+            if (alive < s.clients)
+                rc = 1;
+        }
+    } else if (!s.idle && rc == 0) {
         run.sending = true;
         std::this_thread::sleep_for(std::chrono::duration<double>(s.warmup));
-        const auto start = fetchStats(s);
+        const auto start = loadgen::sampleProcess(s.serverPid);
         const auto t0 = std::chrono::steady_clock::now();
         run.measuring = true;
-        floor.measure(true);
+        floor->startSampling();
         std::this_thread::sleep_for(std::chrono::duration<double>(s.seconds));
         run.measuring = false;
-        floor.measure(false);
+        auto floorSamples = floor->stopSampling();
         const double elapsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        const auto end = fetchStats(s);
+        const auto end = loadgen::sampleProcess(s.serverPid);
         run.sending = false;
-        auto floorSamples = floor.take();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto floorBusy = latencyOf(floorSamples);
         for (auto& c : clients)
             c->flushSamples();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        // Samples are flushed on each client's own strand; give them a moment, then merge.
-        auto& relay = run.relay.values;
-        std::lock_guard lock(run.relay.mutex);
-        const double deliveriesPerSecond = run.deliveries.load() / elapsed;
-        const double cpu = end.cpuSeconds - start.cpuSeconds;
-        const double cores = cpu / elapsed;
-        const double r50 = percentileMicros(relay, 50), r99 = percentileMicros(relay, 99),
-                     r999 = percentileMicros(relay, 99.9);
-        const double f50 = percentileMicros(floorSamples, 50),
-                     f99 = percentileMicros(floorSamples, 99),
-                     f999 = percentileMicros(floorSamples, 99.9);
-        std::printf("clients: %d in rooms: %d room size: %d rate: %.1f/s each measured: %.2f s\n",
-                    s.clients, run.inRoom.load(), s.roomSize, s.rate, elapsed);
-        std::printf("deliveries: %llu (%.0f/s)\n",
-                    static_cast<unsigned long long>(run.deliveries.load()), deliveriesPerSecond);
-        std::printf("relay latency us: p50 %.1f p99 %.1f p99.9 %.1f (%zu samples)\n", r50, r99,
-                    r999, relay.size());
-        std::printf("tcp ping-pong us: p50 %.1f p99 %.1f p99.9 %.1f (%zu samples)\n", f50, f99,
-                    f999, floorSamples.size());
-        std::printf("errors: %llu\n", static_cast<unsigned long long>(run.errors.load()));
-        std::printf("server cpu seconds: %.2f (%.2f cores) rss: %.1f MB\n", cpu, cores,
-                    end.residentBytes / 1e6);
-        std::printf("deliveries per server core-second: %.0f\n",
-                    cores > 0 ? deliveriesPerSecond / cores : 0);
-        std::printf("p50_ratio: %.2f p99_ratio: %.2f deliveries_per_s: %.0f\n",
-                    f50 > 0 ? r50 / f50 : 0, f99 > 0 ? r99 / f99 : 0, deliveriesPerSecond);
-        if (run.deliveries.load() == 0)
+        const bool flushed = waitFor(
+            [&] {
+                const std::lock_guard lock(run.relay.mutex);
+                return run.relay.flushed >= s.clients;
+            },
+            5);
+        const std::lock_guard lock(run.relay.mutex);
+        const auto relay = latencyOf(run.relay.values);
+        const double deliveriesPerSecond = static_cast<double>(run.deliveries.load()) / elapsed;
+        if (!start || !end) {
+            std::printf("the server is gone\n");
+            rc = 1;
+        } else {
+            const double user = end->userSeconds - start->userSeconds;
+            const double system = end->systemSeconds - start->systemSeconds;
+            const double cores = (user + system) / elapsed;
+            std::printf("clients: %d room size: %d rate: %.1f/s each measured: %.2f s\n", s.clients,
+                        s.roomSize, s.rate, elapsed);
+            std::printf("deliveries: %llu (%.0f/s)\n",
+                        static_cast<unsigned long long>(run.deliveries.load()),
+                        deliveriesPerSecond);
+            printLatency("relay latency", relay);
+            printLatency("tcp ping-pong, idle cores before the load", floorIdle);
+            printLatency("tcp ping-pong, during the load", floorBusy);
+            std::printf("server cpu (/proc): user %.2f s system %.2f s = %.2f cores, rss %.1f MB\n",
+                        user, system, cores, end->residentBytes / 1e6);
+            std::printf("deliveries per server core-second: %.0f\n",
+                        cores > 0 ? deliveriesPerSecond / cores : 0);
+            std::printf("p50_ratio: %.2f p99_ratio: %.2f (idle floor) p50_ratio_busy: %.2f "
+                        "p99_ratio_busy: %.2f deliveries_per_s: %.0f\n",
+                        floorIdle.p50 > 0 ? relay.p50 / floorIdle.p50 : 0,
+                        floorIdle.p99 > 0 ? relay.p99 / floorIdle.p99 : 0,
+                        floorBusy.p50 > 0 ? relay.p50 / floorBusy.p50 : 0,
+                        floorBusy.p99 > 0 ? relay.p99 / floorBusy.p99 : 0, deliveriesPerSecond);
+        }
+        if (const auto why = floor->failure()) {
+            std::printf("%s\n", why->c_str());
+            rc = 1;
+        }
+        if (!flushed)
+            std::printf("some clients did not hand their samples over in time\n");
+        if (run.deliveries.load() == 0 || run.failed.load() > 0 || !flushed)
             rc = 1;
     }
+    std::printf("errors: %llu dropped or failed: %d\n",
+                static_cast<unsigned long long>(run.errors.load()), run.failed.load());
+    if (run.errors.load() > 0)
+        rc = 1;
     run.stopping = true;
     for (auto& c : clients)
         c->stop();

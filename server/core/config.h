@@ -27,6 +27,10 @@ struct Limits {
     /// oldest of the same address goes (for the total: of the address holding most).
     std::size_t maxPreHelloSockets = 1024;
     std::size_t maxPreHelloSocketsPerAddress = 32;
+    /// While the total is full of sockets younger than this, new connections wait in the listen
+    /// backlog instead of pushing them out: a burst of players all get in, and an idle socket
+    /// still goes once it is older.
+    std::chrono::milliseconds preHelloGrace{1000};
     std::chrono::milliseconds idleTimeout{10000};
     int maxRoomPlayers = 64; ///< cap for rooms created with no limit
     int maxFriends = 256;

@@ -11,21 +11,21 @@ bool OutgoingFrames::push(protocol::FrameKind kind, SharedFrame frame) {
 }
 
 std::string_view OutgoingFrames::take(protocol::FrameKind& kind) {
-    kind = queue_.front().kind;
-    const bool alone = kind == protocol::FrameKind::Binary || queue_.size() == 1 ||
-                       queue_[1].kind == protocol::FrameKind::Binary;
+    kind = queue_[next_].kind;
+    const bool alone = kind == protocol::FrameKind::Binary || next_ + 1 == queue_.size() ||
+                       queue_[next_ + 1].kind == protocol::FrameKind::Binary;
     if (alone) {
-        inFlightFrame_ = std::move(queue_.front().frame);
-        queue_.pop_front();
+        inFlightFrame_ = std::move(queue_[next_].frame);
+        popFront();
         inFlightBytes_ = inFlightFrame_->size();
         queuedBytes_ -= inFlightBytes_;
         return *inFlightFrame_;
     }
     // Several text frames: one message, so a burst of events costs one system call.
     joined_.clear();
-    for (bool first = true; !queue_.empty() && queue_.front().kind == protocol::FrameKind::Text;
+    for (bool first = true; hasQueued() && queue_[next_].kind == protocol::FrameKind::Text;
          first = false) {
-        const auto& next = *queue_.front().frame;
+        const auto& next = *queue_[next_].frame;
         if (!first && joined_.size() + 1 + next.size() > kMaxJoinedBytes)
             break;
         if (!first)
@@ -33,7 +33,7 @@ std::string_view OutgoingFrames::take(protocol::FrameKind& kind) {
         joined_ += next;
         queuedBytes_ -= next.size();
         inFlightBytes_ += next.size();
-        queue_.pop_front();
+        popFront();
     }
     return joined_;
 }
@@ -46,8 +46,29 @@ void OutgoingFrames::written() {
 }
 
 void OutgoingFrames::clear() {
-    queue_.clear();
     queuedBytes_ = 0;
+    forgetSlots();
+}
+
+void OutgoingFrames::forgetSlots() {
+    queue_.clear();
+    next_ = 0;
+    // A burst's slots go back: an idle connection keeps few.
+    if (queue_.capacity() > kKeptQueueSlots)
+        std::vector<Queued>().swap(queue_);
+}
+
+void OutgoingFrames::popFront() {
+    queue_[next_].frame.reset();
+    if (++next_ == queue_.size()) {
+        forgetSlots();
+        return;
+    }
+    // A queue that never empties drops its taken slots now and then, so they stay few.
+    if (next_ >= kKeptQueueSlots && next_ * 2 >= queue_.size()) {
+        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(next_));
+        next_ = 0;
+    }
 }
 
 } // namespace server

@@ -3,9 +3,9 @@
 // counts against one cap, so a reader that stops reading costs the server at most that much.
 
 #include <cstddef>
-#include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "protocol/frame.h"
 #include "server/core/connection.h"
@@ -21,13 +21,15 @@ public:
     /// Above this capacity the join buffer is freed once written: a burst must not leave each
     /// connection holding its peak.
     static constexpr std::size_t kKeptBufferBytes = 4 * 1024;
+    /// Queue slots an emptied queue may keep (a fresh one holds none).
+    static constexpr std::size_t kKeptQueueSlots = 64;
 
     explicit OutgoingFrames(std::size_t capBytes) : cap_(capBytes) {}
 
     /// Queues a frame; false (and nothing queued) when that would hold more than the cap.
     bool push(protocol::FrameKind kind, SharedFrame frame);
     /// Something is queued that is not being written yet.
-    bool hasQueued() const { return !queue_.empty(); }
+    bool hasQueued() const { return next_ < queue_.size(); }
     /// Moves the next message into flight; its bytes stay valid and counted until written().
     /// Call only when hasQueued() and nothing is in flight.
     std::string_view take(protocol::FrameKind& kind);
@@ -39,6 +41,7 @@ public:
     /// Bytes queued and in flight.
     std::size_t heldBytes() const { return queuedBytes_ + inFlightBytes_; }
     std::size_t bufferCapacity() const { return joined_.capacity(); }
+    std::size_t queueCapacity() const { return queue_.capacity(); }
 
 private:
     struct Queued {
@@ -47,7 +50,11 @@ private:
     };
 
     std::size_t cap_;
-    std::deque<Queued> queue_;
+    void popFront();
+    void forgetSlots();
+
+    std::vector<Queued> queue_; ///< taken from next_ on; a deque would hold memory even empty
+    std::size_t next_ = 0;
     std::size_t queuedBytes_ = 0;
     std::size_t inFlightBytes_ = 0;
     SharedFrame inFlightFrame_; ///< a message of one frame is written from the frame itself

@@ -9,7 +9,8 @@ PreHelloSockets::PreHelloSockets(std::size_t maxTotal, std::size_t maxPerAddress
       maxPerAddress_(std::max<std::size_t>(1, maxPerAddress)) {}
 
 PreHelloSockets::Id PreHelloSockets::admit(const std::string& address, std::weak_ptr<Holder> holder,
-                                           std::vector<std::shared_ptr<Holder>>& evicted) {
+                                           std::vector<std::shared_ptr<Holder>>& evicted,
+                                           Time now) {
     std::lock_guard lock(mutex_);
     for (auto own = byAddress_.find(address);
          own != byAddress_.end() && own->second.size() >= maxPerAddress_;
@@ -26,9 +27,14 @@ PreHelloSockets::Id PreHelloSockets::admit(const std::string& address, std::weak
         evictLocked(*busiest->second.begin(), evicted);
     }
     const auto id = nextId_++;
-    entries_.emplace(id, Entry{address, std::move(holder)});
+    entries_.emplace(id, Entry{address, std::move(holder), now});
     byAddress_[address].insert(id);
     return id;
+}
+
+bool PreHelloSockets::hasRoom(Time now, std::chrono::steady_clock::duration grace) const {
+    std::lock_guard lock(mutex_);
+    return entries_.size() < maxTotal_ || now - entries_.begin()->second.admitted >= grace;
 }
 
 bool PreHelloSockets::handOver(Id id, std::weak_ptr<Holder> holder) {

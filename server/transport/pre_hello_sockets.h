@@ -3,7 +3,10 @@
 // nothing, so they are capped in total and per address; past a cap the oldest of the same address
 // (or, for the total, of the address holding most) is let go. Idle sockets then only ever push
 // out their own kind, while a real player's socket says hello within a round trip and leaves.
+// A burst of players fills the total with young sockets that are all about to say hello: while
+// the oldest is younger than a grace time, the transport waits to accept more instead.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -26,13 +29,16 @@ public:
         virtual void evict() = 0;
     };
     using Id = uint64_t;
+    using Time = std::chrono::steady_clock::time_point;
 
     PreHelloSockets(std::size_t maxTotal, std::size_t maxPerAddress);
 
     /// Counts a new socket in. Returns its id and adds to `evicted` the holders that must let go
     /// to keep both caps (never the new socket itself).
     Id admit(const std::string& address, std::weak_ptr<Holder> holder,
-             std::vector<std::shared_ptr<Holder>>& evicted);
+             std::vector<std::shared_ptr<Holder>>& evicted, Time now = {});
+    /// A new socket may come in now without pushing out one younger than `grace`.
+    bool hasRoom(Time now, std::chrono::steady_clock::duration grace) const;
     /// The socket moved to another holder; false when it was evicted meanwhile.
     bool handOver(Id id, std::weak_ptr<Holder> holder);
     /// The socket said hello or closed; ids already gone are ignored.
@@ -49,6 +55,7 @@ private:
     struct Entry {
         std::string address;
         std::weak_ptr<Holder> holder;
+        Time admitted;
     };
 
     /// Removes the entry (lock held) and adds its holder, if alive, to out.

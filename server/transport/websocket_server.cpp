@@ -58,7 +58,7 @@ bool expected(const beast::error_code& ec) {
 struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
     Impl(Server& c, WebSocketOptions o)
         : core(c), options(std::move(o)), io(std::max(1, options.threads)),
-          coreStrand(asio::make_strand(io)), acceptor(io), tickTimer(coreStrand),
+          coreStrand(asio::make_strand(io)), acceptor(io), acceptPause(io), tickTimer(coreStrand),
           preHello(core.config().limits.maxPreHelloSockets,
                    core.config().limits.maxPreHelloSocketsPerAddress) {
         const tcp::endpoint endpoint(asio::ip::make_address(options.bind), options.port);
@@ -92,7 +92,7 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
             ws_.set_option(websocket::stream_base::timeout{std::chrono::seconds(5),
                                                            websocket::stream_base::none(), false});
             ws_.read_message_max(owner_->core.config().limits.maxFrameBytes);
-            beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true));
+            ws_.next_layer().set_option(tcp::no_delay(true));
             ws_.async_accept(request, asio::bind_executor(strand_, [self = shared_from_this()](
                                                                        beast::error_code ec) {
                                  if (ec)
@@ -105,10 +105,16 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
             // With one I/O thread the session shares the core's strand: no hop per delivery.
             if (strand_.running_in_this_thread())
                 return queue(kind, std::move(frame));
-            asio::post(strand_,
-                       [self = shared_from_this(), kind, frame = std::move(frame)]() mutable {
-                           self->queue(kind, std::move(frame));
-                       });
+            // From the core's strand: frames wait in the inbox, and one hop to the socket's
+            // strand takes all that came meanwhile, in the order they came.
+            bool first = false;
+            {
+                const std::lock_guard lock(inboxMutex_);
+                first = inbox_.empty();
+                inbox_.push_back({kind, std::move(frame)});
+            }
+            if (first)
+                asio::post(strand_, [self = shared_from_this()] { self->takeInbox(); });
         }
 
         void close() override {
@@ -133,6 +139,16 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         }
 
     private:
+        void takeInbox() {
+            {
+                const std::lock_guard lock(inboxMutex_);
+                taken_.swap(inbox_);
+            }
+            for (auto& [kind, frame] : taken_)
+                queue(kind, std::move(frame));
+            taken_.clear();
+        }
+
         void closeAfterQueued() {
             if (closing_ || gone_)
                 return;
@@ -184,11 +200,17 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         }
 
         void read() {
-            ws_.async_read(
-                buffer_, asio::bind_executor(strand_, [self = shared_from_this()](
-                                                          beast::error_code ec, std::size_t) {
+            // The buffer is prepared before the wait: a player between messages (most of them,
+            // most of the time) holds a small one; the rest of a larger message grows it.
+            const std::size_t limit = buffer_.size() == 0 ? kFirstReadBytes : kMaxReadBytes;
+            ws_.async_read_some(
+                buffer_, limit,
+                asio::bind_executor(strand_, [self = shared_from_this()](beast::error_code ec,
+                                                                         std::size_t) {
                     if (ec)
                         return self->readFailed(ec);
+                    if (!self->ws_.is_message_done())
+                        return self->read();
                     const auto kind = self->ws_.got_binary() ? protocol::FrameKind::Binary
                                                              : protocol::FrameKind::Text;
                     if (self->sharedStrand_) {
@@ -206,6 +228,8 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
                                        self->owner_->core.receive(self->id_, kind, frame);
                                    });
                     }
+                    if (self->buffer_.capacity() > kKeptReadBytes)
+                        self->buffer_.shrink_to_fit(); // a large message leaves no large buffer
                     self->read();
                 }));
         }
@@ -256,14 +280,18 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
                 return;
             closing_ = true;
             beast::error_code ignored;
-            beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
-            beast::get_lowest_layer(ws_).socket().close(ignored);
+            ws_.next_layer().shutdown(tcp::socket::shutdown_both, ignored);
+            ws_.next_layer().close(ignored);
         }
+
+        static constexpr std::size_t kFirstReadBytes = 512;
+        static constexpr std::size_t kMaxReadBytes = 64 * 1024;
+        static constexpr std::size_t kKeptReadBytes = 4 * 1024;
 
         std::shared_ptr<Impl> owner_;
         Strand strand_;
-        bool sharedStrand_ = false; ///< one I/O thread: the session runs on the core's strand
-        websocket::stream<Stream> ws_;
+        bool sharedStrand_ = false;    ///< one I/O thread: the session runs on the core's strand
+        websocket::stream<Socket> ws_; ///< no stream layer between: its own timer keeps deadlines
         beast::flat_buffer buffer_;
         OutgoingFrames out_;
         const PreHelloSockets::Id preHelloId_;
@@ -273,6 +301,9 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         bool flushPending_ = false;
         bool closing_ = false;
         bool gone_ = false;
+        std::mutex inboxMutex_;
+        std::vector<std::pair<protocol::FrameKind, SharedFrame>> inbox_; ///< under inboxMutex_
+        std::vector<std::pair<protocol::FrameKind, SharedFrame>> taken_; ///< on the strand
     };
 
     // ---- one HTTP request, or the start of a WebSocket ---------------------------------------
@@ -291,7 +322,8 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         /// Counted among the sockets without a hello, which may push out older ones.
         void admit() {
             std::vector<std::shared_ptr<PreHelloSockets::Holder>> evicted;
-            preHelloId_ = owner_->preHello.admit(peer_, weak_from_this(), evicted);
+            preHelloId_ = owner_->preHello.admit(peer_, weak_from_this(), evicted,
+                                                 std::chrono::steady_clock::now());
             for (const auto& holder : evicted)
                 holder->evict();
         }
@@ -374,24 +406,29 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
             // The core answers on its strand; the answer comes back to this socket's strand.
             HttpRequest core{std::string(request.method_string()), std::string(request.target()),
                              std::move(request.body())};
+            core.peerAddress = peer_;
             for (const auto& field : request)
                 core.headers.emplace_back(field.name_string(), field.value());
             const auto version = request.version();
+            // Keep-alive as the client asks (HTTP/1.1's default): the next request reads on the
+            // same socket, under the same request time-out, so an idle one still goes.
+            const bool keepAlive = request.keep_alive();
             auto self = shared_from_this();
-            asio::post(owner_->coreStrand, [self, version, core = std::move(core)] {
-                self->owner_->core.http(core, [self, version](HttpResponse answer) {
+            asio::post(owner_->coreStrand, [self, version, keepAlive, core = std::move(core)] {
+                self->owner_->core.http(core, [self, version, keepAlive](HttpResponse answer) {
                     asio::post(self->stream_.get_executor(),
-                               [self, version, answer = std::move(answer)]() mutable {
-                                   self->respond(version, std::move(answer));
+                               [self, version, keepAlive, answer = std::move(answer)]() mutable {
+                                   self->respond(version, keepAlive, std::move(answer));
                                });
                 });
             });
         }
 
-        void respond(unsigned version, HttpResponse answer) {
+        void respond(unsigned version, bool keepAlive, HttpResponse answer) {
             auto response = std::make_shared<http::response<http::string_body>>();
             response->version(version);
-            response->keep_alive(false);
+            keepAlive = keepAlive && !owner_->stopping;
+            response->keep_alive(keepAlive);
             response->set(http::field::server, "marbolt-server");
             response->result(static_cast<http::status>(answer.status));
             response->set(http::field::content_type, answer.contentType);
@@ -399,12 +436,15 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
                 response->set(name, value);
             response->body() = std::move(answer.body);
             response->prepare_payload();
-            http::async_write(
-                stream_, *response,
-                [self = shared_from_this(), response](beast::error_code, std::size_t) {
-                    beast::error_code ignored;
-                    self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-                });
+            http::async_write(stream_, *response,
+                              [self = shared_from_this(), response, keepAlive](beast::error_code ec,
+                                                                               std::size_t) {
+                                  if (!ec && keepAlive)
+                                      return self->start();
+                                  beast::error_code ignored;
+                                  self->stream_.socket().shutdown(tcp::socket::shutdown_send,
+                                                                  ignored);
+                              });
         }
 
         std::shared_ptr<Impl> owner_;
@@ -417,6 +457,19 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
     };
 
     void accept() {
+        if (stopping)
+            return;
+        if (!preHello.hasRoom(std::chrono::steady_clock::now(),
+                              core.config().limits.preHelloGrace)) {
+            // The cap is full of sockets that just came: a burst of players about to say hello.
+            // The next ones wait in the backlog rather than push those out.
+            acceptPause.expires_after(std::chrono::milliseconds(1));
+            acceptPause.async_wait([self = shared_from_this()](beast::error_code ec) {
+                if (!ec)
+                    self->accept();
+            });
+            return;
+        }
         // With one I/O thread every socket shares the core's strand; otherwise each gets its own.
         const Strand strand = options.threads <= 1 ? coreStrand : asio::make_strand(io);
         acceptor.async_accept(strand, [self = shared_from_this()](beast::error_code ec,
@@ -484,6 +537,7 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
     asio::io_context io;
     Strand coreStrand;
     tcp::acceptor acceptor;
+    asio::steady_timer acceptPause; ///< accept() is its only user: one accept runs at a time
     asio::steady_timer tickTimer;
     PreHelloSockets preHello;
     std::optional<asio::signal_set> signals;
@@ -512,6 +566,11 @@ void WebSocketServer::start() {
     if (d.started)
         return;
     d.started = true;
+    // Answers of the services' own threads (store, password hashing) run on the core's strand.
+    d.core.setWaker([weak = std::weak_ptr<Impl>(impl_)] {
+        if (auto self = weak.lock())
+            asio::post(self->coreStrand, [self] { self->core.runPosted(); });
+    });
     d.accept();
     asio::post(d.coreStrand, [self = impl_] { self->tick(); });
     for (int i = 0; i < std::max(1, d.options.threads); ++i)
@@ -547,6 +606,7 @@ void WebSocketServer::stop() {
         log::warn("stop_deadline_passed", {{"sockets_open", std::to_string(left)}});
     else
         log::info("all_sockets_closed");
+    d.core.setWaker({});
     d.io.stop();
     for (auto& thread : d.threads)
         thread.join();

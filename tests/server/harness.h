@@ -349,4 +349,11 @@ protected:
     server::WebSocketServer transport_;
 };
 
+/// The WebSocket transport over four I/O threads: every socket on a strand of its own, the core
+/// on another, frames handed between them.
+class FourThreadWebSocketHarness : public WebSocketHarness {
+public:
+    FourThreadWebSocketHarness() : WebSocketHarness(server::Config{}, 4) {}
+};
+
 } // namespace testing_net

@@ -53,7 +53,7 @@ protected:
     }
 };
 
-using Transports = ::testing::Types<MemoryHarness, WebSocketHarness>;
+using Transports = ::testing::Types<MemoryHarness, WebSocketHarness, FourThreadWebSocketHarness>;
 TYPED_TEST_SUITE(RoomConformance, Transports);
 
 TYPED_TEST(RoomConformance, RandomJoinMeetsOnlyTheSameKeyOldestRoomFirst) {

@@ -96,6 +96,33 @@ TEST(OutgoingFrames, ABurstLeavesNoLargeBufferBehind) {
     EXPECT_GT(messages, 1u);                                // a joined message is bounded
     EXPECT_EQ(bytes, kFrames * 100 + (kFrames - messages)); // every frame once, '\n' between
     EXPECT_EQ(out.heldBytes(), 0u);
+    EXPECT_LE(out.queueCapacity(), OutgoingFrames::kKeptQueueSlots);
+}
+
+TEST(OutgoingFrames, AQueueThatNeverEmptiesKeepsOrderAndFewSlots) {
+    // Binary frames go out one message each, so the queue is taken slowly while it refills.
+    OutgoingFrames out(1 << 20);
+    int pushed = 0;
+    std::vector<std::string> written;
+    const auto push = [&] {
+        ASSERT_TRUE(
+            out.push(Kind::Binary, std::make_shared<const std::string>(std::to_string(pushed++))));
+    };
+    for (int i = 0; i < 10; ++i)
+        push();
+    for (int turn = 0; turn < 5000; ++turn) {
+        push();
+        Kind kind{};
+        written.emplace_back(out.take(kind));
+        out.written();
+        EXPECT_LE(out.queueCapacity(), 4 * OutgoingFrames::kKeptQueueSlots) << turn;
+    }
+    for (std::size_t i = 0; i < written.size(); ++i)
+        ASSERT_EQ(written[i], std::to_string(i));
+    std::size_t stillQueued = 0;
+    for (int i = static_cast<int>(written.size()); i < pushed; ++i)
+        stillQueued += std::to_string(i).size();
+    EXPECT_EQ(out.heldBytes(), stillQueued);
 }
 
 /// A holder that remembers it was told to go.
@@ -193,6 +220,33 @@ private:
     rlimit saved_{};
 };
 
+TEST(PreHelloSockets, AFullCapOfYoungSocketsHasNoRoomUntilTheOldestAges) {
+    using namespace std::chrono_literals;
+    const PreHelloSockets::Time t0{std::chrono::seconds(100)};
+    struct Case {
+        const char* what;
+        std::vector<std::chrono::milliseconds> admittedAt; ///< after t0; total cap 3
+        std::chrono::milliseconds now;
+        bool room;
+    };
+    const std::vector<Case> cases = {
+        {"below the cap", {0ms, 0ms}, 0ms, true},
+        {"full of young sockets", {0ms, 10ms, 20ms}, 500ms, false},
+        {"the oldest just reached the grace", {0ms, 10ms, 20ms}, 1000ms, true},
+        {"only the oldest counts", {0ms, 900ms, 950ms}, 1001ms, true},
+    };
+    for (const auto& c : cases) {
+        PreHelloSockets sockets(3, 8);
+        std::vector<std::shared_ptr<Evictable>> holders;
+        for (const auto at : c.admittedAt) {
+            holders.push_back(std::make_shared<Evictable>());
+            std::vector<std::shared_ptr<PreHelloSockets::Holder>> evicted;
+            sockets.admit("a", holders.back(), evicted, t0 + at);
+        }
+        EXPECT_EQ(sockets.hasRoom(t0 + c.now, 1000ms), c.room) << c.what;
+    }
+}
+
 /// Descriptors this process has open now.
 int openDescriptors() {
     int count = 0;
@@ -208,6 +262,7 @@ server::Config capped(std::size_t total, std::size_t perAddress) {
     server::Config config;
     config.limits.maxPreHelloSockets = total;
     config.limits.maxPreHelloSocketsPerAddress = perAddress;
+    config.limits.preHelloGrace = std::chrono::milliseconds(0); // over a cap, one goes at once
     config.limits.requestTimeout = std::chrono::minutes(5);
     config.limits.handshakeTimeout = std::chrono::minutes(5);
     config.limits.idleTimeout = std::chrono::minutes(5);
@@ -272,6 +327,47 @@ TEST(PreHelloCaps, TheTotalCapTakesFromTheAddressHoldingMost) {
     h.settle();
     EXPECT_EQ(openFrom("127.0.0.2") + openFrom("127.0.0.3") + openFrom("127.0.0.4"), 7);
     EXPECT_EQ(openFrom("127.0.0.4"), 3);
+}
+
+TEST(WebSocketReads, MessagesOfEverySizeArriveWholeAndInOrder) {
+    // A socket reads a small piece first and the rest of a larger message after it.
+    WebSocketHarness h;
+    auto& a = h.connected("a");
+    auto& b = h.connected("b");
+    ASSERT_TRUE(a.rooms->createRoom(std::string("r"), {}));
+    ASSERT_TRUE(h.runUntil([&] { return a.rooms->inRoom(); }));
+    ASSERT_TRUE(b.rooms->joinRoom("r"));
+    ASSERT_TRUE(h.runUntil([&] { return b.rooms->inRoom(); }));
+    std::vector<std::string> expected;
+    for (const std::size_t size : {1, 400, 470, 511, 512, 513, 1500, 4097, 9000, 16000}) {
+        std::string content(size, 'x');
+        for (std::size_t i = 0; i < size; i += 97)
+            content[i] = static_cast<char>('a' + i % 26); // a cut or a repeat would show
+        ASSERT_TRUE(a.rooms->raiseEvent(7, content));
+        expected.push_back("event 7 text:" + content + " from 1");
+    }
+    ASSERT_TRUE(h.runUntil([&] { return b.roomsLog.events.size() >= expected.size(); }));
+    EXPECT_EQ(b.roomsLog.events, expected);
+}
+
+TEST(PreHelloCaps, ABurstOfPlayersOverTheTotalCapAllGetIn) {
+    // Every player connects at once; far more sockets than the cap are on their way to a hello.
+    constexpr int kPlayers = 48;
+    auto config = capped(4, 64);
+    config.limits.preHelloGrace = std::chrono::minutes(5); // none is ever old enough to go
+    WebSocketHarness h(config);
+    std::vector<Device*> players;
+    for (int i = 0; i < kPlayers; ++i) {
+        auto& d = h.device("p" + std::to_string(i));
+        d.rooms->connect({h.address(), d.user, h.token(d.user), "1.4"});
+        players.push_back(&d);
+    }
+    const auto connected = [&] {
+        return std::count_if(players.begin(), players.end(),
+                             [](const Device* d) { return d->rooms->isConnected(); });
+    };
+    ASSERT_TRUE(h.runUntil([&] { return connected() == kPlayers; })) << connected();
+    EXPECT_EQ(h.core().metrics().preHelloDropped.load(), 0u);
 }
 
 /// A client that joins a room and then never reads again, with a small receive window.
