@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -428,6 +429,31 @@ std::string namesOf(const std::map<std::string, uint64_t>& counts) {
     return text;
 }
 
+/// Bytes the process wrote (write system calls) and sent to the disk, from /proc/PID/io: what a
+/// durable operation costs the store.
+struct DiskWrites {
+    double written = 0; ///< wchar
+    double toDisk = 0;  ///< write_bytes
+};
+std::optional<DiskWrites> diskWritesOf(int pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    if (!io)
+        return std::nullopt;
+    DiskWrites writes;
+    std::string name;
+    double value = 0;
+    bool any = false;
+    while (io >> name >> value) {
+        if (name == "wchar:") {
+            writes.written = value;
+            any = true;
+        } else if (name == "write_bytes:") {
+            writes.toDisk = value;
+        }
+    }
+    return any ? std::optional(writes) : std::nullopt;
+}
+
 void raiseFileLimit() {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
@@ -578,6 +604,7 @@ int runBackendMode(const BackendLoadSettings& s, const std::string& url,
 
     double elapsed = 0;
     std::optional<ProcessSample> start, end;
+    std::optional<DiskWrites> ioBefore, ioAfter;
     bool finished = false;
     if (rc == 0) {
         run.loading = true;
@@ -587,12 +614,14 @@ int runBackendMode(const BackendLoadSettings& s, const std::string& url,
                 std::chrono::nanoseconds(static_cast<int64_t>(slot * static_cast<double>(i))));
         std::this_thread::sleep_for(std::chrono::duration<double>(s.warmup));
         start = sampleProcess(serverPid);
+        ioBefore = diskWritesOf(serverPid);
         const auto t0 = Clock::now();
         run.measuring = true;
         std::this_thread::sleep_for(std::chrono::duration<double>(s.seconds));
         run.measuring = false;
         elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
         end = sampleProcess(serverPid);
+        ioAfter = diskWritesOf(serverPid);
         run.loading = false;
         finished = waitUntil([&] { return run.finished.load() >= s.connections; },
                              2 * s.deadlineMs / 1000 + 5);
@@ -629,6 +658,14 @@ int runBackendMode(const BackendLoadSettings& s, const std::string& url,
     } else {
         std::printf("the server is gone\n");
         rc = 1;
+    }
+    if (ioBefore && ioAfter && run.ok > 0) {
+        // Includes the answers' socket writes; to the disk counts what reached the device.
+        const auto ops = static_cast<double>(run.ok);
+        std::printf("server writes per operation (/proc io): %.0f B by system calls, %.0f B to "
+                    "the disk\n",
+                    (ioAfter->written - ioBefore->written) / ops,
+                    (ioAfter->toDisk - ioBefore->toDisk) / ops);
     }
     std::printf("errors: %s\n", namesOf(run.errors).c_str());
     if (run.mode == Mode::ProfileWrite)
