@@ -221,12 +221,9 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
                             std::string_view(static_cast<const char*>(data.data()), data.size()));
                         self->buffer_.consume(self->buffer_.size());
                     } else {
-                        auto frame = beast::buffers_to_string(self->buffer_.data());
+                        self->owner_->toCore(self->id_, kind,
+                                             beast::buffers_to_string(self->buffer_.data()));
                         self->buffer_.consume(self->buffer_.size());
-                        asio::post(self->owner_->coreStrand,
-                                   [self, kind, frame = std::move(frame)] {
-                                       self->owner_->core.receive(self->id_, kind, frame);
-                                   });
                     }
                     if (self->buffer_.capacity() > kKeptReadBytes)
                         self->buffer_.shrink_to_fit(); // a large message leaves no large buffer
@@ -524,6 +521,31 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         }
     }
 
+    /// Hands a frame read on an I/O thread to the core. Frames wait together, and one hop to
+    /// the core's strand takes all that came meanwhile: each socket's in the order it read them.
+    void toCore(ConnectionId id, protocol::FrameKind kind, std::string bytes) {
+        bool first = false;
+        {
+            const std::lock_guard lock(arrivedMutex);
+            first = arrived.empty();
+            arrived.push_back({id, kind, std::move(bytes)});
+        }
+        if (first)
+            asio::post(coreStrand, [self = shared_from_this()] { self->takeArrived(); });
+    }
+
+    void takeArrived() {
+        {
+            const std::lock_guard lock(arrivedMutex);
+            arrivedTaken.swap(arrived);
+        }
+        for (const auto& frame : arrivedTaken)
+            core.receive(frame.id, frame.kind, frame.bytes);
+        arrivedTaken.clear();
+        if (arrivedTaken.capacity() > kKeptArrivedFrames)
+            std::vector<Arrived>().swap(arrivedTaken);
+    }
+
     void socketOpened() { sockets.fetch_add(1); }
     void socketClosed() {
         if (sockets.fetch_sub(1) == 1 && stopping) {
@@ -540,6 +562,16 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
     asio::steady_timer acceptPause; ///< accept() is its only user: one accept runs at a time
     asio::steady_timer tickTimer;
     PreHelloSockets preHello;
+    /// A frame read on an I/O thread, on its way to the core.
+    struct Arrived {
+        ConnectionId id;
+        protocol::FrameKind kind;
+        std::string bytes;
+    };
+    static constexpr std::size_t kKeptArrivedFrames = 1024;
+    std::mutex arrivedMutex;
+    std::vector<Arrived> arrived;      ///< under arrivedMutex
+    std::vector<Arrived> arrivedTaken; ///< on the core's strand
     std::optional<asio::signal_set> signals;
     std::vector<std::thread> threads;
     std::atomic<bool> stopping{false};
