@@ -30,6 +30,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "backend_modes.h"
 #include "proc_stats.h"
 #include "protocol/messages.h"
 #include "server/core/clock.h"
@@ -422,7 +423,8 @@ int main(int argc, char** argv) {
         s.dataDir = std::string(xdg) + "/marbolt-server";
     else if (const char* home = std::getenv("HOME"))
         s.dataDir = std::string(home) + "/.local/share/marbolt-server";
-    app.add_option("--url", url, "server address ws://HOST:PORT")->required();
+    app.add_option("--url", url, "server address ws://HOST:PORT (backend modes: http://)")
+        ->required();
     app.add_option("--clients", s.clients, "connections")->capture_default_str();
     app.add_option("--room-size", s.roomSize, "clients per room")->capture_default_str();
     app.add_option("--rate", s.rate, "events per second per client")->capture_default_str();
@@ -455,6 +457,8 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--spin-us", s.spinMicros, "client threads poll this long before sleeping")
         ->capture_default_str();
+    loadgen::BackendLoadSettings backend;
+    loadgen::addBackendOptions(app, backend);
     CLI11_PARSE(app, argc, argv);
     s.floorCpus = parseCpus(floorCpus);
     s.cpus = parseCpus(cpus);
@@ -463,6 +467,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     s.clientsPerAddress = std::max(1, s.clientsPerAddress);
+    if (loadgen::isBackendMode(backend.mode)) {
+        backend.connections = s.clients;
+        backend.seconds = s.seconds;
+        backend.warmup = s.warmup;
+        backend.threads = s.threads;
+        backend.serverPid = s.serverPid;
+        backend.connectRate = s.connectRate;
+        backend.clientsPerAddress = s.clientsPerAddress;
+        backend.addressOffset = s.addressOffset;
+        backend.setupSeconds = s.setupSeconds;
+        return loadgen::runBackendMode(backend, url, [&s](std::size_t t) { pinTo(s.cpus, t); });
+    }
 
     const std::string scheme = "ws://";
     if (url.rfind(scheme, 0) != 0 || url.find(':', scheme.size()) == std::string::npos) {
