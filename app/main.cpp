@@ -1,9 +1,12 @@
 // marbolt: opens the game window on one device and runs the game until it is closed.
 
+#include "art/sprite_keys.h"
 #include "art_assets.h"
 #include "platform/engine/app.h"
 #include "platform/engine/sdl/window.h"
 #include "platform/engine/ui/button.h"
+#include "platform/engine/ui/image.h"
+#include "platform/net/ui/social_sign_in_dialog.h"
 #include "platform/services/sealed_file_credentials.h"
 #include "scenes/login_scene.h"
 #include "scenes/scenes.h"
@@ -40,6 +43,28 @@ bool resultWindowShown(engine::App& app) {
     return results != nullptr && results->activeInHierarchy();
 }
 
+/// The social sign-in dialog with made-up identities, for looking at it.
+std::unique_ptr<net::SocialSignInDialog> showSocialDialogDemo(engine::App& app) {
+    engine::GameObject* backdrop = app.createObject("DemoBackdrop");
+    backdrop->rect.fill();
+    backdrop->addComponent<engine::Image>(engine::Sprite{art::uiKey("menu_background")});
+    auto dialog = std::make_unique<net::SocialSignInDialog>(
+        app,
+        net::SignInDialogLook{art::uiKey("window"), art::uiKey("panel"), art::uiKey("avatar_frame"),
+                              art::uiKey("button_green"), art::uiKey("button_grey")});
+    net::SignInChoices choices;
+    choices.app = "Marbolt";
+    choices.requested = {"public_profile", "email", "user_friends"};
+    choices.identities = {{"100001", "Anna Kowalska", ""},
+                          {"100002", "Ben Okafor", ""},
+                          {"100003", "Chloe Martin", ""}};
+    dialog->showSignIn(choices, [](const net::SignInAnswer& answer) {
+        std::printf("social sign-in: %s %s\n", answer.grant ? "granted as" : "cancelled",
+                    answer.identityId.empty() ? answer.newName.c_str() : answer.identityId.c_str());
+    });
+    return dialog;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +81,7 @@ int main(int argc, char** argv) {
     float timeScale = 1;
     bool traceStartup = false;
     bool traceFrames = false;
+    bool socialDialogDemo = false;
     cli.add_option("--profile", profile, "Device data folder under $XDG_DATA_HOME/marbolt/")
         ->check([](const std::string& name) {
             const bool plain =
@@ -93,6 +119,8 @@ int main(int argc, char** argv) {
                    "Open a login screen or dialog without signing in (for a look at it)")
         ->check(CLI::IsMember(screens))
         ->excludes("--autoplay", "--skip-menu");
+    cli.add_flag("--social-dialog-demo", socialDialogDemo,
+                 "Show the social sign-in dialog with made-up identities instead of the game");
     CLI11_PARSE(cli, argc, argv);
 
     engine::sdl::WindowOptions options;
@@ -140,7 +168,11 @@ int main(int argc, char** argv) {
             {"first interactive frame of the match (local dice ready)", localDiceReady});
         gameWindow.addMilestone({"result window on screen", resultWindowShown});
         scenes::registerAll(app);
-        if (autoplay || skipMenu) {
+        std::unique_ptr<net::SocialSignInDialog> demoDialog;
+        if (socialDialogDemo) {
+            engine::App::Scope scope(app);
+            demoDialog = showSocialDialogDemo(app);
+        } else if (autoplay || skipMenu) {
             scenes::LocalMatchOptions match;
             match.seats = seats;
             match.mode = mode == "master"  ? MyGameMode::Master

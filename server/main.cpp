@@ -1,6 +1,9 @@
-// marbolt-server: rooms, lobby, chat and presence over WebSocket, /healthz and /metrics.
+// marbolt-server: rooms, lobby, chat and presence over WebSocket, the backend and the social
+// sandbox over HTTP, /healthz and /metrics.
 //
-//   marbolt-server [--port N] [--bind ADDR] [--data DIR] [--threads N]
+//   marbolt-server [--port N] [--bind ADDR] [--data DIR] [--threads N] [--title-id ID]
+//                  [--public-url URL] [--smtp-url URL --smtp-user U] (password:
+//                  MARBOLT_SMTP_PASSWORD)
 //   marbolt-server token --user ID [--ttl SECONDS] [--data DIR]   prints a token for ID
 //   marbolt-server backup FILE [--force] [--data DIR]             online copy of the store
 //   marbolt-server social befriend A B | social create NAME [--data DIR]   sandbox identities
@@ -16,6 +19,7 @@
 
 #include "server/core/log.h"
 #include "server/core/server.h"
+#include "server/services.h"
 #include "server/social/social_command.h"
 #include "server/storage/store_backup.h"
 #include "server/transport/websocket_server.h"
@@ -97,6 +101,25 @@ int main(int argc, char** argv) {
                    "how long a stop waits for the clients' close handshakes")
         ->capture_default_str();
 
+    server::backend::BackendOptions backendOptions;
+    app.add_option("--title-id", backendOptions.titleId, "the only TitleId the backend accepts")
+        ->capture_default_str();
+    app.add_option("--public-url", backendOptions.publicUrl,
+                   "address of this server as players reach it (recovery links)");
+    app.add_option("--mail-from", backendOptions.mailFrom, "sender of the recovery mails")
+        ->capture_default_str();
+    server::backend::SmtpSettings smtp;
+    app.add_option("--smtp-url", smtp.url,
+                   "send mail through this relay (smtp://host:port or smtps://host:port) "
+                   "instead of DATA/outbox");
+    app.add_option("--smtp-user", smtp.user,
+                   "relay login; the password comes from "
+                   "MARBOLT_SMTP_PASSWORD");
+    app.add_option("--login-rate", backendOptions.perAddress.rate,
+                   "logins, registrations and recovery mails a second per address")
+        ->capture_default_str();
+    app.add_option("--login-burst", backendOptions.perAddress.burst, "the same at once")
+        ->capture_default_str();
     auto* token = app.add_subcommand("token", "print a token signed with the data folder's key");
     token->fallthrough();
     std::string tokenUser;
@@ -142,7 +165,13 @@ int main(int argc, char** argv) {
         const auto key = server::loadOrCreateKey(dataDir);
         const server::SystemClock clock;
         config.dataDir = dataDir; // the social sandbox keeps its file there
-        server::Server core(config, clock, key);
+        if (!smtp.url.empty()) {
+            // In the environment, not on the command line, which every user can read.
+            if (const char* password = std::getenv("MARBOLT_SMTP_PASSWORD"))
+                smtp.password = password;
+            backendOptions.smtp = smtp;
+        }
+        server::Server core(config, clock, key, server::standardServices(backendOptions));
         server::WebSocketServer transport(core, options);
         server::log::info("listening",
                           {{"bind", options.bind},

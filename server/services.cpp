@@ -8,7 +8,18 @@
 namespace server {
 
 ServiceTable standardServices() {
+    return standardServices(backend::BackendOptions{});
+}
+
+ServiceTable standardServices(const backend::BackendOptions& backendOptions) {
     return {
+        {"backend",
+         [backendOptions](const ServiceContext& c) {
+             auto options = backendOptions;
+             if (options.dataDir.empty())
+                 options.dataDir = c.config.dataDir;
+             return std::make_unique<backend::BackendService>(std::move(options), c);
+         }},
         {std::string(protocol::Service::Rooms.name()),
          [](const ServiceContext& c) {
              return std::make_unique<RoomService>(c.config, c.metrics);

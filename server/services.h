@@ -1,11 +1,15 @@
 #pragma once
 // The services marbolt-server runs. A new service is one more entry of this table.
 
+#include "server/backend/backend_service.h"
 #include "server/core/service.h"
 
 namespace server {
 
-/// rooms, chat and ops (health and metrics).
+/// rooms, chat, ops (health and metrics), the social sandbox and the backend, which keeps its
+/// store in the config's data folder (memory without one).
 ServiceTable standardServices();
+/// The same with the backend's settings (its data folder is the config's when left empty).
+ServiceTable standardServices(const backend::BackendOptions& backendOptions);
 
 } // namespace server

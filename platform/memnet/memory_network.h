@@ -114,4 +114,10 @@ private:
     LinkQuality defaultQuality_;
 };
 
+/// Where a server listening as `address` takes its HTTP requests: one request per message on
+/// the pipe and one answer per message back, as HTTP/1.1 text.
+inline std::string memoryHttpAddress(const std::string& address) {
+    return address + "#http";
+}
+
 } // namespace net

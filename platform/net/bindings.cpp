@@ -53,4 +53,37 @@ std::unique_ptr<ChatClient> makeMemoryChatClient(MemoryNetwork& network, LinkQua
                                                 clock);
 }
 
+std::unique_ptr<HttpBackendClient> makeHttpBackendClient(const std::string& address,
+                                                         std::chrono::milliseconds timeout) {
+    return std::make_unique<HttpBackendClient>(makeSocketHttpChannel(address, timeout));
+}
+
+std::unique_ptr<HttpBackendClient>
+makeMemoryBackendClient(MemoryNetwork& network, const std::string& address, LinkQuality toServer,
+                        LinkQuality toClient, std::chrono::milliseconds timeout) {
+    return std::make_unique<HttpBackendClient>(
+        makeMemoryHttpChannel(network, address, toServer, toClient, timeout));
+}
+
+std::unique_ptr<HttpSocialClient> makeHttpSocialClient(const std::string& address,
+                                                       const std::string& appId,
+                                                       std::chrono::milliseconds timeout) {
+    return std::make_unique<HttpSocialClient>(makeSocketHttpChannel(address, timeout), appId, [] {
+        return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                        std::chrono::system_clock::now().time_since_epoch())
+                                        .count());
+    });
+}
+
+std::unique_ptr<HttpSocialClient>
+makeMemorySocialClient(MemoryNetwork& network, const std::string& address, const std::string& appId,
+                       LinkQuality toServer, LinkQuality toClient, int64_t unixStart) {
+    return std::make_unique<HttpSocialClient>(
+        makeMemoryHttpChannel(network, address, toServer, toClient, kDefaultHttpTimeout), appId,
+        [&network, unixStart] {
+            return unixStart +
+                   std::chrono::duration_cast<std::chrono::seconds>(network.now()).count();
+        });
+}
+
 } // namespace net

@@ -51,6 +51,9 @@ public:
     /// `answer(WorkAnswer<R>)` to `executor`.
     template <class Job, class Executor, class Answer>
     void submit(Job job, const Executor& executor, Answer answer);
+    /// The same, with the answer handed to `post` (which runs it on the caller's thread).
+    template <class Job, class Answer>
+    void submitPosted(Job job, std::function<void(std::function<void()>)> post, Answer answer);
 
     /// Refuses new jobs, drains or cancels the waiting ones, waits for the running ones and
     /// joins the threads. Call it from the owner's thread (not from a job); a second call
@@ -77,13 +80,22 @@ private:
 
 template <class Job, class Executor, class Answer>
 void SlowWorkPool::submit(Job job, const Executor& executor, Answer answer) {
+    submitPosted(
+        std::move(job),
+        [executor](std::function<void()> work) { boost::asio::post(executor, std::move(work)); },
+        std::move(answer));
+}
+
+template <class Job, class Answer>
+void SlowWorkPool::submitPosted(Job job, std::function<void(std::function<void()>)> poster,
+                                Answer answer) {
     using R = std::invoke_result_t<Job&>;
     // Shared so that either path (run or cancel) can deliver it, each at most once.
     auto deliver = std::make_shared<Answer>(std::move(answer));
-    auto post = [executor, deliver](WorkAnswer<R> result) {
-        boost::asio::post(executor, [deliver, result = std::move(result)]() mutable {
-            (*deliver)(std::move(result));
-        });
+    auto post = [poster = std::move(poster), deliver](WorkAnswer<R> result) {
+        // Shared: the poster takes a copyable function.
+        auto held = std::make_shared<WorkAnswer<R>>(std::move(result));
+        poster([deliver, held] { (*deliver)(std::move(*held)); });
     };
     auto refuse = [post](WorkFailure why) { post(WorkAnswer<R>(why)); };
     Task task{

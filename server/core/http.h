@@ -21,6 +21,7 @@ struct HttpRequest {
     std::string target;
     std::string body;
     HttpHeaders headers{};
+    std::string peerAddress{}; ///< the client's IP address as the transport saw it
 
     /// The value of the first header of that name (any case), or empty.
     std::string_view header(std::string_view name) const {

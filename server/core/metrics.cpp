@@ -67,7 +67,15 @@ std::string Metrics::render() const {
     line(out, "process_cpu_seconds_total", "counter", "User and system CPU time.", cpuSeconds());
     line(out, "process_resident_memory_bytes", "gauge", "Resident memory.",
          static_cast<double>(residentBytes()));
+    std::lock_guard lock(sectionsMutex_);
+    for (const auto& section : sections_)
+        out << section();
     return out.str();
+}
+
+void Metrics::addSection(std::function<std::string()> render) {
+    std::lock_guard lock(sectionsMutex_);
+    sections_.push_back(std::move(render));
 }
 
 } // namespace server

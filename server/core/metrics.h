@@ -3,7 +3,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace server {
 
@@ -21,8 +24,15 @@ struct Metrics {
     std::atomic<uint64_t> slowReadersDropped{0}; ///< over their queued bytes' cap
     std::atomic<uint64_t> preHelloDropped{0};    ///< let go to keep the pre-hello caps
 
-    /// The Prometheus text exposition, with process CPU and resident memory.
+    /// The Prometheus text exposition, with process CPU and resident memory, and the sections
+    /// services added.
     std::string render() const;
+    /// Adds lines of a service (its own counters) to every render; thread-safe.
+    void addSection(std::function<std::string()> render);
+
+private:
+    mutable std::mutex sectionsMutex_;
+    std::vector<std::function<std::string()>> sections_;
 };
 
 } // namespace server

@@ -1,6 +1,8 @@
 #include "server/core/server.h"
 
+#include <deque>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "server/core/log.h"
@@ -33,10 +35,24 @@ struct Link {
 } // namespace
 
 struct Server::Impl {
-    Impl(Config c, const Clock& k, TokenKey t) : config(std::move(c)), clock(k), key(t) {}
+    Impl(Config c, const Clock& k, TokenKey t)
+        : config(std::move(c)), clock(k), key(t),
+          revocations(config.dataDir.empty() ? std::filesystem::path()
+                                             : SessionRevocations::fileIn(config.dataDir)) {}
 
     void makeServices(const ServiceTable& table) {
-        const ServiceContext context{config, metrics, clock};
+        const ServiceContext context{
+            config,
+            metrics,
+            clock,
+            &key,
+            &revocations,
+            [this](std::function<void()> work) { post(std::move(work)); },
+            [this](std::string_view name) -> Service* {
+                const auto it = services.find(name);
+                return it == services.end() ? nullptr : it->second.get();
+            },
+        };
         for (const auto& [name, make] : table) {
             auto service = make(context);
             service->addRoutes(routes);
@@ -44,10 +60,37 @@ struct Server::Impl {
         }
     }
 
+    void post(std::function<void()> work) {
+        std::function<void()> wake;
+        {
+            std::lock_guard lock(postedMutex);
+            posted.push_back(std::move(work));
+            wake = waker;
+        }
+        if (wake)
+            wake();
+    }
+
+    std::size_t runPosted() {
+        std::deque<std::function<void()>> due;
+        {
+            std::lock_guard lock(postedMutex);
+            due.swap(posted);
+        }
+        for (auto& work : due)
+            work();
+        return due.size();
+    }
+
     Config config;
     const Clock& clock;
     TokenKey key;
+    SessionRevocations revocations;
     Metrics metrics;
+    // Before the services: what their threads post as they stop still has a queue to go to.
+    std::mutex postedMutex;
+    std::deque<std::function<void()>> posted;
+    std::function<void()> waker;
     std::map<std::string, std::unique_ptr<Service>, std::less<>> services;
     HttpRoutes routes;
     std::map<ConnectionId, std::unique_ptr<Link>> links; // after services: they go first
@@ -110,6 +153,9 @@ struct Server::Impl {
             return refuse(link, *code,
                           std::string("token refused: ") + std::string(protocol::errorName(*code)),
                           "hello");
+        // The session it came from ended (password changed or recovered).
+        if (revocations.revoked(std::get<TokenClaims>(verdict)))
+            return refuse(link, ErrorCode::TokenExpired, "token refused: session ended", "hello");
         const auto service = services.find(hello.service.name());
         if (service == services.end())
             return refuse(link, ErrorCode::BadField, "no such service", "hello");
@@ -277,6 +323,24 @@ void Server::tick() {
             d.refuse(*link, code, "timed out");
     for (const auto& [name, service] : d.services)
         service->tick(now);
+    d.runPosted();
+}
+
+void Server::post(std::function<void()> work) {
+    impl_->post(std::move(work));
+}
+
+std::size_t Server::runPosted() {
+    return impl_->runPosted();
+}
+
+void Server::setWaker(std::function<void()> wake) {
+    std::lock_guard lock(impl_->postedMutex);
+    impl_->waker = std::move(wake);
+}
+
+SessionRevocations& Server::revocations() {
+    return impl_->revocations;
 }
 
 void Server::shutdown() {

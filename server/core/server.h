@@ -3,6 +3,7 @@
 // Independent of the transport and not thread-safe: a transport calls it from one thread (or
 // one strand) only, which makes it the single writer of every room.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,8 +43,19 @@ public:
     void closed(ConnectionId id);
     /// An HTTP request, routed by path; unknown paths get 404. respond may run later.
     void http(const HttpRequest& request, HttpResponder respond);
-    /// Time-outs and lobby updates; call often (every few tens of milliseconds).
+    /// Time-outs and lobby updates, and whatever was posted; call often (every few tens of
+    /// milliseconds).
     void tick();
+    /// Queues work for the core's thread; thread-safe. Services' answers from their own threads
+    /// come back this way.
+    void post(std::function<void()> work);
+    /// Runs what was posted, on the core's thread; returns how many ran.
+    std::size_t runPosted();
+    /// Called (from any thread) after each post, so the transport can schedule runPosted at
+    /// once; empty to stop.
+    void setWaker(std::function<void()> wake);
+    /// The sessions whose multiplayer tokens are refused.
+    SessionRevocations& revocations();
     /// Tells every connection the server is stopping and closes them.
     void shutdown();
 

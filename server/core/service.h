@@ -14,6 +14,8 @@
 #include "server/core/http.h"
 #include "server/core/metrics.h"
 #include "server/core/peer.h"
+#include "server/identity/session_revocations.h"
+#include "server/identity/token.h"
 
 namespace server {
 
@@ -50,11 +52,20 @@ public:
     virtual void tick(Time now) { (void)now; }
 };
 
+/// Runs a function on the core's thread soon; callable from any thread.
+using CorePoster = std::function<void(std::function<void()>)>;
+
 /// What the core hands a service when it makes it.
 struct ServiceContext {
     const Config& config;
     Metrics& metrics;
     const Clock& clock;
+    const TokenKey* key = nullptr;             ///< signs the multiplayer tokens
+    SessionRevocations* revocations = nullptr; ///< sessions whose tokens the hello refuses
+    CorePoster post{};                         ///< answers of work done on other threads
+    /// Another service of the same server by its table name, or nullptr; valid once every
+    /// service is made (so call it when serving, not in a factory).
+    std::function<Service*(std::string_view)> service{};
 };
 
 /// Makes one service.

@@ -53,6 +53,40 @@ std::string payloadOf(std::string_view user, std::string_view purpose, int64_t e
     return payload;
 }
 
+/// The lines of a payload: purpose, user, expiry, then (session tokens) issued, session, key id.
+std::optional<TokenClaims> claimsOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (lines.size() < 7) {
+        const auto end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    if (lines.size() != 3 && lines.size() != 6)
+        return std::nullopt;
+    TokenClaims claims;
+    claims.purpose = lines[0];
+    claims.user = lines[1];
+    try {
+        std::size_t used = 0;
+        claims.expiresUnix = std::stoll(lines[2], &used);
+        if (used != lines[2].size())
+            return std::nullopt;
+        if (lines.size() == 6) {
+            claims.issuedUnix = std::stoll(lines[3], &used);
+            if (used != lines[3].size() || lines[4].empty() || lines[5].empty())
+                return std::nullopt;
+            claims.session = lines[4];
+            claims.keyId = lines[5];
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return claims;
+}
+
 } // namespace
 
 TokenKey randomKey() {
@@ -150,15 +184,46 @@ TokenKey loadOrCreateKey(const std::filesystem::path& dataDir) {
     return key;
 }
 
-std::string signToken(const TokenKey& key, std::string_view user, std::string_view purpose,
-                      int64_t expiresUnix) {
+namespace {
+
+std::string signPayload(const TokenKey& key, const std::string& payload) {
     initSodium();
-    const auto payload = payloadOf(user, purpose, expiresUnix);
     unsigned char mac[crypto_auth_BYTES];
     crypto_auth(mac, reinterpret_cast<const unsigned char*>(payload.data()), payload.size(),
                 key.bytes.data());
     return base64(reinterpret_cast<const unsigned char*>(payload.data()), payload.size()) + "." +
            base64(mac, sizeof mac);
+}
+
+} // namespace
+
+std::string signToken(const TokenKey& key, std::string_view user, std::string_view purpose,
+                      int64_t expiresUnix) {
+    return signPayload(key, payloadOf(user, purpose, expiresUnix));
+}
+
+std::string signSessionToken(const TokenKey& key, const TokenClaims& claims) {
+    // Three more lines after the tool's layout, so both verify the same way.
+    auto payload = payloadOf(claims.user, claims.purpose, claims.expiresUnix);
+    payload.append("\n").append(std::to_string(claims.issuedUnix));
+    payload.append("\n").append(claims.session);
+    payload.append("\n").append(keyIdOf(key));
+    return signPayload(key, payload);
+}
+
+std::string keyIdOf(const TokenKey& key) {
+    initSodium();
+    unsigned char digest[16];
+    static constexpr std::string_view kLabel = "marbolt token key id";
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(kLabel.data()),
+                       kLabel.size(), key.bytes.data(), key.bytes.size());
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id;
+    for (int i = 0; i < 4; ++i) {
+        id.push_back(kHex[digest[i] >> 4]);
+        id.push_back(kHex[digest[i] & 15]);
+    }
+    return id;
 }
 
 std::variant<TokenClaims, protocol::ErrorCode>
@@ -178,22 +243,15 @@ verifyToken(const TokenKey& key, std::string_view token, std::string_view expect
     if (!unbase64(token.substr(0, dot), payload) || !unbase64(token.substr(dot + 1), mac) ||
         mac.size() != crypto_auth_BYTES)
         return ErrorCode::TokenInvalid;
+    const auto claimed = claimsOf(std::string(payload.begin(), payload.end()));
+    // A token naming another key was signed by a key this server no longer holds.
+    if (claimed && !claimed->keyId.empty() && claimed->keyId != keyIdOf(key))
+        return ErrorCode::TokenInvalid;
     if (crypto_auth_verify(mac.data(), payload.data(), payload.size(), key.bytes.data()) != 0)
         return ErrorCode::TokenInvalid;
-    // Signed by us, so the layout is ours; still read it defensively.
-    const std::string text(payload.begin(), payload.end());
-    const auto first = text.find('\n');
-    const auto second = first == std::string::npos ? std::string::npos : text.find('\n', first + 1);
-    if (second == std::string::npos)
+    if (!claimed)
         return ErrorCode::TokenInvalid;
-    TokenClaims claims;
-    claims.purpose = text.substr(0, first);
-    claims.user = text.substr(first + 1, second - first - 1);
-    try {
-        claims.expiresUnix = std::stoll(text.substr(second + 1));
-    } catch (const std::exception&) {
-        return ErrorCode::TokenInvalid;
-    }
+    const TokenClaims& claims = *claimed;
     if (claims.purpose != expectedPurpose)
         return ErrorCode::TokenWrongPurpose;
     if (claims.user != expectedUser)

@@ -1,6 +1,9 @@
 #pragma once
 // Serves a server core on the in-memory network: every accepted pipe becomes a connection,
-// and the core's tick runs on the network's virtual clock.
+// and the core's tick runs on the network's virtual clock. Its HTTP side listens at
+// net::memoryHttpAddress(address): each message is one HTTP/1.1 request for Server::http, and
+// its answer goes back as one message once the core responds (at once, or at the next tick when
+// a store answers later from its own thread).
 
 #include <memory>
 #include <string>

@@ -374,24 +374,29 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
             // The core answers on its strand; the answer comes back to this socket's strand.
             HttpRequest core{std::string(request.method_string()), std::string(request.target()),
                              std::move(request.body())};
+            core.peerAddress = peer_;
             for (const auto& field : request)
                 core.headers.emplace_back(field.name_string(), field.value());
             const auto version = request.version();
+            // Keep-alive as the client asks (HTTP/1.1's default): the next request reads on the
+            // same socket, under the same request time-out, so an idle one still goes.
+            const bool keepAlive = request.keep_alive();
             auto self = shared_from_this();
-            asio::post(owner_->coreStrand, [self, version, core = std::move(core)] {
-                self->owner_->core.http(core, [self, version](HttpResponse answer) {
+            asio::post(owner_->coreStrand, [self, version, keepAlive, core = std::move(core)] {
+                self->owner_->core.http(core, [self, version, keepAlive](HttpResponse answer) {
                     asio::post(self->stream_.get_executor(),
-                               [self, version, answer = std::move(answer)]() mutable {
-                                   self->respond(version, std::move(answer));
+                               [self, version, keepAlive, answer = std::move(answer)]() mutable {
+                                   self->respond(version, keepAlive, std::move(answer));
                                });
                 });
             });
         }
 
-        void respond(unsigned version, HttpResponse answer) {
+        void respond(unsigned version, bool keepAlive, HttpResponse answer) {
             auto response = std::make_shared<http::response<http::string_body>>();
             response->version(version);
-            response->keep_alive(false);
+            keepAlive = keepAlive && !owner_->stopping;
+            response->keep_alive(keepAlive);
             response->set(http::field::server, "marbolt-server");
             response->result(static_cast<http::status>(answer.status));
             response->set(http::field::content_type, answer.contentType);
@@ -399,12 +404,15 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
                 response->set(name, value);
             response->body() = std::move(answer.body);
             response->prepare_payload();
-            http::async_write(
-                stream_, *response,
-                [self = shared_from_this(), response](beast::error_code, std::size_t) {
-                    beast::error_code ignored;
-                    self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-                });
+            http::async_write(stream_, *response,
+                              [self = shared_from_this(), response, keepAlive](beast::error_code ec,
+                                                                               std::size_t) {
+                                  if (!ec && keepAlive)
+                                      return self->start();
+                                  beast::error_code ignored;
+                                  self->stream_.socket().shutdown(tcp::socket::shutdown_send,
+                                                                  ignored);
+                              });
         }
 
         std::shared_ptr<Impl> owner_;
@@ -512,6 +520,11 @@ void WebSocketServer::start() {
     if (d.started)
         return;
     d.started = true;
+    // Answers of the services' own threads (store, password hashing) run on the core's strand.
+    d.core.setWaker([weak = std::weak_ptr<Impl>(impl_)] {
+        if (auto self = weak.lock())
+            asio::post(self->coreStrand, [self] { self->core.runPosted(); });
+    });
     d.accept();
     asio::post(d.coreStrand, [self = impl_] { self->tick(); });
     for (int i = 0; i < std::max(1, d.options.threads); ++i)
@@ -547,6 +560,7 @@ void WebSocketServer::stop() {
         log::warn("stop_deadline_passed", {{"sockets_open", std::to_string(left)}});
     else
         log::info("all_sockets_closed");
+    d.core.setWaker({});
     d.io.stop();
     for (auto& thread : d.threads)
         thread.join();

@@ -75,7 +75,11 @@ public:
             all += *line + "\n";
         return all;
     }
-    void kill(int signal) { ::kill(pid_, signal); }
+    /// Signals the child while it runs; once reaped, nothing (kill(-1) would reach every process).
+    void kill(int signal) {
+        if (pid_ > 0)
+            ::kill(pid_, signal);
+    }
     /// The wait status of the child, once it ended.
     int wait() {
         int status = 0;
