@@ -449,6 +449,12 @@ void PlayFabManager::loadSceneMenu() {
     });
 }
 
+void PlayFabManager::onConnected() {
+    if (listenedRooms_ != nullptr) {
+        listenedRooms_->joinLobby();
+    }
+}
+
 void PlayFabManager::onDisconnected(net::DisconnectCause cause, net::ErrorCode /*code*/) {
     if (cause == net::DisconnectCause::ClientDisconnect || switching_) {
         return;

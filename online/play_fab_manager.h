@@ -70,6 +70,8 @@ public:
     /// The rooms connection dropped: back to a working login scene.
     void switchUser();
     void DisconnecteFromPhoton();
+    /// Connected, or back outside any room: the default lobby lists the rooms.
+    void onConnected() override;
     void onDisconnected(net::DisconnectCause cause, net::ErrorCode code) override;
 
 private:

@@ -1,0 +1,505 @@
+// Signing in for real: devices with the real login scene and backend manager talk to the whole
+// server (backend, social sandbox, rooms, chat) over the in-memory network. Each device keeps
+// its settings and sealed password in a folder, so a second start is a new device on that
+// folder.
+
+#include "core/game_manager.h"
+#include "core/static_strings.h"
+#include "menu/prefs_keys.h"
+#include "online/facebook_manager.h"
+#include "online/online_services.h"
+#include "online/play_fab_manager.h"
+#include "platform/engine/app.h"
+#include "platform/engine/ui/button.h"
+#include "platform/engine/ui/input_field.h"
+#include "platform/engine/ui/text.h"
+#include "platform/net/bindings.h"
+#include "platform/services/sealed_file_credentials.h"
+#include "scenes/login_scene.h"
+#include "scenes/scenes.h"
+#include "server/core/log.h"
+#include "server/transport/memory_transport.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kServer = "marbolt-server";
+
+/// Plays the person in front of the social sign-in page.
+struct ScriptedPerson final : net::SignInPresenter {
+    std::optional<net::SignInAnswer> answer; ///< nullopt: cancels
+    void showSignIn(const net::SignInChoices& /*choices*/,
+                    std::function<void(net::SignInAnswer)> respond) override {
+        respond(answer.value_or(net::SignInAnswer{}));
+    }
+};
+
+/// Backend settings fit for tests: cheap password hashes.
+server::ServiceTable testServices() {
+    server::backend::BackendOptions options;
+    options.passwords = {.memoryBytes = 64 * 1024, .passes = 1};
+    options.publicUrl = "http://play.test";
+    return server::standardServices(options);
+}
+
+/// The server and the network the devices share.
+struct World {
+    World() { server::log::setLevel(server::log::Level::Off); }
+    net::MemoryNetwork network{7};
+    server::MemoryServer server{network, kServer, {}, server::randomKey(), testServices()};
+};
+
+// The server hashes and stores on threads of its own, in real time, while a frame of the
+// devices takes microseconds: the clients wait long in virtual time, and the runs give them room.
+constexpr auto kAnswerTimeout = std::chrono::minutes(10);
+constexpr double kRunSeconds = 900;
+
+/// One device on its own folder, started on the splash scene as the app starts.
+class Device {
+public:
+    Device(World& world, const std::filesystem::path& folder)
+        : world_(world), app(configIn(folder)) {
+        engine::App::Scope scope(app);
+        app.setService<services::CredentialStore>(std::make_shared<services::SealedFileCredentials>(
+            folder / "password.sealed", folder / "key" / "password.key"));
+        auto social = net::makeMemorySocialClient(world.network, kServer, "marbolt");
+        social->setPresenter(&person);
+        net::DeviceClients clients = net::makeMemoryClients(world.network);
+        registerOnlineServices(
+            app, {net::makeMemoryBackendClient(world.network, kServer, {}, {}, kAnswerTimeout),
+                  std::move(social), std::move(clients.rooms), std::move(clients.chat), kServer});
+        scenes::registerAll(app);
+        app.scenes().LoadScene(scenes::kLoginScene);
+    }
+
+    /// Runs frames and the network together until `done` holds (at most `seconds`).
+    bool runUntil(const std::function<bool()>& done, double seconds = kRunSeconds) {
+        engine::App::Scope scope(app);
+        for (double t = 0; t < seconds; t += 1.0 / 60) {
+            app.step(1.0f / 60);
+            world_.network.advance(16ms);
+            std::this_thread::yield(); // lets the server's threads finish what they hold
+            if (done()) {
+                return true;
+            }
+        }
+        return done();
+    }
+    void run(double seconds) {
+        runUntil([] { return false; }, seconds);
+    }
+    bool inMenu() {
+        return app.scenes().activeSceneName() == scenes::kMenuScene && rooms()->inLobby();
+    }
+    net::RoomsClient* rooms() { return app.service<net::RoomsClient>(); }
+    GameManager& gm() { return app.singleton<GameManager>(); }
+    FacebookManager& fb() { return *gm().facebookManager; }
+    PlayFabManager& playFab() { return *gm().playfabManager; }
+    std::optional<std::string> stored(const prefs::TextKey& key) {
+        return prefs::read(app.settings(), key);
+    }
+    engine::GameObject* object(const std::string& path) {
+        return app.sceneRoot().findChild("Canvas/" + path);
+    }
+    bool shown(const std::string& path) {
+        engine::GameObject* o = object(path);
+        return o != nullptr && o->activeInHierarchy();
+    }
+    bool tap(const std::string& path) {
+        engine::App::Scope scope(app);
+        engine::GameObject* o = object(path);
+        return o != nullptr && o->getComponent<engine::Button>()->click();
+    }
+    void type(const std::string& path, const std::string& text) {
+        object(path)->getComponent<engine::InputField>()->setText(text);
+    }
+    std::string text(const std::string& path) {
+        return object(path)->getComponent<engine::Text>()->text;
+    }
+    bool logged(std::string_view line) { return app.console().contains(line); }
+
+    /// The account's data as the server keeps it, read through this device's backend client.
+    net::UserData serverData(const std::string& id) {
+        std::optional<net::UserData> read;
+        net::BackendRequest request = app.service<net::BackendClient>()->getUserData(
+            id, [&](net::UserData d) { read = std::move(d); }, [](const std::string&) {});
+        runUntil([&] { return read.has_value(); }, 5);
+        return read.value_or(net::UserData{});
+    }
+
+    /// Waits until the server holds `value` under `key` of account `id` (writes are not
+    /// awaited by the game).
+    bool serverHolds(const std::string& id, const std::string& key, const std::string& value) {
+        for (int i = 0; i < 200; ++i) {
+            const net::UserData data = serverData(id);
+            if (auto it = data.find(key); it != data.end() && it->second == value) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    ScriptedPerson person;
+
+private:
+    static engine::AppConfig configIn(const std::filesystem::path& folder) {
+        engine::AppConfig config;
+        config.settingsFile = folder / "settings.json";
+        return config;
+    }
+    World& world_;
+
+public:
+    engine::App app;
+
+private:
+    engine::App::Scope current_{app};
+};
+
+/// Guest name: "Guest" and six digits from 0 to 8.
+bool isGuestName(const std::string& name) {
+    return name.size() == 11 && name.starts_with("Guest") &&
+           name.substr(5).find_first_not_of("012345678") == std::string::npos;
+}
+
+class SignIn : public ::testing::Test {
+protected:
+    World world;
+    TempFolder folder;
+};
+
+TEST_F(SignIn, AFreshGuestGetsAnAccountAndReachesTheMenuInTheLobby) {
+    Device device(world, folder.path());
+    ASSERT_TRUE(device.runUntil([&] { return device.shown("LoginCanvas"); }));
+    ASSERT_TRUE(device.tap("LoginCanvas/GuestButton"));
+    ASSERT_TRUE(device.runUntil([&] { return device.inMenu(); }));
+
+    const std::string guid = device.stored(prefs::kUniqueIdentifier).value_or("");
+    EXPECT_EQ(guid.size(), 36u);
+    EXPECT_EQ(device.stored(prefs::kLoggedType), "Guest");
+    const PlayFabManager& manager = device.playFab();
+    EXPECT_FALSE(manager.PlayFabId.empty());
+    EXPECT_FALSE(manager.authToken.empty());
+    EXPECT_EQ(device.rooms()->userId(), manager.PlayFabId);
+    EXPECT_TRUE(device.logged("Title Display name updated successfully"));
+
+    GameManager& gm = device.gm();
+    EXPECT_EQ(gm.myPlayerData.GetCoins(), StaticStrings::initCoinsCountGuest);
+    EXPECT_TRUE(isGuestName(gm.nameMy)) << gm.nameMy;
+    EXPECT_EQ(gm.myPlayerData.GetPlayerName(), gm.nameMy);
+    const net::UserData data = device.serverData(manager.PlayFabId);
+    for (const char* key :
+         {"TotalEarnings", "Chats", "Emoji", "Coins", "AvatarIndex", "GamesPlayed", "TwoPlayerWins",
+          "FourPlayerWins", "TitleFirstLogin", "FortuneWheelLastFreeTime", "DiceIndexKey",
+          "PuckIndexKey", "SubscriptionStatusKey", "LoggedType", "PlayerName"}) {
+        EXPECT_TRUE(data.contains(key)) << key;
+    }
+    EXPECT_EQ(data.at("AvatarIndex"), "0");
+    EXPECT_EQ(data.at("LoggedType"), "Guest");
+}
+
+TEST_F(SignIn, ASecondStartSignsInAsTheSameGuestWithoutNewFirstData) {
+    std::string id;
+    std::string name;
+    {
+        Device first(world, folder.path());
+        ASSERT_TRUE(first.runUntil([&] { return first.shown("LoginCanvas"); }));
+        first.tap("LoginCanvas/GuestButton");
+        ASSERT_TRUE(first.runUntil([&] { return first.inMenu(); }));
+        id = first.playFab().PlayFabId;
+        name = first.gm().nameMy;
+        // Spent coins must not come back with a second set of first data.
+        first.playFab().addCoinsRequest(-1200);
+        ASSERT_TRUE(first.serverHolds(id, "Coins",
+                                      std::to_string(StaticStrings::initCoinsCountGuest - 1200)));
+    }
+    Device second(world, folder.path());
+    ASSERT_TRUE(second.runUntil([&] { return second.inMenu(); })) << "signs in by itself";
+    EXPECT_EQ(second.playFab().PlayFabId, id);
+    EXPECT_EQ(second.gm().nameMy, name);
+    EXPECT_EQ(second.gm().myPlayerData.GetCoins(), StaticStrings::initCoinsCountGuest - 1200);
+    EXPECT_FALSE(second.logged("First login for this title"));
+}
+
+TEST_F(SignIn, AnAccountThatNeverPlayedThisGameGetsTheFirstDataAtItsFirstLogin) {
+    Device device(world, folder.path());
+    ASSERT_TRUE(device.runUntil([&] { return device.shown("LoginCanvas"); }));
+    // An account made by another game of the backend: it exists, without this game's data.
+    const std::string customId = "0b5e5d9e-7a4f-4c3e-9d1a-2f6b8c0a1e77";
+    std::optional<std::string> made;
+    net::BackendRequest request = device.app.service<net::BackendClient>()->LoginWithCustomID(
+        {StaticStrings::PlayFabTitleID(), customId, true},
+        [&](const net::LoginResult& r) { made = r.PlayFabId; }, [](const net::BackendFailure&) {});
+    ASSERT_TRUE(device.runUntil([&] { return made.has_value(); }));
+    prefs::write(device.app.settings(), prefs::kUniqueIdentifier, customId);
+
+    device.tap("LoginCanvas/GuestButton");
+    ASSERT_TRUE(device.runUntil([&] { return device.logged("First login for this title"); }));
+    EXPECT_TRUE(device.serverHolds(*made, "TitleFirstLogin", "1"));
+    EXPECT_TRUE(
+        device.serverHolds(*made, "Coins", std::to_string(StaticStrings::initCoinsCountGuest)));
+}
+
+TEST_F(SignIn, RegistrationThenEmailLoginsRightAndWrong) {
+    {
+        Device device(world, folder.path());
+        ASSERT_TRUE(device.runUntil([&] { return device.shown("LoginCanvas"); }));
+        device.tap("LoginCanvas/EmailButton");
+        device.tap("IdLoginDialog/Register");
+        device.type("IdRegisterDialog/Email", "ann@example.com");
+        device.type("IdRegisterDialog/Password", "secret1");
+        device.type("IdRegisterDialog/Nickname", "Ann");
+        device.tap("IdRegisterDialog/Register");
+        ASSERT_TRUE(device.runUntil([&] { return device.inMenu(); }));
+        EXPECT_EQ(device.gm().nameMy, "Ann");
+        EXPECT_EQ(device.gm().myPlayerData.GetCoins(), StaticStrings::initCoinsCountGuest);
+        EXPECT_EQ(device.stored(prefs::kLoggedType), "EmailAccount");
+    }
+    {
+        // The same address again is refused with the server's own words.
+        TempFolder other;
+        Device device(world, other.path());
+        ASSERT_TRUE(device.runUntil([&] { return device.shown("LoginCanvas"); }));
+        device.tap("LoginCanvas/EmailButton");
+        device.tap("IdLoginDialog/Register");
+        device.type("IdRegisterDialog/Email", "ann@example.com");
+        device.type("IdRegisterDialog/Password", "another1");
+        device.type("IdRegisterDialog/Nickname", "Ann2");
+        device.tap("IdRegisterDialog/Register");
+        ASSERT_TRUE(device.runUntil([&] { return device.shown("IdRegisterDialog/InvalidInput"); }));
+        EXPECT_NE(device.text("IdRegisterDialog/InvalidInput"), "");
+        EXPECT_NE(device.text("IdRegisterDialog/InvalidInput"), "Invalid input specified");
+        EXPECT_TRUE(device.logged("Error registering new account with email: "));
+
+        // A wrong password shows the label and keeps the dialog; the right one signs in and
+        // keeps the registered name.
+        device.tap("IdRegisterDialog/Close");
+        device.tap("LoginCanvas/EmailButton");
+        device.type("IdLoginDialog/Email", "ann@example.com");
+        device.type("IdLoginDialog/Password", "wrong-one");
+        device.tap("IdLoginDialog/Login");
+        ASSERT_TRUE(
+            device.runUntil([&] { return device.shown("IdLoginDialog/InvalidEmailOrPassword"); }));
+        EXPECT_TRUE(device.shown("IdLoginDialog"));
+        device.type("IdLoginDialog/Password", "secret1");
+        device.tap("IdLoginDialog/Login");
+        ASSERT_TRUE(device.runUntil([&] { return device.inMenu(); }));
+        EXPECT_EQ(device.gm().nameMy, "Ann");
+    }
+}
+
+TEST_F(SignIn, RegistrationInputRefusedOnTheDeviceSendsNothing) {
+    struct Case {
+        const char* email;
+        const char* password;
+        const char* nickname;
+    };
+    Device device(world, folder.path());
+    ASSERT_TRUE(device.runUntil([&] { return device.shown("LoginCanvas"); }));
+    device.tap("LoginCanvas/EmailButton");
+    device.tap("IdLoginDialog/Register");
+    for (const Case& c :
+         {Case{"bob@example.com", "12345", "Bob"}, Case{"bob@example.com", "123456", ""},
+          Case{"Bob@example.com", "123456", "Bob"}, Case{"bob..b@example.com", "123456", "Bob"},
+          Case{"bob@example", "123456", "Bob"}}) {
+        SCOPED_TRACE(c.email + std::string(" ") + c.password + " " + c.nickname);
+        device.type("IdRegisterDialog/Email", c.email);
+        device.type("IdRegisterDialog/Password", c.password);
+        device.type("IdRegisterDialog/Nickname", c.nickname);
+        device.tap("IdRegisterDialog/Register");
+        EXPECT_EQ(device.text("IdRegisterDialog/InvalidInput"), "Invalid input specified");
+        device.run(0.5);
+        EXPECT_EQ(device.text("IdRegisterDialog/InvalidInput"), "Invalid input specified")
+            << "no server answer replaced it";
+    }
+    // Nothing was registered: the address is still free.
+    device.type("IdRegisterDialog/Email", "bob@example.com");
+    device.type("IdRegisterDialog/Password", "123456");
+    device.type("IdRegisterDialog/Nickname", "Bob");
+    device.tap("IdRegisterDialog/Register");
+    EXPECT_TRUE(device.runUntil([&] { return device.inMenu(); }));
+}
+
+TEST_F(SignIn, AStoredEmailAccountWhosePasswordChangedFailsWithTheLabel) {
+    {
+        Device device(world, folder.path());
+        ASSERT_TRUE(device.runUntil([&] { return device.shown("LoginCanvas"); }));
+        device.tap("LoginCanvas/EmailButton");
+        device.tap("IdLoginDialog/Register");
+        device.type("IdRegisterDialog/Email", "cy@example.com");
+        device.type("IdRegisterDialog/Password", "first-pass");
+        device.type("IdRegisterDialog/Nickname", "Cy");
+        device.tap("IdRegisterDialog/Register");
+        ASSERT_TRUE(device.runUntil([&] { return device.inMenu(); }));
+    }
+    // The password changed elsewhere: the device still remembers the old one.
+    Device device(world, folder.path());
+    ASSERT_TRUE(device.app.service<services::CredentialStore>()->storePassword("old-pass"));
+    ASSERT_TRUE(
+        device.runUntil([&] { return device.shown("IdLoginDialog/InvalidEmailOrPassword"); }));
+    EXPECT_TRUE(device.logged("Error logging in player with custom ID: "));
+    EXPECT_EQ(device.stored(prefs::kLoggedType), "EmailAccount") << "the markers stay";
+    device.run(1);
+    EXPECT_EQ(device.app.scenes().activeSceneName(), scenes::kLoginScene);
+}
+
+TEST_F(SignIn, RecoveryAnswersForKnownAndUnknownAddresses) {
+    Device device(world, folder.path());
+    ASSERT_TRUE(device.runUntil([&] { return device.shown("LoginCanvas"); }));
+    device.tap("LoginCanvas/EmailButton");
+    device.tap("IdLoginDialog/Register");
+    device.type("IdRegisterDialog/Email", "dee@example.com");
+    device.type("IdRegisterDialog/Password", "secret1");
+    device.type("IdRegisterDialog/Nickname", "Dee");
+    device.tap("IdRegisterDialog/Register");
+    ASSERT_TRUE(device.runUntil([&] { return device.inMenu(); }));
+
+    TempFolder other;
+    Device second(world, other.path());
+    ASSERT_TRUE(second.runUntil([&] { return second.shown("LoginCanvas"); }));
+    second.tap("LoginCanvas/EmailButton");
+    second.tap("IdLoginDialog/Forgot");
+    struct Case {
+        const char* email;
+        const char* answer;
+    };
+    for (const Case& c : {Case{"nobody@example.com", FacebookManager::kRecoveryUnknownText},
+                          Case{"dee@example.com", FacebookManager::kRecoveryMailSentText}}) {
+        SCOPED_TRACE(c.email);
+        second.type("ForgetPasswordDialog/Email", c.email);
+        second.tap("ForgetPasswordDialog/Send");
+        ASSERT_TRUE(
+            second.runUntil([&] { return second.shown("ForgetPasswordDialog/Information"); }));
+        EXPECT_EQ(second.text("ForgetPasswordDialog/Information"), c.answer);
+    }
+}
+
+// ---- social ------------------------------------------------------------------------------------
+
+net::SignInAnswer newIdentity(const std::string& name) {
+    return {true, {}, name, {"public_profile", "email", "user_friends"}};
+}
+
+TEST_F(SignIn, ASocialLoginMakesAnAccountNamedAfterTheIdentity) {
+    Device device(world, folder.path());
+    ASSERT_TRUE(device.runUntil([&] { return device.shown("LoginCanvas"); }));
+    device.person.answer = newIdentity("Eve Social");
+    ASSERT_TRUE(device.tap("LoginCanvas/FbLoginButton"));
+    ASSERT_TRUE(device.runUntil([&] { return device.inMenu(); }));
+    GameManager& gm = device.gm();
+    EXPECT_EQ(gm.nameMy, "Eve Social");
+    EXPECT_FALSE(gm.facebookIDMy.empty());
+    EXPECT_FALSE(gm.avatarMyUrl.empty());
+    EXPECT_EQ(gm.myPlayerData.GetCoins(), StaticStrings::initCoinsCountFacebook);
+    EXPECT_EQ(gm.myPlayerData.GetAvatarIndex(), "fb");
+    EXPECT_EQ(device.stored(prefs::kLoggedType), "Facebook");
+    EXPECT_TRUE(device.logged("nie null"));
+    const net::UserData data = device.serverData(device.playFab().PlayFabId);
+    EXPECT_EQ(data.at("FacebookID"), gm.facebookIDMy);
+    EXPECT_EQ(data.at("PlayerAvatarUrl"), gm.avatarMyUrl);
+    for (const char* absent : {"DiceIndexKey", "PuckIndexKey", "SubscriptionStatusKey"}) {
+        EXPECT_FALSE(data.contains(absent)) << absent;
+    }
+}
+
+TEST_F(SignIn, ACancelledSocialLoginLeavesTheButtonsUsableAndStoresNothing) {
+    Device device(world, folder.path());
+    ASSERT_TRUE(device.runUntil([&] { return device.shown("LoginCanvas"); }));
+    device.person.answer = std::nullopt;
+    ASSERT_TRUE(device.tap("LoginCanvas/FbLoginButton"));
+    device.run(1);
+    EXPECT_FALSE(device.stored(prefs::kLoggedType));
+    EXPECT_TRUE(device.shown("LoginCanvas"));
+    EXPECT_TRUE(
+        device.object("LoginCanvas/GuestButton")->getComponent<engine::Button>()->interactable);
+    EXPECT_TRUE(
+        device.object("LoginCanvas/FbLoginButton")->getComponent<engine::Button>()->interactable);
+    EXPECT_FALSE(device.fb().LoggedIn);
+}
+
+TEST_F(SignIn, AnExistingSocialAccountKeepsItsStoredName) {
+    std::string socialId;
+    {
+        Device first(world, folder.path());
+        ASSERT_TRUE(first.runUntil([&] { return first.shown("LoginCanvas"); }));
+        first.person.answer = newIdentity("Fay Social");
+        first.tap("LoginCanvas/FbLoginButton");
+        ASSERT_TRUE(first.runUntil([&] { return first.inMenu(); }));
+        socialId = first.gm().facebookIDMy;
+        // Renamed in the game's profile.
+        first.gm().myPlayerData.UpdateUserData({{"PlayerName", "Fay the Bold"}});
+        ASSERT_TRUE(first.serverHolds(first.playFab().PlayFabId, "PlayerName", "Fay the Bold"));
+    }
+    TempFolder other;
+    Device second(world, other.path());
+    ASSERT_TRUE(second.runUntil([&] { return second.shown("LoginCanvas"); }));
+    second.person.answer = net::SignInAnswer{true, socialId, {}, {"public_profile"}};
+    second.tap("LoginCanvas/FbLoginButton");
+    ASSERT_TRUE(second.runUntil([&] { return second.inMenu(); }));
+    EXPECT_EQ(second.gm().nameMy, "Fay the Bold");
+    EXPECT_EQ(second.gm().myPlayerData.GetCoins(), StaticStrings::initCoinsCountFacebook)
+        << "no second set of first data";
+}
+
+TEST_F(SignIn, LinkingTwiceCreditsTheBonusTwice) {
+    Device device(world, folder.path());
+    ASSERT_TRUE(device.runUntil([&] { return device.shown("LoginCanvas"); }));
+    device.tap("LoginCanvas/GuestButton");
+    ASSERT_TRUE(device.runUntil([&] { return device.inMenu(); }));
+    const std::string guest = device.playFab().PlayFabId;
+
+    // The menu's link button.
+    device.person.answer = newIdentity("Gil Social");
+    device.fb().FBLinkAccount();
+    ASSERT_TRUE(device.runUntil([&] {
+        return device.gm().myPlayerData.GetCoins() ==
+               StaticStrings::initCoinsCountGuest + StaticStrings::CoinsForLinkToFacebook;
+    }));
+    EXPECT_EQ(device.app.scenes().activeSceneName(), scenes::kMenuScene) << "stays in the menu";
+    EXPECT_EQ(device.playFab().PlayFabId, guest);
+    device.playFab().LinkFacebookAccount();
+    ASSERT_TRUE(device.runUntil([&] {
+        return device.gm().myPlayerData.GetCoins() ==
+               StaticStrings::initCoinsCountGuest + 2 * StaticStrings::CoinsForLinkToFacebook;
+    }));
+    EXPECT_TRUE(device.serverHolds(guest, "Coins",
+                                   std::to_string(StaticStrings::initCoinsCountGuest +
+                                                  2 * StaticStrings::CoinsForLinkToFacebook)));
+    const net::UserData data = device.serverData(guest);
+    EXPECT_EQ(data.at("LoggedType"), "Facebook");
+    EXPECT_EQ(data.at("PlayerName"), "Gil Social");
+    EXPECT_EQ(data.at("AvatarIndex"), "fb");
+}
+
+TEST_F(SignIn, TheServerGoneShowsTheLoginScreenWithTheConnectionLostDialog) {
+    Device device(world, folder.path());
+    ASSERT_TRUE(device.runUntil([&] { return device.shown("LoginCanvas"); }));
+    // The address now leads nowhere.
+    std::shared_ptr<net::BackendClient> nowhere =
+        net::makeMemoryBackendClient(world.network, "no-such-server", {}, {}, 2000ms);
+    device.app.setService<net::BackendClient>(nowhere);
+    device.app.addFrameService([nowhere] { nowhere->service(); });
+    device.tap("LoginCanvas/GuestButton");
+    ASSERT_TRUE(
+        device.runUntil([&] { return device.logged("Error logging in player with custom ID:"); }));
+    device.run(0.2);
+    EXPECT_TRUE(device.shown("LoginCanvas"));
+    const engine::GameObject* lost = device.app.findIncludingInactive("ConnectionLost");
+    ASSERT_NE(lost, nullptr);
+    EXPECT_TRUE(lost->findChild("Dialog")->activeInHierarchy());
+    EXPECT_TRUE(
+        device.object("LoginCanvas/GuestButton")->getComponent<engine::Button>()->interactable);
+}
+
+} // namespace
