@@ -3,169 +3,18 @@
 // its settings and sealed password in a folder, so a second start is a new device on that
 // folder.
 
-#include "core/game_manager.h"
 #include "core/static_strings.h"
-#include "menu/prefs_keys.h"
-#include "online/facebook_manager.h"
-#include "online/online_services.h"
-#include "online/play_fab_manager.h"
-#include "platform/engine/app.h"
-#include "platform/engine/ui/button.h"
-#include "platform/engine/ui/input_field.h"
-#include "platform/engine/ui/text.h"
-#include "platform/net/bindings.h"
-#include "platform/services/sealed_file_credentials.h"
-#include "scenes/login_scene.h"
-#include "scenes/scenes.h"
-#include "server/core/log.h"
-#include "server/transport/memory_transport.h"
+#include "tests/online/signed_in_device.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr const char* kServer = "marbolt-server";
-
-/// Plays the person in front of the social sign-in page.
-struct ScriptedPerson final : net::SignInPresenter {
-    std::optional<net::SignInAnswer> answer; ///< nullopt: cancels
-    void showSignIn(const net::SignInChoices& /*choices*/,
-                    std::function<void(net::SignInAnswer)> respond) override {
-        respond(answer.value_or(net::SignInAnswer{}));
-    }
-};
-
-/// Backend settings fit for tests: cheap password hashes.
-server::ServiceTable testServices() {
-    server::backend::BackendOptions options;
-    options.passwords = {.memoryBytes = 64 * 1024, .passes = 1};
-    options.publicUrl = "http://play.test";
-    return server::standardServices(options);
-}
-
-/// The server and the network the devices share.
-struct World {
-    World() { server::log::setLevel(server::log::Level::Off); }
-    net::MemoryNetwork network{7};
-    server::MemoryServer server{network, kServer, {}, server::randomKey(), testServices()};
-};
-
-// The server hashes and stores on threads of its own, in real time, while a frame of the
-// devices takes microseconds: the clients wait long in virtual time, and the runs give them room.
-constexpr auto kAnswerTimeout = std::chrono::minutes(10);
-constexpr double kRunSeconds = 900;
-
-/// One device on its own folder, started on the splash scene as the app starts.
-class Device {
-public:
-    Device(World& world, const std::filesystem::path& folder)
-        : world_(world), app(configIn(folder)) {
-        engine::App::Scope scope(app);
-        app.setService<services::CredentialStore>(std::make_shared<services::SealedFileCredentials>(
-            folder / "password.sealed", folder / "key" / "password.key"));
-        auto social = net::makeMemorySocialClient(world.network, kServer, "marbolt");
-        social->setPresenter(&person);
-        net::DeviceClients clients = net::makeMemoryClients(world.network);
-        registerOnlineServices(
-            app, {net::makeMemoryBackendClient(world.network, kServer, {}, {}, kAnswerTimeout),
-                  std::move(social), std::move(clients.rooms), std::move(clients.chat), kServer});
-        scenes::registerAll(app);
-        app.scenes().LoadScene(scenes::kLoginScene);
-    }
-
-    /// Runs frames and the network together until `done` holds (at most `seconds`).
-    bool runUntil(const std::function<bool()>& done, double seconds = kRunSeconds) {
-        engine::App::Scope scope(app);
-        for (double t = 0; t < seconds; t += 1.0 / 60) {
-            app.step(1.0f / 60);
-            world_.network.advance(16ms);
-            std::this_thread::yield(); // lets the server's threads finish what they hold
-            if (done()) {
-                return true;
-            }
-        }
-        return done();
-    }
-    void run(double seconds) {
-        runUntil([] { return false; }, seconds);
-    }
-    bool inMenu() {
-        return app.scenes().activeSceneName() == scenes::kMenuScene && rooms()->inLobby();
-    }
-    net::RoomsClient* rooms() { return app.service<net::RoomsClient>(); }
-    GameManager& gm() { return app.singleton<GameManager>(); }
-    FacebookManager& fb() { return *gm().facebookManager; }
-    PlayFabManager& playFab() { return *gm().playfabManager; }
-    std::optional<std::string> stored(const prefs::TextKey& key) {
-        return prefs::read(app.settings(), key);
-    }
-    engine::GameObject* object(const std::string& path) {
-        return app.sceneRoot().findChild("Canvas/" + path);
-    }
-    bool shown(const std::string& path) {
-        engine::GameObject* o = object(path);
-        return o != nullptr && o->activeInHierarchy();
-    }
-    bool tap(const std::string& path) {
-        engine::App::Scope scope(app);
-        engine::GameObject* o = object(path);
-        return o != nullptr && o->getComponent<engine::Button>()->click();
-    }
-    void type(const std::string& path, const std::string& text) {
-        object(path)->getComponent<engine::InputField>()->setText(text);
-    }
-    std::string text(const std::string& path) {
-        return object(path)->getComponent<engine::Text>()->text;
-    }
-    bool logged(std::string_view line) { return app.console().contains(line); }
-
-    /// The account's data as the server keeps it, read through this device's backend client.
-    net::UserData serverData(const std::string& id) {
-        std::optional<net::UserData> read;
-        net::BackendRequest request = app.service<net::BackendClient>()->getUserData(
-            id, [&](net::UserData d) { read = std::move(d); }, [](const std::string&) {});
-        runUntil([&] { return read.has_value(); }, 5);
-        return read.value_or(net::UserData{});
-    }
-
-    /// Waits until the server holds `value` under `key` of account `id` (writes are not
-    /// awaited by the game).
-    bool serverHolds(const std::string& id, const std::string& key, const std::string& value) {
-        for (int i = 0; i < 200; ++i) {
-            const net::UserData data = serverData(id);
-            if (auto it = data.find(key); it != data.end() && it->second == value) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    ScriptedPerson person;
-
-private:
-    static engine::AppConfig configIn(const std::filesystem::path& folder) {
-        engine::AppConfig config;
-        config.settingsFile = folder / "settings.json";
-        return config;
-    }
-    World& world_;
-
-public:
-    engine::App app;
-
-private:
-    engine::App::Scope current_{app};
-};
+using namespace signin_test;
 
 /// Guest name: "Guest" and six digits from 0 to 8.
 bool isGuestName(const std::string& name) {
@@ -411,6 +260,74 @@ TEST_F(SignIn, ASocialLoginMakesAnAccountNamedAfterTheIdentity) {
     for (const char* absent : {"DiceIndexKey", "PuckIndexKey", "SubscriptionStatusKey"}) {
         EXPECT_FALSE(data.contains(absent)) << absent;
     }
+}
+
+/// The real social client, except that the name answer is held back until the picture answer
+/// has been delivered: a slow name read.
+class NameAfterPicture final : public net::SocialClient {
+public:
+    explicit NameAfterPicture(std::shared_ptr<net::SocialClient> real) : real_(std::move(real)) {}
+    void initialize(InitCallback done, HideGameCallback hide) override {
+        real_->initialize(std::move(done), std::move(hide));
+    }
+    bool isInitialized() const override { return real_->isInitialized(); }
+    void activateApp() override { real_->activateApp(); }
+    void logInWithReadPermissions(const std::vector<std::string>& permissions,
+                                  std::function<void(net::SocialLoginResult)> done) override {
+        real_->logInWithReadPermissions(permissions, std::move(done));
+    }
+    std::optional<net::SocialAccessToken> currentAccessToken() const override {
+        return real_->currentAccessToken();
+    }
+    void graphGet(const std::string& query,
+                  std::function<void(net::SocialGraphResult)> done) override {
+        if (query.find("picture") != std::string::npos) {
+            real_->graphGet(query, [this, done](net::SocialGraphResult r) {
+                done(std::move(r));
+                ++picturesAnswered;
+                if (heldName_) {
+                    auto name = std::move(heldName_);
+                    heldName_ = nullptr;
+                    name();
+                }
+            });
+            return;
+        }
+        real_->graphGet(
+            query, [this, done](net::SocialGraphResult r) { heldName_ = [done, r] { done(r); }; });
+    }
+    void appRequest(const std::string& message, const std::vector<std::string>& to,
+                    std::function<void(net::SocialAppRequestResult)> done) override {
+        real_->appRequest(message, to, std::move(done));
+    }
+    void shareLink(const std::string& link,
+                   std::function<void(net::SocialShareResult)> done) override {
+        real_->shareLink(link, std::move(done));
+    }
+    void setPresenter(net::SignInPresenter* presenter) override { real_->setPresenter(presenter); }
+    void service() override { real_->service(); }
+
+    int picturesAnswered = 0;
+
+private:
+    std::shared_ptr<net::SocialClient> real_;
+    std::function<void()> heldName_;
+};
+
+TEST_F(SignIn, ANewSocialAccountIsNamedAlsoWhenTheNameAnswersAfterThePicture) {
+    NameAfterPicture* slow = nullptr;
+    Device device(world, folder.path(), [&](std::shared_ptr<net::SocialClient> real) {
+        auto wrapped = std::make_shared<NameAfterPicture>(std::move(real));
+        slow = wrapped.get();
+        return wrapped;
+    });
+    ASSERT_TRUE(device.runUntil([&] { return device.shown("LoginCanvas"); }));
+    device.person.answer = newIdentity("Hal Social");
+    device.tap("LoginCanvas/FbLoginButton");
+    ASSERT_TRUE(device.runUntil([&] { return device.inMenu(); }));
+    EXPECT_EQ(slow->picturesAnswered, 1);
+    EXPECT_EQ(device.gm().nameMy, "Hal Social");
+    EXPECT_TRUE(device.serverHolds(device.playFab().PlayFabId, "PlayerName", "Hal Social"));
 }
 
 TEST_F(SignIn, ACancelledSocialLoginLeavesTheButtonsUsableAndStoresNothing) {
