@@ -64,7 +64,20 @@ void PlayFabManager::Start() {
     }
 }
 
+void PlayFabManager::Update() {
+    FacebookManager* fb = facebook();
+    const bool loading = fb != nullptr && fb->splashCanvas && fb->splashCanvas->activeInHierarchy();
+    if (loading != holdingFrames_) {
+        holdingFrames_ = loading;
+        app().holdFrames(loading ? 1 : -1);
+    }
+}
+
 void PlayFabManager::OnDestroy() {
+    if (holdingFrames_) {
+        holdingFrames_ = false;
+        app().holdFrames(-1);
+    }
     if (listenedRooms_ != nullptr) {
         listenedRooms_->removeListener(*this);
         listenedRooms_ = nullptr;

@@ -35,6 +35,9 @@ public:
 
     void Awake() override;
     void Start() override;
+    /// Keeps frames coming while the loading screen waits on the network, so each answer is
+    /// taken up at once rather than at the window's next idle step.
+    void Update() override;
     void OnDestroy() override;
 
     // The seam of the login screens.
@@ -98,4 +101,5 @@ private:
     SocialProfileRequest socialProfile_;
     net::RoomsClient* listenedRooms_ = nullptr;
     bool switching_ = false;
+    bool holdingFrames_ = false;
 };
