@@ -115,7 +115,7 @@ std::string MyPlayerData::GetLastFortuneTime() {
     if (auto stored = value(FortuneWheelLastFreeKey)) {
         return *stored;
     }
-    const std::string now = ticks::nowTickText();
+    std::string now = ticks::nowTickText();
     // Written as any change is: the cache learns it only if it already had the key.
     UpdateUserData({{std::string(FortuneWheelLastFreeKey), now}});
     return now;

@@ -293,8 +293,9 @@ public:
             });
             return;
         }
-        real_->graphGet(
-            query, [this, done](net::SocialGraphResult r) { heldName_ = [done, r] { done(r); }; });
+        real_->graphGet(query, [this, done](const net::SocialGraphResult& r) {
+            heldName_ = [done, r] { done(r); };
+        });
     }
     void appRequest(const std::string& message, const std::vector<std::string>& to,
                     std::function<void(net::SocialAppRequestResult)> done) override {
