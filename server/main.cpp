@@ -120,6 +120,11 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--login-burst", backendOptions.perAddress.burst, "the same at once")
         ->capture_default_str();
+    app.add_option("--account-login-rate", backendOptions.perAccount.rate,
+                   "logins, registrations and recovery mails a second per account")
+        ->capture_default_str();
+    app.add_option("--account-login-burst", backendOptions.perAccount.burst, "the same at once")
+        ->capture_default_str();
     auto* token = app.add_subcommand("token", "print a token signed with the data folder's key");
     token->fallthrough();
     std::string tokenUser;

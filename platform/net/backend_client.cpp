@@ -1,17 +1,22 @@
 #include "platform/net/backend_client.h"
 
+#include <utility>
+
 namespace net {
 namespace {
 
 /// A client without the operation refuses it at once; the request has nothing to cancel.
-BackendRequest notOffered(std::string_view operation,
-                          const BackendClient::FailureCallback& onError) {
-    if (onError) {
+template <class Success>
+BackendRequest notOffered(std::string_view operation, Success onSuccess,
+                          BackendClient::FailureCallback onError) {
+    const auto unused = std::move(onSuccess); // a refused operation never succeeds
+    const auto respond = std::move(onError);
+    if (respond) {
         BackendFailure failure;
         failure.code = protocol::BackendError::UnknownOperation;
         failure.name = std::string(protocol::backendErrorName(failure.code));
         failure.message = std::string(operation) + " is not offered by this backend client";
-        onError(failure);
+        respond(failure);
     }
     return {};
 }
@@ -35,68 +40,69 @@ std::string backendFailureName(BackendFailure::Kind kind) {
 }
 
 BackendRequest BackendClient::LoginWithCustomID(const LoginWithCustomIDRequest&,
-                                                ResultCallback<LoginResult>,
+                                                ResultCallback<LoginResult> onSuccess,
                                                 FailureCallback onError) {
-    return notOffered("LoginWithCustomID", onError);
+    return notOffered("LoginWithCustomID", std::move(onSuccess), std::move(onError));
 }
 BackendRequest BackendClient::LoginWithEmailAddress(const LoginWithEmailAddressRequest&,
-                                                    ResultCallback<LoginResult>,
+                                                    ResultCallback<LoginResult> onSuccess,
                                                     FailureCallback onError) {
-    return notOffered("LoginWithEmailAddress", onError);
+    return notOffered("LoginWithEmailAddress", std::move(onSuccess), std::move(onError));
 }
 BackendRequest BackendClient::RegisterPlayFabUser(const RegisterPlayFabUserRequest&,
-                                                  ResultCallback<LoginResult>,
+                                                  ResultCallback<LoginResult> onSuccess,
                                                   FailureCallback onError) {
-    return notOffered("RegisterPlayFabUser", onError);
+    return notOffered("RegisterPlayFabUser", std::move(onSuccess), std::move(onError));
 }
 BackendRequest BackendClient::SendAccountRecoveryEmail(const SendAccountRecoveryEmailRequest&,
-                                                       ResultCallback<EmptyResult>,
+                                                       ResultCallback<EmptyResult> onSuccess,
                                                        FailureCallback onError) {
-    return notOffered("SendAccountRecoveryEmail", onError);
+    return notOffered("SendAccountRecoveryEmail", std::move(onSuccess), std::move(onError));
 }
 BackendRequest BackendClient::LoginWithFacebook(const LoginWithFacebookRequest&,
-                                                ResultCallback<LoginResult>,
+                                                ResultCallback<LoginResult> onSuccess,
                                                 FailureCallback onError) {
-    return notOffered("LoginWithFacebook", onError);
+    return notOffered("LoginWithFacebook", std::move(onSuccess), std::move(onError));
 }
 BackendRequest BackendClient::LinkFacebookAccount(const LinkFacebookAccountRequest&,
-                                                  ResultCallback<EmptyResult>,
+                                                  ResultCallback<EmptyResult> onSuccess,
                                                   FailureCallback onError) {
-    return notOffered("LinkFacebookAccount", onError);
+    return notOffered("LinkFacebookAccount", std::move(onSuccess), std::move(onError));
 }
-BackendRequest
-BackendClient::UpdateUserTitleDisplayName(const UpdateUserTitleDisplayNameRequest&,
-                                          ResultCallback<UpdateUserTitleDisplayNameResult>,
-                                          FailureCallback onError) {
-    return notOffered("UpdateUserTitleDisplayName", onError);
+BackendRequest BackendClient::UpdateUserTitleDisplayName(
+    const UpdateUserTitleDisplayNameRequest&,
+    ResultCallback<UpdateUserTitleDisplayNameResult> onSuccess, FailureCallback onError) {
+    return notOffered("UpdateUserTitleDisplayName", std::move(onSuccess), std::move(onError));
 }
 BackendRequest BackendClient::GetUserData(const GetUserDataRequest&,
-                                          ResultCallback<GetUserDataResult>,
+                                          ResultCallback<GetUserDataResult> onSuccess,
                                           FailureCallback onError) {
-    return notOffered("GetUserData", onError);
+    return notOffered("GetUserData", std::move(onSuccess), std::move(onError));
 }
 BackendRequest BackendClient::UpdateUserData(const UpdateUserDataRequest&,
-                                             ResultCallback<EmptyResult>, FailureCallback onError) {
-    return notOffered("UpdateUserData", onError);
+                                             ResultCallback<EmptyResult> onSuccess,
+                                             FailureCallback onError) {
+    return notOffered("UpdateUserData", std::move(onSuccess), std::move(onError));
 }
 BackendRequest BackendClient::GetFriendsList(const GetFriendsListRequest&,
-                                             ResultCallback<GetFriendsListResult>,
+                                             ResultCallback<GetFriendsListResult> onSuccess,
                                              FailureCallback onError) {
-    return notOffered("GetFriendsList", onError);
+    return notOffered("GetFriendsList", std::move(onSuccess), std::move(onError));
 }
-BackendRequest BackendClient::AddFriend(const AddFriendRequest&, ResultCallback<AddFriendResult>,
+BackendRequest BackendClient::AddFriend(const AddFriendRequest&,
+                                        ResultCallback<AddFriendResult> onSuccess,
                                         FailureCallback onError) {
-    return notOffered("AddFriend", onError);
+    return notOffered("AddFriend", std::move(onSuccess), std::move(onError));
 }
-BackendRequest BackendClient::RemoveFriend(const RemoveFriendRequest&, ResultCallback<EmptyResult>,
+BackendRequest BackendClient::RemoveFriend(const RemoveFriendRequest&,
+                                           ResultCallback<EmptyResult> onSuccess,
                                            FailureCallback onError) {
-    return notOffered("RemoveFriend", onError);
+    return notOffered("RemoveFriend", std::move(onSuccess), std::move(onError));
 }
-BackendRequest
-BackendClient::GetPhotonAuthenticationToken(const GetPhotonAuthenticationTokenRequest&,
-                                            ResultCallback<GetPhotonAuthenticationTokenResult>,
-                                            FailureCallback onError) {
-    return notOffered("GetPhotonAuthenticationToken", onError);
+BackendRequest BackendClient::GetPhotonAuthenticationToken(
+    const GetPhotonAuthenticationTokenRequest&,
+    ResultCallback<GetPhotonAuthenticationTokenResult> onSuccess, FailureCallback onError) {
+    return notOffered("GetPhotonAuthenticationToken", std::move(onSuccess), std::move(onError));
 }
 
 } // namespace net

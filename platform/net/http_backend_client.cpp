@@ -237,7 +237,7 @@ BackendRequest HttpBackendClient::call(std::string_view operation, const json& b
 template <class Result>
 BackendRequest HttpBackendClient::callFor(std::string_view operation, const json& body, bool login,
                                           ResultCallback<Result> onSuccess,
-                                          FailureCallback onError) {
+                                          const FailureCallback& onError) {
     return call(
         operation, body, login,
         [onSuccess = std::move(onSuccess)](const json& answer) -> std::function<void()> {
@@ -248,7 +248,7 @@ BackendRequest HttpBackendClient::callFor(std::string_view operation, const json
                     onSuccess(std::move(result));
             };
         },
-        std::move(onError));
+        onError);
 }
 
 void HttpBackendClient::service() {
@@ -307,10 +307,10 @@ BackendRequest HttpBackendClient::getUserData(const std::string& accountId, Data
         request.PlayFabId = accountId;
     return GetUserData(
         request,
-        [onSuccess = std::move(onSuccess)](GetUserDataResult result) {
+        [onSuccess = std::move(onSuccess)](const GetUserDataResult& result) {
             UserData data;
-            for (auto& [key, record] : result.Data)
-                data.emplace(key, std::move(record.Value));
+            for (const auto& [key, record] : result.Data)
+                data.emplace(key, record.Value);
             if (onSuccess)
                 onSuccess(std::move(data));
         },
@@ -342,14 +342,12 @@ BackendRequest HttpBackendClient::updateUserData(const UserData& changes,
 BackendRequest HttpBackendClient::LoginWithCustomID(const LoginWithCustomIDRequest& request,
                                                     ResultCallback<LoginResult> onSuccess,
                                                     FailureCallback onError) {
-    return callFor("LoginWithCustomID", encode(request), true, std::move(onSuccess),
-                   std::move(onError));
+    return callFor("LoginWithCustomID", encode(request), true, std::move(onSuccess), onError);
 }
 BackendRequest HttpBackendClient::LoginWithEmailAddress(const LoginWithEmailAddressRequest& request,
                                                         ResultCallback<LoginResult> onSuccess,
                                                         FailureCallback onError) {
-    return callFor("LoginWithEmailAddress", encode(request), true, std::move(onSuccess),
-                   std::move(onError));
+    return callFor("LoginWithEmailAddress", encode(request), true, std::move(onSuccess), onError);
 }
 BackendRequest HttpBackendClient::RegisterPlayFabUser(const RegisterPlayFabUserRequest& request,
                                                       ResultCallback<LoginResult> onSuccess,
@@ -361,66 +359,61 @@ BackendRequest HttpBackendClient::RegisterPlayFabUser(const RegisterPlayFabUserR
             if (onSuccess)
                 onSuccess(std::move(result));
         },
-        std::move(onError));
+        onError);
 }
 BackendRequest
 HttpBackendClient::SendAccountRecoveryEmail(const SendAccountRecoveryEmailRequest& request,
                                             ResultCallback<EmptyResult> onSuccess,
                                             FailureCallback onError) {
     return callFor("SendAccountRecoveryEmail", encode(request), false, std::move(onSuccess),
-                   std::move(onError));
+                   onError);
 }
 BackendRequest HttpBackendClient::LoginWithFacebook(const LoginWithFacebookRequest& request,
                                                     ResultCallback<LoginResult> onSuccess,
                                                     FailureCallback onError) {
-    return callFor("LoginWithFacebook", encode(request), true, std::move(onSuccess),
-                   std::move(onError));
+    return callFor("LoginWithFacebook", encode(request), true, std::move(onSuccess), onError);
 }
 BackendRequest HttpBackendClient::LinkFacebookAccount(const LinkFacebookAccountRequest& request,
                                                       ResultCallback<EmptyResult> onSuccess,
                                                       FailureCallback onError) {
-    return callFor("LinkFacebookAccount", encode(request), false, std::move(onSuccess),
-                   std::move(onError));
+    return callFor("LinkFacebookAccount", encode(request), false, std::move(onSuccess), onError);
 }
 BackendRequest HttpBackendClient::UpdateUserTitleDisplayName(
     const UpdateUserTitleDisplayNameRequest& request,
     ResultCallback<UpdateUserTitleDisplayNameResult> onSuccess, FailureCallback onError) {
     return callFor("UpdateUserTitleDisplayName", encode(request), false, std::move(onSuccess),
-                   std::move(onError));
+                   onError);
 }
 BackendRequest HttpBackendClient::GetUserData(const GetUserDataRequest& request,
                                               ResultCallback<GetUserDataResult> onSuccess,
                                               FailureCallback onError) {
-    return callFor("GetUserData", encode(request), false, std::move(onSuccess), std::move(onError));
+    return callFor("GetUserData", encode(request), false, std::move(onSuccess), onError);
 }
 BackendRequest HttpBackendClient::UpdateUserData(const UpdateUserDataRequest& request,
                                                  ResultCallback<EmptyResult> onSuccess,
                                                  FailureCallback onError) {
-    return callFor("UpdateUserData", encode(request), false, std::move(onSuccess),
-                   std::move(onError));
+    return callFor("UpdateUserData", encode(request), false, std::move(onSuccess), onError);
 }
 BackendRequest HttpBackendClient::GetFriendsList(const GetFriendsListRequest& request,
                                                  ResultCallback<GetFriendsListResult> onSuccess,
                                                  FailureCallback onError) {
-    return callFor("GetFriendsList", encode(request), false, std::move(onSuccess),
-                   std::move(onError));
+    return callFor("GetFriendsList", encode(request), false, std::move(onSuccess), onError);
 }
 BackendRequest HttpBackendClient::AddFriend(const AddFriendRequest& request,
                                             ResultCallback<AddFriendResult> onSuccess,
                                             FailureCallback onError) {
-    return callFor("AddFriend", encode(request), false, std::move(onSuccess), std::move(onError));
+    return callFor("AddFriend", encode(request), false, std::move(onSuccess), onError);
 }
 BackendRequest HttpBackendClient::RemoveFriend(const RemoveFriendRequest& request,
                                                ResultCallback<EmptyResult> onSuccess,
                                                FailureCallback onError) {
-    return callFor("RemoveFriend", encode(request), false, std::move(onSuccess),
-                   std::move(onError));
+    return callFor("RemoveFriend", encode(request), false, std::move(onSuccess), onError);
 }
 BackendRequest HttpBackendClient::GetPhotonAuthenticationToken(
     const GetPhotonAuthenticationTokenRequest& request,
     ResultCallback<GetPhotonAuthenticationTokenResult> onSuccess, FailureCallback onError) {
     return callFor("GetPhotonAuthenticationToken", encode(request), false, std::move(onSuccess),
-                   std::move(onError));
+                   onError);
 }
 
 } // namespace net

@@ -92,7 +92,7 @@ private:
                         Decoder decode, FailureCallback onError);
     template <class Result>
     BackendRequest callFor(std::string_view operation, const nlohmann::json& body, bool login,
-                           ResultCallback<Result> onSuccess, FailureCallback onError);
+                           ResultCallback<Result> onSuccess, const FailureCallback& onError);
     void finish(Pending& pending, const HttpOutcome& outcome);
 
     std::unique_ptr<HttpChannel> channel_;

@@ -142,7 +142,7 @@ void HttpSocialClient::logInWithReadPermissions(const std::vector<std::string>& 
                                                   textOf(identity, "picture")});
         const auto nonce = textOf(body, "nonce");
         hideGame(false);
-        presenter_->showSignIn(choices, [this, nonce, onResult](SignInAnswer answer) {
+        presenter_->showSignIn(choices, [this, nonce, onResult](const SignInAnswer& answer) {
             hideGame(true);
             grant(nonce, answer, onResult);
         });

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace net {
@@ -86,7 +87,8 @@ public:
                          std::function<void(bool send)> answer) {
         (void)title;
         (void)detail;
-        answer(true);
+        const auto send = std::move(answer);
+        send(true);
     }
 };
 

@@ -295,7 +295,9 @@ void BackendService::multiplayerToken(const std::string& ticket, Reply reply) {
             TokenClaims claims;
             claims.user = id;
             claims.purpose = std::string(kMultiplayerPurpose);
-            claims.issuedUnix = now;
+            // A session that outlived a revocation is new: within the revocation's second its
+            // tokens say the next one, so the hello does not take them for the old sessions'.
+            claims.issuedUnix = std::max(now, context_.revocations->revokedUpTo(id) + 1);
             claims.expiresUnix = claims.issuedUnix + options_.multiplayerTokenSeconds;
             claims.session = session;
             return json{

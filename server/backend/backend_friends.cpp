@@ -35,6 +35,7 @@ void BackendService::friendsList(const FriendsRead& call, const std::string& tic
             for (const auto& id : store.friends(self))
                 if (const auto account = store.accountById(id))
                     friends.push_back(friendEntry(*account));
+            // "self" and "social" ride along to the strand, which removes them before answering.
             json result = {{"Friends", std::move(friends)}, {"self", self}};
             if (const auto account = store.accountById(self))
                 for (const auto& social : account->socialIds)

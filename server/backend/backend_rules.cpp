@@ -9,7 +9,29 @@ bool isLabelCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
 }
 
+/// "[1.2.3.4]": four groups of one to three digits, as the game's form accepts.
+bool isAddressLiteral(std::string_view domain) {
+    if (domain.size() < 9 || domain.front() != '[' || domain.back() != ']')
+        return false;
+    int groups = 0;
+    std::size_t digits = 0;
+    for (const char c : domain.substr(1, domain.size() - 2)) {
+        if (c >= '0' && c <= '9') {
+            if (++digits > 3)
+                return false;
+        } else if (c == '.' && digits > 0 && groups < 3) {
+            ++groups;
+            digits = 0;
+        } else {
+            return false;
+        }
+    }
+    return groups == 3 && digits > 0;
+}
+
 bool isValidDomain(std::string_view domain) {
+    if (isAddressLiteral(domain))
+        return true;
     if (domain.empty() || domain.size() > 253)
         return false;
     std::size_t labels = 0;
@@ -56,13 +78,34 @@ std::size_t sequenceLength(std::string_view text, std::size_t i) {
 
 } // namespace
 
+/// A quoted local part ("john smith"), as the game's form accepts: printable, no bare quote or
+/// line break inside.
+bool isQuotedLocal(std::string_view local) {
+    if (local.size() < 3 || local.front() != '"' || local.back() != '"')
+        return false;
+    const auto inside = local.substr(1, local.size() - 2);
+    bool escaped = false;
+    for (const char c : inside) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < ' ' || u >= 0x7f || (c == '"' && !escaped))
+            return false;
+        escaped = !escaped && c == '\\';
+    }
+    return !escaped; // a backslash before the closing quote would escape it
+}
+
 bool isValidEmail(std::string_view email) {
     if (email.size() > 254)
         return false;
-    const auto at = email.find('@');
-    if (at == std::string_view::npos || email.find('@', at + 1) != std::string_view::npos)
+    // The last "@": a quoted local part may hold one.
+    const auto at = email.rfind('@');
+    if (at == std::string_view::npos)
         return false;
     const auto local = email.substr(0, at);
+    if (isQuotedLocal(local))
+        return isValidDomain(email.substr(at + 1));
+    if (email.find('@') != at)
+        return false;
     if (local.empty() || local.size() > 64 || local.front() == '.' || local.back() == '.' ||
         local.find("..") != std::string_view::npos)
         return false;

@@ -61,6 +61,12 @@ void SessionRevocations::revokeUpTo(const std::string& account, int64_t unixSeco
     rewrite(unixSeconds);
 }
 
+int64_t SessionRevocations::revokedUpTo(const std::string& account) const {
+    std::lock_guard lock(mutex_);
+    const auto it = revokedUpTo_.find(account);
+    return it == revokedUpTo_.end() ? 0 : it->second;
+}
+
 bool SessionRevocations::revoked(const TokenClaims& claims) const {
     if (claims.session.empty())
         return false;

@@ -26,6 +26,8 @@ public:
     /// Ends every session of `account` whose tokens were minted at or before `unixSeconds`.
     /// Durable when it returns (the file is flushed to disk); throws when it cannot be.
     void revokeUpTo(const std::string& account, int64_t unixSeconds);
+    /// The time up to which the account's sessions are revoked, or 0.
+    int64_t revokedUpTo(const std::string& account) const;
     /// True when the token came from a session that was revoked. Tokens of tools, which name no
     /// session, are never revoked.
     bool revoked(const TokenClaims& claims) const;

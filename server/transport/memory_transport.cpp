@@ -97,6 +97,8 @@ struct MemoryTransport::Impl : std::enable_shared_from_this<Impl> {
                          std::move(request.body())};
         for (const auto& field : request)
             core.headers.emplace_back(field.name_string(), field.value());
+        if (auto open = endpoint.lock())
+            core.peerAddress = open->clientAddress(); // rate limits count per address
         const bool keepAlive = request.keep_alive();
         server.http(core, [answers = answers, endpoint, keepAlive](HttpResponse answer) {
             http::response<http::string_body> response;

@@ -2,8 +2,8 @@
 
 namespace net {
 
-int registerAccountServices(engine::App& app, std::shared_ptr<BackendClient> backend,
-                            std::shared_ptr<SocialClient> social) {
+int registerAccountServices(engine::App& app, const std::shared_ptr<BackendClient>& backend,
+                            const std::shared_ptr<SocialClient>& social) {
     app.setService<BackendClient>(backend);
     app.setService<SocialClient>(social);
     return app.addFrameService([backend, social] {

@@ -12,7 +12,7 @@ namespace net {
 
 /// Registers both (either may be null) and services them every frame; returns the frame
 /// service's id (App::removeFrameService).
-int registerAccountServices(engine::App& app, std::shared_ptr<BackendClient> backend,
-                            std::shared_ptr<SocialClient> social);
+int registerAccountServices(engine::App& app, const std::shared_ptr<BackendClient>& backend,
+                            const std::shared_ptr<SocialClient>& social);
 
 } // namespace net

@@ -78,6 +78,7 @@ server::HttpResponse refused(protocol::BackendError error, const std::string& me
 struct Fixture {
     Fixture() {
         server::log::setLevel(server::log::Level::Off);
+        services.erase("backend"); // the script answers its routes instead
         services.emplace("backend-script", [s = script](const server::ServiceContext&) {
             return std::make_unique<ScriptService>(s);
         });
@@ -131,7 +132,7 @@ TEST(BackendHttp, EveryOperationSendsItsFieldsAndReadsItsResult) {
         std::function<BackendRequest(BackendClient&, Outcome&, std::string& seen)> start;
         std::string expectedSeen;
     };
-    const auto login = [](auto result, std::string& seen) {
+    const auto login = [](const auto& result, std::string& seen) {
         seen = result.PlayFabId + (result.NewlyCreated ? " new" : " old");
     };
     const std::vector<Case> cases = {
@@ -141,7 +142,7 @@ TEST(BackendHttp, EveryOperationSendsItsFieldsAndReadsItsResult) {
          [&](BackendClient& c, Outcome& o, std::string& seen) {
              return c.LoginWithCustomID(
                  {"T", "guid", true},
-                 [&o, &seen, login](LoginResult r) {
+                 [&o, &seen, login](const LoginResult& r) {
                      ++o.successes;
                      login(r, seen);
                  },
@@ -154,7 +155,7 @@ TEST(BackendHttp, EveryOperationSendsItsFieldsAndReadsItsResult) {
          [&](BackendClient& c, Outcome& o, std::string& seen) {
              return c.LoginWithEmailAddress(
                  {"T", "a@b.cd", "secret1"},
-                 [&o, &seen, login](LoginResult r) {
+                 [&o, &seen, login](const LoginResult& r) {
                      ++o.successes;
                      login(r, seen);
                  },
@@ -167,7 +168,7 @@ TEST(BackendHttp, EveryOperationSendsItsFieldsAndReadsItsResult) {
          [&](BackendClient& c, Outcome& o, std::string& seen) {
              return c.RegisterPlayFabUser(
                  {"T", "a@b.cd", "secret1", std::nullopt},
-                 [&o, &seen, login](LoginResult r) {
+                 [&o, &seen, login](const LoginResult& r) {
                      ++o.successes;
                      login(r, seen);
                  },
@@ -179,7 +180,7 @@ TEST(BackendHttp, EveryOperationSendsItsFieldsAndReadsItsResult) {
          {{"TitleId", "T"}, {"Email", "a@b.cd"}},
          [&](BackendClient& c, Outcome& o, std::string&) {
              return c.SendAccountRecoveryEmail(
-                 {"T", "a@b.cd"}, [&o](EmptyResult) { ++o.successes; }, o.onError());
+                 {"T", "a@b.cd"}, [&o](const EmptyResult&) { ++o.successes; }, o.onError());
          },
          ""},
         {"LoginWithFacebook",
@@ -188,7 +189,7 @@ TEST(BackendHttp, EveryOperationSendsItsFieldsAndReadsItsResult) {
          [&](BackendClient& c, Outcome& o, std::string& seen) {
              return c.LoginWithFacebook(
                  {"T", "social", true},
-                 [&o, &seen, login](LoginResult r) {
+                 [&o, &seen, login](const LoginResult& r) {
                      ++o.successes;
                      login(r, seen);
                  },
@@ -200,7 +201,7 @@ TEST(BackendHttp, EveryOperationSendsItsFieldsAndReadsItsResult) {
          {{"AccessToken", "social"}, {"ForceLink", true}},
          [&](BackendClient& c, Outcome& o, std::string&) {
              return c.LinkFacebookAccount(
-                 {"social", true}, [&o](EmptyResult) { ++o.successes; }, o.onError());
+                 {"social", true}, [&o](const EmptyResult&) { ++o.successes; }, o.onError());
          },
          ""},
         {"UpdateUserTitleDisplayName",
@@ -209,7 +210,7 @@ TEST(BackendHttp, EveryOperationSendsItsFieldsAndReadsItsResult) {
          [&](BackendClient& c, Outcome& o, std::string& seen) {
              return c.UpdateUserTitleDisplayName(
                  {"0123456789ABCDEF"},
-                 [&o, &seen](UpdateUserTitleDisplayNameResult r) {
+                 [&o, &seen](const UpdateUserTitleDisplayNameResult& r) {
                      ++o.successes;
                      seen = r.DisplayName;
                  },
@@ -226,7 +227,7 @@ TEST(BackendHttp, EveryOperationSendsItsFieldsAndReadsItsResult) {
          [&](BackendClient& c, Outcome& o, std::string& seen) {
              return c.GetUserData(
                  {"AAAAAAAAAAAAAAAA", std::vector<std::string>{"Coins"}},
-                 [&o, &seen](GetUserDataResult r) {
+                 [&o, &seen](const GetUserDataResult& r) {
                      ++o.successes;
                      const auto& coins = r.Data.at("Coins");
                      seen = coins.Value + " " + coins.LastUpdated + " " + coins.Permission;
@@ -240,7 +241,7 @@ TEST(BackendHttp, EveryOperationSendsItsFieldsAndReadsItsResult) {
          [&](BackendClient& c, Outcome& o, std::string&) {
              return c.UpdateUserData(
                  {{{"Coins", "600"}, {"Old", std::nullopt}}, "Public"},
-                 [&o](EmptyResult) { ++o.successes; }, o.onError());
+                 [&o](const EmptyResult&) { ++o.successes; }, o.onError());
          },
          ""},
         {"GetFriendsList",
@@ -253,7 +254,7 @@ TEST(BackendHttp, EveryOperationSendsItsFieldsAndReadsItsResult) {
          [&](BackendClient& c, Outcome& o, std::string& seen) {
              return c.GetFriendsList(
                  {true},
-                 [&o, &seen](GetFriendsListResult r) {
+                 [&o, &seen](const GetFriendsListResult& r) {
                      ++o.successes;
                      for (const auto& f : r.Friends)
                          seen += f.FriendPlayFabId.substr(0, 1) +
@@ -268,7 +269,7 @@ TEST(BackendHttp, EveryOperationSendsItsFieldsAndReadsItsResult) {
          [&](BackendClient& c, Outcome& o, std::string& seen) {
              return c.AddFriend(
                  {"AAAAAAAAAAAAAAAA"},
-                 [&o, &seen](AddFriendResult r) {
+                 [&o, &seen](const AddFriendResult& r) {
                      ++o.successes;
                      seen = r.Created ? "created" : "kept";
                  },
@@ -280,7 +281,7 @@ TEST(BackendHttp, EveryOperationSendsItsFieldsAndReadsItsResult) {
          {{"FriendPlayFabId", "AAAAAAAAAAAAAAAA"}},
          [&](BackendClient& c, Outcome& o, std::string&) {
              return c.RemoveFriend(
-                 {"AAAAAAAAAAAAAAAA"}, [&o](EmptyResult) { ++o.successes; }, o.onError());
+                 {"AAAAAAAAAAAAAAAA"}, [&o](const EmptyResult&) { ++o.successes; }, o.onError());
          },
          ""},
         {"GetPhotonAuthenticationToken",
@@ -289,7 +290,7 @@ TEST(BackendHttp, EveryOperationSendsItsFieldsAndReadsItsResult) {
          [&](BackendClient& c, Outcome& o, std::string& seen) {
              return c.GetPhotonAuthenticationToken(
                  {"app"},
-                 [&o, &seen](GetPhotonAuthenticationTokenResult r) {
+                 [&o, &seen](const GetPhotonAuthenticationTokenResult& r) {
                      ++o.successes;
                      seen = r.PhotonCustomAuthenticationToken;
                  },
@@ -329,19 +330,19 @@ TEST(BackendHttp, TheLoginsTicketGoesWithLaterRequestsAndNowhereElse) {
     auto client = f.client();
     Outcome before;
     auto early = client->GetUserData(
-        {}, [](GetUserDataResult) {}, before.onError());
+        {}, [](const GetUserDataResult&) {}, before.onError());
     ASSERT_TRUE(f.runUntil(*client, [&] { return before.calls() == 1; }));
     EXPECT_FALSE(client->hasSession());
 
     Outcome login;
     auto request = client->LoginWithCustomID(
-        {"T", "guid", true}, [&](LoginResult) { ++login.successes; }, login.onError());
+        {"T", "guid", true}, [&](const LoginResult&) { ++login.successes; }, login.onError());
     ASSERT_TRUE(f.runUntil(*client, [&] { return login.calls() == 1; }));
     EXPECT_TRUE(client->hasSession());
 
     Outcome after;
     auto later = client->GetUserData(
-        {}, [](GetUserDataResult) {}, after.onError());
+        {}, [](const GetUserDataResult&) {}, after.onError());
     ASSERT_TRUE(f.runUntil(*client, [&] { return after.calls() == 1; }));
 
     ASSERT_EQ(f.script->heard.size(), 3u);
@@ -358,7 +359,7 @@ TEST(BackendHttp, TheLoginsTicketGoesWithLaterRequestsAndNowhereElse) {
     client->forgetSession();
     Outcome switched;
     auto third = client->GetUserData(
-        {}, [](GetUserDataResult) {}, switched.onError());
+        {}, [](const GetUserDataResult&) {}, switched.onError());
     ASSERT_TRUE(f.runUntil(*client, [&] { return switched.calls() == 1; }));
     EXPECT_EQ(f.script->heard.back().authorization, "");
 }
@@ -392,7 +393,7 @@ TEST(BackendHttp, FailuresWithoutAnAnswerEndTheRequestOnceWithAClearName) {
         auto client = makeMemoryBackendClient(f.network, c.address, quality, quality, 2000ms);
         Outcome outcome;
         auto request = client->GetUserData(
-            {}, [&](GetUserDataResult) { ++outcome.successes; }, outcome.onError());
+            {}, [&](const GetUserDataResult&) { ++outcome.successes; }, outcome.onError());
         ASSERT_TRUE(f.runUntil(*client, [&] { return outcome.calls() > 0; }));
         // A held answer released after the time-out must not make a second callback.
         for (auto& respond : f.script->held)
@@ -431,7 +432,7 @@ TEST(BackendHttp, ADroppedConnectionFailsTheRequestInFlightAndTheNextOneStillGoe
     std::vector<BackendRequest> requests;
     for (auto& outcome : outcomes)
         requests.push_back(client->GetUserData(
-            {}, [&outcome](GetUserDataResult) { ++outcome.successes; }, outcome.onError()));
+            {}, [&outcome](const GetUserDataResult&) { ++outcome.successes; }, outcome.onError()));
     ASSERT_TRUE(f.runUntil(*client, [&] {
         return outcomes[0].calls() + outcomes[1].calls() + outcomes[2].calls() == 3;
     }));
@@ -456,7 +457,7 @@ TEST(BackendHttp, CancelledRequestsRunNoCallbackAndTheRestAreAnsweredOnOneConnec
     for (int i = 0; i < 6; ++i) {
         auto request = client->AddFriend(
             {"AAAAAAAAAAAAAAAA"},
-            [&, i](AddFriendResult) { (i % 2 == 0 ? answered : cancelledCalls) += 1; },
+            [&, i](const AddFriendResult&) { (i % 2 == 0 ? answered : cancelledCalls) += 1; },
             [&](const BackendFailure&) { ++cancelledCalls; });
         if (i % 2 == 0)
             kept.push_back(std::move(request));

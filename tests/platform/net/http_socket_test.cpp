@@ -157,7 +157,7 @@ struct Tally {
 
 BackendRequest addFriend(BackendClient& client, Tally& tally) {
     return client.AddFriend(
-        {"AAAAAAAAAAAAAAAA"}, [&tally](AddFriendResult) { ++tally.successes; },
+        {"AAAAAAAAAAAAAAAA"}, [&tally](const AddFriendResult&) { ++tally.successes; },
         [&tally](const BackendFailure& f) { tally.failures.push_back(f); });
 }
 
@@ -191,7 +191,7 @@ TEST(HttpSocket, ALoginsTicketIsSentAsBearerOnTheSameConnection) {
     auto client = makeHttpBackendClient(answerer.address(), 2000ms);
     bool loggedIn = false;
     auto login = client->LoginWithCustomID(
-        {"T", "guid", true}, [&](LoginResult) { loggedIn = true; }, nullptr);
+        {"T", "guid", true}, [&](const LoginResult&) { loggedIn = true; }, nullptr);
     ASSERT_TRUE(serviceUntil(*client, [&] { return loggedIn; }));
     Tally tally;
     auto later = addFriend(*client, tally);
@@ -243,6 +243,35 @@ TEST(HttpSocket, NoServerIsAConnectFailure) {
     ASSERT_TRUE(serviceUntil(*client, [&] { return tally.calls() == 1; }));
     ASSERT_EQ(tally.failures.size(), 1u);
     EXPECT_EQ(tally.failures[0].name, "ConnectFailed");
+}
+
+TEST(HttpSocket, BackendRoundTripOverTheRealTransportKeepsOneConnection) {
+    server::log::setLevel(server::log::Level::Off);
+    server::SystemClock clock;
+    server::Server core({}, clock, server::randomKey(), server::standardServices());
+    server::WebSocketOptions options;
+    options.port = 0;
+    options.threads = 1;
+    server::WebSocketServer transport(core, options);
+    transport.start();
+    auto client =
+        makeHttpBackendClient("http://127.0.0.1:" + std::to_string(transport.port()), 3000ms);
+    std::optional<LoginResult> login;
+    auto r1 = client->LoginWithCustomID(
+        {"T", "6f1c1f7e-0000-4000-8000-00000000000a", true},
+        [&](LoginResult r) { login = std::move(r); }, nullptr);
+    ASSERT_TRUE(serviceUntil(*client, [&] { return login.has_value(); }));
+    bool wrote = false;
+    auto r2 = client->updateUserData(
+        {{"Coins", "42"}}, [&] { wrote = true; }, nullptr);
+    ASSERT_TRUE(serviceUntil(*client, [&] { return wrote; }));
+    UserData data;
+    auto r3 = client->getUserData(
+        login->PlayFabId, [&](UserData d) { data = std::move(d); }, nullptr);
+    ASSERT_TRUE(serviceUntil(*client, [&] { return !data.empty(); }));
+    transport.stop();
+    EXPECT_EQ(data.at("Coins"), "42");
+    EXPECT_EQ(client->connectionsOpened(), 1) << "the server keeps the connection alive";
 }
 
 TEST(HttpSocket, SocialSignInAgainstTheRealServerTransport) {

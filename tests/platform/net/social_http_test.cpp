@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/net/bindings.h"
 #include "server/core/log.h"
+#include "server/services.h"
+#include "server/social/social_service.h"
 #include "server/transport/memory_transport.h"
 
 namespace net {
@@ -42,6 +46,17 @@ struct ScriptedPerson final : SignInPresenter {
     }
 };
 
+/// The standard services with social tokens that expire after a minute, so that a test reaches
+/// the expiry in few ticks of the server.
+server::ServiceTable shortTokens() {
+    auto services = server::standardServices();
+    services["social"] = [](const server::ServiceContext& c) {
+        return std::make_unique<server::social::SocialService>(
+            server::social::SocialOptions{.tokenSeconds = 60}, c.clock);
+    };
+    return services;
+}
+
 struct Fixture {
     Fixture() {
         server::log::setLevel(server::log::Level::Off);
@@ -60,8 +75,8 @@ struct Fixture {
         return pred();
     }
     SocialLoginResult login(const SignInAnswer& answer,
-                            std::vector<std::string> permissions = {"public_profile", "email",
-                                                                    "user_friends"}) {
+                            const std::vector<std::string>& permissions = {
+                                "public_profile", "email", "user_friends"}) {
         person.answer = answer;
         std::optional<SocialLoginResult> result;
         client->logInWithReadPermissions(permissions,
@@ -79,7 +94,8 @@ struct Fixture {
     }
 
     MemoryNetwork network{5};
-    server::MemoryServer memoryServer{network};
+    server::MemoryServer memoryServer{network, "marbolt-server", server::Config{},
+                                      server::randomKey(), shortTokens()};
     std::unique_ptr<HttpSocialClient> client =
         makeMemorySocialClient(network, "marbolt-server", "marbolt", {10ms}, {10ms});
     ScriptedPerson person;
@@ -147,7 +163,7 @@ TEST(SocialHttp, WhatGoesWrongComesBackAsAnError) {
         {"the token expired",
          [](Fixture& f) {
              f.login(newIdentity("Cy", {"public_profile"}));
-             f.network.advance(3h);
+             f.network.advance(61s);
              EXPECT_FALSE(f.client->currentAccessToken()) << "expired on the client too";
          },
          "me?fields=name", true},
@@ -197,14 +213,15 @@ TEST(SocialHttp, InvitationsAndSharesAreSentOrCancelled) {
         std::string error;
         std::string id;
         if (c.share)
-            f.client->shareLink("https://play.example/table/12345678", [&](SocialShareResult r) {
-                done = true;
-                cancelled = r.cancelled;
-                error = r.error;
-                id = r.postId;
-            });
+            f.client->shareLink("https://play.example/table/12345678",
+                                [&](const SocialShareResult& r) {
+                                    done = true;
+                                    cancelled = r.cancelled;
+                                    error = r.error;
+                                    id = r.postId;
+                                });
         else
-            f.client->appRequest("Come and play", {"999999"}, [&](SocialAppRequestResult r) {
+            f.client->appRequest("Come and play", {"999999"}, [&](const SocialAppRequestResult& r) {
                 done = true;
                 cancelled = r.cancelled;
                 error = r.error;
@@ -222,7 +239,7 @@ TEST(SocialHttp, WithoutADialogTheLoginFails) {
     f.client->setPresenter(nullptr);
     std::optional<SocialLoginResult> result;
     f.client->logInWithReadPermissions({"public_profile"},
-                                       [&](SocialLoginResult r) { result = r; });
+                                       [&](SocialLoginResult r) { result = std::move(r); });
     EXPECT_FALSE(result) << "not before the frame";
     f.client->service();
     ASSERT_TRUE(result);

@@ -68,9 +68,9 @@ class Backend {
 public:
     explicit Backend(const std::filesystem::path& dataDir,
                      const server::backend::BackendOptions& options = testOptions(),
-                     server::Config config = {})
-        : key_(server::randomKey()), core_(withData(std::move(config), dataDir), clock_, key_,
-                                           server::standardServices(options)) {
+                     server::Config config = {}, server::TokenKey key = server::randomKey())
+        : key_(key), core_(withData(std::move(config), dataDir), clock_, key_,
+                           server::standardServices(options)) {
         core_.setWaker([this] {
             std::lock_guard lock(mutex_);
             ++wakes_;

@@ -100,13 +100,41 @@ TEST_F(Recovery, TheLinkSetsANewPasswordOnceAndEndsTheOldSessions) {
     const auto refused = backend.hello(account, oldToken);
     ASSERT_FALSE(refused.empty());
     EXPECT_NE(refused.front().find("\"error\""), std::string::npos) << refused.front();
-    backend.clock().advance(std::chrono::seconds(5));
+    // Within the second of the recovery still.
     const auto newToken = backend.call("GetPhotonAuthenticationToken", json::object(),
                                        fresh.body["SessionTicket"].get<std::string>());
     const auto welcomed =
         backend.hello(account, newToken.body["PhotonCustomAuthenticationToken"].get<std::string>());
     ASSERT_FALSE(welcomed.empty());
     EXPECT_NE(welcomed.front().find("welcome"), std::string::npos) << welcomed.front();
+}
+
+TEST(RecoveryRestart, ARestartDoesNotBringTheEndedSessionsBack) {
+    server::storage::TempFolder data;
+    const auto key = server::randomKey();
+    std::string account, oldToken;
+    {
+        Backend backend(data.path(), testOptions(), {}, key);
+        const auto made =
+            backend.call("RegisterPlayFabUser",
+                         {{"TitleId", "T1"}, {"Email", kEmail}, {"Password", "old-pass"}});
+        account = made.body["PlayFabId"];
+        oldToken = backend
+                       .call("GetPhotonAuthenticationToken", json::object(),
+                             made.body["SessionTicket"].get<std::string>())
+                       .body["PhotonCustomAuthenticationToken"];
+        backend.clock().advance(std::chrono::seconds(5));
+        backend.call("SendAccountRecoveryEmail", {{"TitleId", "T1"}, {"Email", kEmail}});
+        server::HttpRequest post{"POST", "/recover",
+                                 "token=" + recoveryTokenIn(lastMail(data.path())) +
+                                     "&password=new-pass&again=new-pass"};
+        ASSERT_EQ(backend.http(post).status, 200);
+    }
+    // The same folder and key, a fresh process: the clock starts over, the file remembers.
+    Backend restarted(data.path(), testOptions(), {}, key);
+    const auto refused = restarted.hello(account, oldToken);
+    ASSERT_FALSE(refused.empty());
+    EXPECT_NE(refused.front().find("session ended"), std::string::npos) << refused.front();
 }
 
 TEST_F(Recovery, ALinkExpiresAfterAnHour) {

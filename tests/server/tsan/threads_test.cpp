@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/beast/http.hpp>
+#include <nlohmann/json.hpp>
+
 #include <thread>
 
 #include "tests/server/echo_service.h"
@@ -109,6 +112,67 @@ TEST(Threads, EverySocketKeepsToOneStrandWhileTheServerClosesIt) {
         else
             EXPECT_EQ(closedByServer[c], 1) << c;
     }
+}
+
+/// One keep-alive HTTP client of the backend.
+class BackendClient {
+public:
+    explicit BackendClient(uint16_t port) {
+        stream_.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+    }
+    nlohmann::json call(const std::string& operation, const nlohmann::json& body,
+                        const std::string& ticket = {}) {
+        namespace http = boost::beast::http;
+        http::request<http::string_body> request{http::verb::post, "/backend/" + operation, 11};
+        request.set(http::field::host, "127.0.0.1");
+        if (!ticket.empty())
+            request.set(http::field::authorization, "Bearer " + ticket);
+        request.body() = body.dump();
+        request.prepare_payload();
+        http::write(stream_, request);
+        http::response<http::string_body> response;
+        http::read(stream_, buffer_, response);
+        return nlohmann::json::parse(response.body());
+    }
+
+private:
+    boost::asio::io_context io_;
+    boost::beast::tcp_stream stream_{io_};
+    boost::beast::flat_buffer buffer_;
+};
+
+TEST(Threads, BackendCallsFromManyClientsMeetTheStoreAndHashThreads) {
+    server::Config config;
+    WebSocketHarness h(config, 4);
+    const auto port =
+        static_cast<uint16_t>(std::stoi(h.address().substr(h.address().rfind(':') + 1)));
+    constexpr int kClients = 4;
+    std::vector<std::thread> clients;
+    std::vector<int> done(kClients, 0);
+    for (int c = 0; c < kClients; ++c)
+        clients.emplace_back([&, c] {
+            BackendClient client(port);
+            const auto login =
+                client.call("LoginWithCustomID", {{"TitleId", "T1"},
+                                                  {"CustomId", "tsan-" + std::to_string(c)},
+                                                  {"CreateAccount", true}});
+            const auto ticket = login["SessionTicket"].get<std::string>();
+            if (c == 0) // one password hash runs on the pool meanwhile
+                client.call(
+                    "RegisterPlayFabUser",
+                    {{"TitleId", "T1"}, {"Email", "tsan@example.com"}, {"Password", "secret1"}});
+            for (int i = 0; i < 20; ++i) {
+                client.call("UpdateUserData", {{"Data", {{"N", std::to_string(i)}}}}, ticket);
+                if (client.call("GetUserData", nlohmann::json::object(),
+                                ticket)["Data"]["N"]["Value"] == std::to_string(i))
+                    ++done[c];
+            }
+            client.call("GetPhotonAuthenticationToken", nlohmann::json::object(), ticket);
+        });
+    for (auto& client : clients)
+        client.join();
+    for (int c = 0; c < kClients; ++c)
+        EXPECT_EQ(done[c], 20);
 }
 
 } // namespace
