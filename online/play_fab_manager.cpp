@@ -121,7 +121,7 @@ void PlayFabManager::guestLoginSucceeded(const net::LoginResult& result) {
     changes[key(MyPlayerData::PuckIndexKey)] = "0";
     changes[key(MyPlayerData::SubscriptionStatusKey)] = "0";
     updateDisplayName();
-    profile().UpdateUserData(changes);
+    write(changes);
     if (FacebookManager* fb = facebook()) {
         fb->guestLoginSucceeded();
     }
@@ -152,7 +152,7 @@ void PlayFabManager::loginWithEmail(const login::EmailCredentials& account) {
                     if (auto it = data.find(MyPlayerData::PlayerName); it != data.end()) {
                         gm.nameMy = it->second;
                     } else {
-                        profile().UpdateUserData({{key(MyPlayerData::PlayerName), gm.nameMy}});
+                        write({{key(MyPlayerData::PlayerName), gm.nameMy}});
                     }
                     GetPhotonToken();
                 },
@@ -180,8 +180,8 @@ void PlayFabManager::registerAccount(const login::RegistrationInput& input) {
             GameManager::Instance().nameMy = input.nickname;
             setInitNewAccountData(false);
             updateDisplayName();
-            profile().UpdateUserData({{"LoggedType", std::string(login::kLoggedEmail)},
-                                      {key(MyPlayerData::PlayerName), input.nickname}});
+            write({{"LoggedType", std::string(login::kLoggedEmail)},
+                   {key(MyPlayerData::PlayerName), input.nickname}});
             GetPhotonToken();
         },
         [this](const net::BackendFailure& failure) {
@@ -314,14 +314,14 @@ void PlayFabManager::socialLoginSucceeded(const net::LoginResult& result,
                 {"PlayerAvatarUrl", gm.avatarMyUrl}};
     if (result.NewlyCreated) {
         setInitNewAccountData(true);
-        profile().UpdateUserData({{key(MyPlayerData::AvatarIndexKey), "fb"}});
+        write({{key(MyPlayerData::AvatarIndexKey), "fb"}});
         changes[key(MyPlayerData::PlayerName)] = gm.nameMy;
-        profile().UpdateUserData(changes);
+        write(changes);
         GetPhotonToken();
         return;
     }
     CheckIfFirstTitleLogin(PlayFabId, true);
-    profile().UpdateUserData(changes);
+    write(changes);
     // The stored name of an existing account is never replaced by the social one.
     nameRead_ = backend()->getUserData(
         PlayFabId,
@@ -330,8 +330,7 @@ void PlayFabManager::socialLoginSucceeded(const net::LoginResult& result,
             if (auto it = data.find(MyPlayerData::PlayerName); it != data.end()) {
                 g.nameMy = it->second;
             } else {
-                profile().UpdateUserData(
-                    {{key(MyPlayerData::PlayerName), g.nameMy}, {"AvatarIndex", "fb"}});
+                write({{key(MyPlayerData::PlayerName), g.nameMy}, {"AvatarIndex", "fb"}});
             }
             GetPhotonToken();
         },
@@ -363,14 +362,13 @@ void PlayFabManager::LinkFacebookAccount() {
 void PlayFabManager::linkSucceeded(const std::string& socialId) {
     GameManager& gm = GameManager::Instance();
     // Credited on every successful link.
-    profile().UpdateUserData(
-        {{"LoggedType", std::string(login::kLoggedSocial)},
-         {"FacebookID", socialId},
-         {"PlayerAvatarUrl", gm.avatarMyUrl},
-         {key(MyPlayerData::PlayerName), gm.nameMy},
-         {key(MyPlayerData::AvatarIndexKey), "fb"},
-         {key(MyPlayerData::CoinsKey),
-          std::to_string(profile().GetCoins() + StaticStrings::CoinsForLinkToFacebook)}});
+    write({{"LoggedType", std::string(login::kLoggedSocial)},
+           {"FacebookID", socialId},
+           {"PlayerAvatarUrl", gm.avatarMyUrl},
+           {key(MyPlayerData::PlayerName), gm.nameMy},
+           {key(MyPlayerData::AvatarIndexKey), "fb"},
+           {key(MyPlayerData::CoinsKey),
+            std::to_string(profile().GetCoins() + StaticStrings::CoinsForLinkToFacebook)}});
     if (gm.menuAvatarImage) {
         gm.menuAvatarImage->sprite = gm.facebookAvatar;
     }
@@ -397,6 +395,7 @@ void PlayFabManager::updateDisplayName() {
 }
 
 void PlayFabManager::CheckIfFirstTitleLogin(const std::string& id, bool fb) {
+    ++unsettled_;
     firstLogin_ = backend()->getUserData(
         id,
         [this, fb](const net::UserData& data) {
@@ -404,8 +403,32 @@ void PlayFabManager::CheckIfFirstTitleLogin(const std::string& id, bool fb) {
                 engine::logInfo("First login for this title. Set initial data");
                 setInitNewAccountData(fb);
             }
+            settled();
         },
-        [](const std::string& message) { engine::logWarning("Data updated error " + message); });
+        [this](const std::string& message) {
+            engine::logWarning("Data updated error " + message);
+            settled();
+        });
+}
+
+void PlayFabManager::write(const MyPlayerData::Map& changes) {
+    if (profile().hasData()) {
+        profile().UpdateUserData(changes);
+        return;
+    }
+    // Before the profile is loaded: the read for the menu waits for this write, so the menu
+    // shows what the login wrote.
+    ++unsettled_;
+    loginWrites_.push_back(backend()->updateUserData(
+        net::UserData(changes.begin(), changes.end()), [this] { settled(); },
+        [this](const std::string& /*message*/) { settled(); }));
+}
+
+void PlayFabManager::settled() {
+    if (--unsettled_ == 0 && readWhenSettled_) {
+        readWhenSettled_ = false;
+        getPlayerDataRequest();
+    }
 }
 
 void PlayFabManager::GetPhotonToken() {
@@ -429,7 +452,11 @@ void PlayFabManager::OnPhotonAuthenticationSuccess(const std::string& token) {
         listenedRooms_->connect(settings);
     }
     authToken = token;
-    getPlayerDataRequest();
+    if (unsettled_ > 0) {
+        readWhenSettled_ = true;
+    } else {
+        getPlayerDataRequest();
+    }
     if (auto* chat = app().service<net::ChatClient>()) {
         chat->connect(settings);
     }
@@ -439,6 +466,7 @@ void PlayFabManager::getPlayerDataRequest() {
     playerData_ = backend()->getUserData(
         PlayFabId,
         [this](net::UserData data) {
+            loginWrites_.clear();
             GameManager::Instance().myPlayerData =
                 MyPlayerData(Map(data.begin(), data.end()), true);
             loadSceneMenu();
@@ -489,30 +517,27 @@ void PlayFabManager::onDisconnected(net::DisconnectCause cause, net::ErrorCode /
 
 void PlayFabManager::setInitNewAccountData(bool fb) {
     const auto initial = MyPlayerData::InitialUserData(fb);
-    profile().UpdateUserData(Map(initial.begin(), initial.end()));
+    write(Map(initial.begin(), initial.end()));
 }
 
 void PlayFabManager::addCoinsRequest(int count) {
-    profile().UpdateUserData(
-        {{key(MyPlayerData::CoinsKey), std::to_string(profile().GetCoins() + count)}});
+    write({{key(MyPlayerData::CoinsKey), std::to_string(profile().GetCoins() + count)}});
 }
 
 void PlayFabManager::updateBoughtChats(int index) {
-    profile().UpdateUserData(
-        {{key(MyPlayerData::ChatsKey), MyPlayerData::withItem(profile().GetChats(), index)}});
+    write({{key(MyPlayerData::ChatsKey), MyPlayerData::withItem(profile().GetChats(), index)}});
 }
 
 void PlayFabManager::UpdateBoughtEmojis(int index) {
-    profile().UpdateUserData(
-        {{key(MyPlayerData::EmojiKey), MyPlayerData::withItem(profile().GetEmoji(), index)}});
+    write({{key(MyPlayerData::EmojiKey), MyPlayerData::withItem(profile().GetEmoji(), index)}});
 }
 
 void PlayFabManager::ChangeDiceIndexRequest(int n) {
-    profile().UpdateUserData({{key(MyPlayerData::DiceIndexKey), std::to_string(n)}});
+    write({{key(MyPlayerData::DiceIndexKey), std::to_string(n)}});
 }
 
 void PlayFabManager::ChangePuckIndexRequest(int n) {
-    profile().UpdateUserData({{key(MyPlayerData::PuckIndexKey), std::to_string(n)}});
+    write({{key(MyPlayerData::PuckIndexKey), std::to_string(n)}});
 }
 
 // ---- opponents -------------------------------------------------------------------------------
@@ -604,6 +629,7 @@ void PlayFabManager::switchUser() {
     gm.avatarMy = {};
     gm.logged = false;
     gm.resetAllData();
+    gm.myPlayerData = MyPlayerData(); // the next login reads it again
     // The stored login markers stay: the login scene signs in the same way again.
     app().scenes().LoadScene("Login");
 }

@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 class FacebookManager;
 
@@ -87,6 +88,10 @@ private:
     void linkSucceeded(const std::string& socialId);
     void failed(const char* what, const net::BackendFailure& failure);
     void loadSceneMenu();
+    /// A profile change: through the loaded profile, or counted while the login writes it.
+    void write(const MyPlayerData::Map& changes);
+    /// One login write or first-login check has answered.
+    void settled();
     void getOpponentData(const net::UserData& data, int index, bool fbAvatar, int avatarIndex,
                          const std::string& id);
 
@@ -98,6 +103,9 @@ private:
     net::BackendRequest playerData_;
     net::BackendRequest recovery_;
     std::array<net::BackendRequest, 3> opponents_;
+    std::vector<net::BackendRequest> loginWrites_;
+    int unsettled_ = 0;            ///< login writes and checks not yet answered
+    bool readWhenSettled_ = false; ///< the token came first: read the profile once they answer
     SocialProfileRequest socialProfile_;
     net::RoomsClient* listenedRooms_ = nullptr;
     bool switching_ = false;
