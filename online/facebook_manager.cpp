@@ -339,7 +339,7 @@ void FacebookManager::socialSignInFinished(bool signedIn) {
     initSession();
 }
 
-void FacebookManager::loginFailed() {
+void FacebookManager::showLoginScreen() {
     LoggedIn = false;
     setLoginButtonsUsable(true);
     if (splashCanvas && splashCanvas->activeSelf()) {
@@ -347,6 +347,10 @@ void FacebookManager::loginFailed() {
         setActive(splashCanvas, false);
         setActive(loginCanvas, true);
     }
+}
+
+void FacebookManager::loginFailed() {
+    showLoginScreen();
     if (showConnectionLost) {
         showConnectionLost();
     }

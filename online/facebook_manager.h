@@ -109,6 +109,9 @@ public:
     void socialSignInFinished(bool signedIn);
     /// A guest, social or link login failed: the login screen under the connection-lost dialog.
     void loginFailed();
+    /// Back to a usable login screen without a word: nothing failed, the player signs in again
+    /// (a remembered social login whose token is gone).
+    void showLoginScreen();
 
     static constexpr const char* kWrongEmailOrPasswordText = "Wrong e-mail or password";
     static constexpr const char* kRecoveryMailSentText =

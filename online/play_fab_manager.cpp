@@ -253,7 +253,7 @@ void PlayFabManager::continueSocialLogin() {
         // A remembered social login whose token is gone: the player signs in again.
         engine::logWarning("Social login: no access token, sign in again");
         if (FacebookManager* fb = facebook()) {
-            fb->loginFailed();
+            fb->showLoginScreen();
         }
         return;
     }

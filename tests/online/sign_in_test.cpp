@@ -331,6 +331,33 @@ TEST_F(SignIn, ANewSocialAccountIsNamedAlsoWhenTheNameAnswersAfterThePicture) {
     EXPECT_TRUE(device.serverHolds(device.playFab().PlayFabId, "PlayerName", "Hal Social"));
 }
 
+TEST_F(SignIn, ARememberedSocialLoginWithoutATokenOpensTheLoginScreen) {
+    std::string socialId;
+    std::string account;
+    {
+        Device first(world, folder.path());
+        ASSERT_TRUE(first.runUntil([&] { return first.shown("LoginCanvas"); }));
+        first.person.answer = newIdentity("Ivy Social");
+        first.tap("LoginCanvas/FbLoginButton");
+        ASSERT_TRUE(first.runUntil([&] { return first.inMenu(); }));
+        socialId = first.gm().facebookIDMy;
+        account = first.playFab().PlayFabId;
+    }
+    // The next start has the stored "Facebook" but its social client holds no token yet.
+    Device second(world, folder.path());
+    ASSERT_TRUE(second.runUntil([&] { return second.shown("LoginCanvas"); }));
+    EXPECT_FALSE(second.shown("SplashCanvas"));
+    const engine::GameObject* lost = second.app.findIncludingInactive("ConnectionLost");
+    EXPECT_FALSE(lost != nullptr && lost->findChild("Dialog")->activeInHierarchy())
+        << "nothing was lost";
+    EXPECT_FALSE(second.fb().LoggedIn);
+    // One tap signs in again, to the same account.
+    second.person.answer = net::SignInAnswer{true, socialId, {}, {"public_profile"}};
+    ASSERT_TRUE(second.tap("LoginCanvas/FbLoginButton"));
+    ASSERT_TRUE(second.runUntil([&] { return second.inMenu(); }));
+    EXPECT_EQ(second.playFab().PlayFabId, account);
+}
+
 TEST_F(SignIn, ACancelledSocialLoginLeavesTheButtonsUsableAndStoresNothing) {
     Device device(world, folder.path());
     ASSERT_TRUE(device.runUntil([&] { return device.shown("LoginCanvas"); }));
