@@ -427,6 +427,31 @@ TEST_F(SignIn, LinkingTwiceCreditsTheBonusTwice) {
     EXPECT_EQ(data.at("AvatarIndex"), "fb");
 }
 
+TEST_F(SignIn, ARoomsConnectionLostFromTheMenuSignsInAgainTheSameWay) {
+    Device device(world, folder.path());
+    ASSERT_TRUE(device.runUntil([&] { return device.shown("LoginCanvas"); }));
+    device.tap("LoginCanvas/GuestButton");
+    ASSERT_TRUE(device.runUntil([&] { return device.inMenu(); }));
+    const std::string account = device.playFab().PlayFabId;
+    // The app stays in the background past its time-out (shortened here) while the network
+    // goes on: the rooms connection ends.
+    device.rooms()->setBackgroundTimeout(1.0);
+    for (int i = 0; i < 300; ++i) {
+        world.network.advance(10ms);
+    }
+    std::vector<std::string> scenes;
+    ASSERT_TRUE(device.runUntil([&] {
+        const std::string& scene = device.app.scenes().activeSceneName();
+        if (scenes.empty() || scenes.back() != scene) {
+            scenes.push_back(scene);
+        }
+        return scenes.size() >= 3 && device.inMenu();
+    }));
+    EXPECT_EQ(scenes, (std::vector<std::string>{"MenuScene", "Login", "MenuScene"}));
+    EXPECT_EQ(device.playFab().PlayFabId, account);
+    EXPECT_EQ(device.gm().myPlayerData.GetCoins(), StaticStrings::initCoinsCountGuest);
+}
+
 TEST_F(SignIn, TheServerGoneShowsTheLoginScreenWithTheConnectionLostDialog) {
     Device device(world, folder.path());
     ASSERT_TRUE(device.runUntil([&] { return device.shown("LoginCanvas"); }));
