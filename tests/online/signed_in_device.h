@@ -70,7 +70,12 @@ public:
     using SocialWrap =
         std::function<std::shared_ptr<net::SocialClient>(std::shared_ptr<net::SocialClient>)>;
 
-    Device(World& world, const std::filesystem::path& folder, const SocialWrap& wrap = {})
+    /// Puts something between the game and its backend client (or returns it as it is).
+    using BackendWrap =
+        std::function<std::shared_ptr<net::BackendClient>(std::shared_ptr<net::BackendClient>)>;
+
+    Device(World& world, const std::filesystem::path& folder, const SocialWrap& wrap = {},
+           const BackendWrap& wrapBackend = {})
         : world_(world), app(configIn(folder)) {
         engine::App::Scope scope(app);
         app.setService<services::CredentialStore>(std::make_shared<services::SealedFileCredentials>(
@@ -82,9 +87,13 @@ public:
             social = wrap(std::move(social));
         }
         net::DeviceClients clients = net::makeMemoryClients(world.network);
-        registerOnlineServices(
-            app, {net::makeMemoryBackendClient(world.network, kServer, {}, {}, kAnswerTimeout),
-                  std::move(social), std::move(clients.rooms), std::move(clients.chat), kServer});
+        std::shared_ptr<net::BackendClient> backend =
+            net::makeMemoryBackendClient(world.network, kServer, {}, {}, kAnswerTimeout);
+        if (wrapBackend) {
+            backend = wrapBackend(std::move(backend));
+        }
+        registerOnlineServices(app, {std::move(backend), std::move(social),
+                                     std::move(clients.rooms), std::move(clients.chat), kServer});
         scenes::registerAll(app);
         app.scenes().LoadScene(scenes::kLoginScene);
     }
