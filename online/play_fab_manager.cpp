@@ -88,6 +88,11 @@ net::BackendClient* PlayFabManager::backend() const {
     return app().service<net::BackendClient>();
 }
 
+std::optional<net::SocialAccessToken> PlayFabManager::currentSocialToken() const {
+    const net::SocialClient* social = app().service<net::SocialClient>();
+    return social != nullptr ? social->currentAccessToken() : std::nullopt;
+}
+
 FacebookManager* PlayFabManager::facebook() const {
     return GameManager::Instance().facebookManager;
 }
@@ -247,8 +252,7 @@ void PlayFabManager::startSocialSignIn() {
 
 void PlayFabManager::continueSocialLogin() {
     net::SocialClient* social = app().service<net::SocialClient>();
-    const auto token =
-        social != nullptr ? social->currentAccessToken() : std::optional<net::SocialAccessToken>();
+    const auto token = currentSocialToken();
     if (!token) {
         // A remembered social login whose token is gone: the player signs in again.
         engine::logWarning("Social login: no access token, sign in again");
@@ -284,7 +288,7 @@ void PlayFabManager::continueSocialLogin() {
 }
 
 void PlayFabManager::LoginWithFacebook() {
-    const auto token = app().service<net::SocialClient>()->currentAccessToken();
+    const auto token = currentSocialToken();
     if (!token) {
         if (FacebookManager* fb = facebook()) {
             fb->loginFailed();
@@ -341,7 +345,7 @@ void PlayFabManager::socialLoginSucceeded(const net::LoginResult& result,
 }
 
 void PlayFabManager::LinkFacebookAccount() {
-    const auto token = app().service<net::SocialClient>()->currentAccessToken();
+    const auto token = currentSocialToken();
     if (!token) {
         if (FacebookManager* fb = facebook()) {
             fb->loginFailed();

@@ -9,9 +9,11 @@
 #include "platform/engine/ref.h"
 #include "platform/net/backend_client.h"
 #include "platform/net/rooms_client.h"
+#include "platform/net/social_client.h"
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,8 @@ public:
 private:
     net::BackendClient* backend() const;
     FacebookManager* facebook() const;
+    /// The social client's token, when there is a client and it holds one.
+    std::optional<net::SocialAccessToken> currentSocialToken() const;
     /// After any successful login: the display name is the account id.
     void updateDisplayName();
     void guestLoginSucceeded(const net::LoginResult& result);
