@@ -336,6 +336,8 @@ TEST_F(SignIn, ASocialLoginMakesAnAccountNamedAfterTheIdentity) {
     EXPECT_EQ(gm.myPlayerData.GetAvatarIndex(), "fb");
     EXPECT_EQ(device.stored(prefs::kLoggedType), "Facebook");
     EXPECT_TRUE(device.logged("nie null"));
+    EXPECT_EQ(device.person.timeScales, std::vector<float>{0.0f}) << "frozen under the page";
+    EXPECT_EQ(device.app.timeScale, 1.0f) << "running again after it";
     const net::UserData data = device.serverData(device.playFab().PlayFabId);
     EXPECT_EQ(data.at("FacebookID"), gm.facebookIDMy);
     EXPECT_EQ(data.at("PlayerAvatarUrl"), gm.avatarMyUrl);

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace signin_test {
 
@@ -37,8 +38,13 @@ inline constexpr const char* kServer = "marbolt-server";
 /// Plays the person in front of the social sign-in page.
 struct ScriptedPerson final : net::SignInPresenter {
     std::optional<net::SignInAnswer> answer; ///< nullopt: cancels
+    /// The game's time scale each time the page was shown.
+    std::vector<float> timeScales;
     void showSignIn(const net::SignInChoices& /*choices*/,
                     std::function<void(net::SignInAnswer)> respond) override {
+        if (engine::App* app = engine::App::currentOrNull()) {
+            timeScales.push_back(app->timeScale);
+        }
         respond(answer.value_or(net::SignInAnswer{}));
     }
 };
