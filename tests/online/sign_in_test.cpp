@@ -47,6 +47,7 @@ TEST_F(SignIn, AFreshGuestGetsAnAccountAndReachesTheMenuInTheLobby) {
     EXPECT_EQ(gm.myPlayerData.GetCoins(), StaticStrings::initCoinsCountGuest);
     EXPECT_TRUE(isGuestName(gm.nameMy)) << gm.nameMy;
     EXPECT_EQ(gm.myPlayerData.GetPlayerName(), gm.nameMy);
+    EXPECT_EQ(device.text("Player"), gm.nameMy + "   5 000 coins") << "the menu shows who plays";
     const net::UserData data = device.serverData(manager.PlayFabId);
     for (const char* key :
          {"TotalEarnings", "Chats", "Emoji", "Coins", "AvatarIndex", "GamesPlayed", "TwoPlayerWins",
