@@ -4,6 +4,7 @@
 // folder.
 
 #include "core/static_strings.h"
+#include "platform/net/chat_client.h"
 #include "tests/online/signed_in_device.h"
 #include "tests/support/temp_folder.h"
 
@@ -41,6 +42,9 @@ TEST_F(SignIn, AFreshGuestGetsAnAccountAndReachesTheMenuInTheLobby) {
     EXPECT_FALSE(manager.PlayFabId.empty());
     EXPECT_FALSE(manager.authToken.empty());
     EXPECT_EQ(device.rooms()->userId(), manager.PlayFabId);
+    net::ChatClient* chat = device.app.service<net::ChatClient>();
+    EXPECT_TRUE(device.runUntil([&] { return chat->isConnected(); }, 5)) << "chat connected";
+    EXPECT_EQ(chat->userId(), manager.PlayFabId);
     EXPECT_TRUE(device.logged("Title Display name updated successfully"));
 
     GameManager& gm = device.gm();
