@@ -12,6 +12,7 @@
 #include "scenes/login_scene.h"
 #include "scenes/reward_windows.h"
 #include "scenes/scenes.h"
+#include "server_clients.h"
 
 #include <CLI/CLI.hpp>
 
@@ -54,15 +55,18 @@ public:
     void RequestAdverts() override {}
 };
 
+/// The social sign-in dialog drawn in the game's own art.
+net::SignInDialogLook signInLook() {
+    return {art::uiKey("window"), art::uiKey("panel"), art::uiKey("avatar_frame"),
+            art::uiKey("button_green"), art::uiKey("button_grey")};
+}
+
 /// The social sign-in dialog with made-up identities, for looking at it.
 std::unique_ptr<net::SocialSignInDialog> showSocialDialogDemo(engine::App& app) {
     engine::GameObject* backdrop = app.createObject("DemoBackdrop");
     backdrop->rect.fill();
     backdrop->addComponent<engine::Image>(engine::Sprite{art::uiKey("menu_background")});
-    auto dialog = std::make_unique<net::SocialSignInDialog>(
-        app,
-        net::SignInDialogLook{art::uiKey("window"), art::uiKey("panel"), art::uiKey("avatar_frame"),
-                              art::uiKey("button_green"), art::uiKey("button_grey")});
+    auto dialog = std::make_unique<net::SocialSignInDialog>(app, signInLook());
     net::SignInChoices choices;
     choices.app = "Marbolt";
     choices.requested = {"public_profile", "email", "user_friends"};
@@ -145,7 +149,28 @@ int main(int argc, char** argv) {
                  "Rewarded videos count as watched at once (for a look at the rewards)");
     cli.add_flag("--social-dialog-demo", socialDialogDemo,
                  "Show the social sign-in dialog with made-up identities instead of the game");
+    std::string server = kDefaultServer;
+    cli.add_option("--server", server, "Game server: http://host:port (or ws://host:port)")
+        ->capture_default_str();
+    bool offline = false;
+    cli.add_flag("--offline", offline,
+                 "No game server: a guest plays practice matches on this device only");
+    bool headless = false;
+    cli.add_flag("--headless", headless,
+                 "No window: sign in with --login, print account id, coins and name, exit");
+    HeadlessLogin headlessLogin;
+    cli.add_option("--login", headlessLogin.way, "How --headless signs in")
+        ->check(CLI::IsMember({"guest", "email", "social"}));
+    cli.add_option("--email", headlessLogin.email, "E-mail address for --login email");
+    cli.add_option("--password", headlessLogin.password, "Password for --login email");
+    cli.add_option("--social-name", headlessLogin.socialName,
+                   "Social identity for --login social (default: the profile's name)");
     CLI11_PARSE(cli, argc, argv);
+    const std::string hostPort = serverHostPort(server);
+    if (!offline && hostPort.empty()) {
+        std::fprintf(stderr, "marbolt: --server wants http://host:port\n");
+        return 2;
+    }
 
     engine::sdl::WindowOptions options;
     if (std::sscanf(window.c_str(), "%dx%d", &options.width, &options.height) != 2 ||
@@ -172,6 +197,24 @@ int main(int argc, char** argv) {
             static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     }
 
+    if (headless) {
+        if (offline) {
+            std::fprintf(stderr, "marbolt: --headless signs in, it needs a server\n");
+            return 2;
+        }
+        try {
+            engine::App app(config);
+            app.setService<services::CredentialStore>(
+                std::make_shared<services::SealedFileCredentials>(
+                    services::SealedFileCredentials::forProfile(profile)));
+            registerOnlineServices(app, makeServerClients(hostPort));
+            return runHeadlessLogin(app, headlessLogin);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "marbolt: %s\n", e.what());
+            return 1;
+        }
+    }
+
     try {
         const ArtAssets assets;
         engine::App app(config);
@@ -191,6 +234,13 @@ int main(int argc, char** argv) {
         gameWindow.addMilestone(
             {"first interactive frame of the match (local dice ready)", localDiceReady});
         gameWindow.addMilestone({"result window on screen", resultWindowShown});
+        std::unique_ptr<net::SocialSignInDialog> signInDialog;
+        if (!offline) {
+            OnlineClients clients = makeServerClients(hostPort);
+            signInDialog = std::make_unique<net::SocialSignInDialog>(app, signInLook());
+            clients.social->setPresenter(signInDialog.get());
+            registerOnlineServices(app, clients);
+        }
         scenes::registerAll(app);
         if (freeVideos) {
             app.setService<rewards::RewardedVideo>(std::make_shared<InstantVideo>());

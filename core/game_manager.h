@@ -49,6 +49,8 @@ public:
     std::vector<std::shared_ptr<PlayerObject>> playerObjects;
     std::shared_ptr<PlayerObject> currentPlayer;
     engine::Sprite facebookAvatar;
+    /// The built-in avatar pictures by index (filled by the login scene).
+    std::vector<engine::Sprite> avatars;
     MyPlayerData myPlayerData;
     std::string privateRoomID;
     std::string GameScene = "GameScene";

@@ -1,12 +1,34 @@
 #include "core/my_player_data.h"
 
+#include "core/game_manager.h"
 #include "core/match_transcript.h"
+#include "core/static_strings.h"
+#include "core/tick_count.h"
 #include "platform/engine/app.h"
 #include "platform/net/backend_client.h"
 
 #include "platform/engine/log.h"
 
 #include <charconv>
+
+MyPlayerData::MyPlayerData(Map values, bool myData) : data(std::move(values)) {
+    if (!myData) {
+        return;
+    }
+    GameManager& gm = GameManager::Instance();
+    const std::string avatar = GetAvatarIndex();
+    if (avatar == "fb") {
+        gm.avatarMy = gm.facebookAvatar;
+    } else {
+        int index = 0;
+        std::from_chars(avatar.data(), avatar.data() + avatar.size(), index);
+        if (index >= 0 && static_cast<std::size_t>(index) < gm.avatars.size()) {
+            gm.avatarMy = gm.avatars[static_cast<std::size_t>(index)];
+        }
+    }
+    gm.opponentsPawnSpriteIndexMy = GetPuckIndexKey();
+    gm.nameMy = GetPlayerName();
+}
 
 std::optional<std::string> MyPlayerData::value(std::string_view key) const {
     if (!data) {
@@ -89,12 +111,31 @@ int MyPlayerData::GetSubscriptionStatusKey() const {
     return intValue(SubscriptionStatusKey, 0);
 }
 
-void MyPlayerData::UpdateUserData(const Map& changes) {
-    if (!data) {
-        data.emplace();
+std::string MyPlayerData::GetLastFortuneTime() {
+    if (auto stored = value(FortuneWheelLastFreeKey)) {
+        return *stored;
     }
-    for (const auto& [key, value] : changes) {
-        (*data)[key] = value;
+    std::string now = ticks::nowTickText();
+    // Written as any change is: the cache learns it only if it already had the key.
+    UpdateUserData({{std::string(FortuneWheelLastFreeKey), now}});
+    return now;
+}
+
+bool MyPlayerData::ownsItem(std::string_view list, int pack) {
+    return list.find("'" + std::to_string(pack) + "'") != std::string_view::npos;
+}
+
+std::string MyPlayerData::withItem(std::string_view list, int pack) {
+    return std::string(list) + ";'" + std::to_string(pack) + "'";
+}
+
+void MyPlayerData::UpdateUserData(const Map& changes) {
+    if (data) {
+        for (const auto& [key, value] : changes) {
+            if (auto it = data->find(key); it != data->end()) {
+                it->second = value;
+            }
+        }
     }
     match_transcript::add([&] {
         std::string line = "profile write:";
@@ -109,12 +150,25 @@ void MyPlayerData::UpdateUserData(const Map& changes) {
         engine::logWarning("Update user data: no backend, the change stays on this device");
         return;
     }
-    // The answer only logs, so it may outlive this record.
+    // Fire and forget: the answer reaches nothing, so it may outlive this record.
     backend
         ->updateUserData(
-            net::UserData(changes.begin(), changes.end()), [] {},
-            [](const std::string& message) {
-                engine::logWarning("Update user data error: " + message);
-            })
+            net::UserData(changes.begin(), changes.end()), [] {}, [](const std::string&) {})
         .detach();
+}
+
+std::vector<std::pair<std::string, std::string>> MyPlayerData::InitialUserData(bool fb) {
+    return {
+        {std::string(TotalEarningsKey), "0"},
+        {std::string(ChatsKey), ""},
+        {std::string(EmojiKey), ""},
+        {std::string(CoinsKey), std::to_string(fb ? StaticStrings::initCoinsCountFacebook
+                                                  : StaticStrings::initCoinsCountGuest)},
+        {std::string(AvatarIndexKey), fb ? "fb" : "0"},
+        {std::string(GamesPlayedKey), "0"},
+        {std::string(TwoPlayerWinsKey), "0"},
+        {std::string(FourPlayerWinsKey), "0"},
+        {std::string(TitleFirstLoginKey), "1"},
+        {std::string(FortuneWheelLastFreeKey), ticks::nowTickText()},
+    };
 }

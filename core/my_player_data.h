@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 /// An account's profile data. The empty instance has no map at all (nothing loaded yet).
 class MyPlayerData {
@@ -15,6 +17,9 @@ public:
     MyPlayerData() = default;
     /// A profile built from a read result.
     explicit MyPlayerData(Map values) : data(std::move(values)) {}
+    /// A profile built from a read result; for the local player (`myData`) it also sets
+    /// GameManager's own avatar, pawn skin and name from it, in that order.
+    MyPlayerData(Map values, bool myData);
 
     // Keys of the profile in the backend.
     static constexpr std::string_view TitleFirstLoginKey = "TitleFirstLogin";
@@ -49,7 +54,7 @@ public:
     int GetFourPlayerWins() const;
     /// Display name; "Error" when missing.
     std::string GetPlayerName() const;
-    /// "fb" or a built-in avatar index; "0" when missing.
+    /// "fb" or a built-in avatar index; "0" when missing (an account never initialised).
     std::string GetAvatarIndex() const;
     /// Bought chat packs list; empty when missing.
     std::string GetChats() const;
@@ -60,9 +65,24 @@ public:
     int GetPuckIndexKey() const;
     int GetSubscriptionStatusKey() const;
 
-    /// Changes the local copy at once and writes the change to the own account in the backend
-    /// without waiting for the answer (a failed write is logged, not repeated).
+    /// The last free fortune wheel spin as a tick count; a profile without one gets the current
+    /// time written first.
+    std::string GetLastFortuneTime();
+
+    /// True when the bought-item list `list` holds pack `pack` (";'3'" holds 3, not 1 or 13).
+    static bool ownsItem(std::string_view list, int pack);
+    /// `list` with pack `pack` appended.
+    static std::string withItem(std::string_view list, int pack);
+
+    /// Changes the keys the local copy already holds (new keys show at the next full read) and
+    /// writes the whole change to the own account as public data, without waiting for the
+    /// answer: neither its success nor its failure is reported.
     void UpdateUserData(const Map& changes);
+
+    /// The profile a new account starts with, keys in this order: TotalEarnings, Chats, Emoji,
+    /// Coins, AvatarIndex, GamesPlayed, TwoPlayerWins, FourPlayerWins, TitleFirstLogin,
+    /// FortuneWheelLastFreeTime.
+    static std::vector<std::pair<std::string, std::string>> InitialUserData(bool fb);
 
 private:
     /// The integer under `key`, or `absent` when there is none. Text that is not a decimal

@@ -7,6 +7,7 @@
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/input_field.h"
 #include "platform/engine/ui/text.h"
+#include "platform/net/social_client.h"
 #include "platform/services/credential_store.h"
 
 namespace {
@@ -73,8 +74,47 @@ void FacebookManager::Start() {
     GameManager::Instance().facebookManager = this;
     if (dispatchPending_) {
         dispatchPending_ = false;
-        initSession();
+        startSocialSdk();
     }
+}
+
+void FacebookManager::startSocialSdk() {
+    net::SocialClient* social = app().service<net::SocialClient>();
+    if (social == nullptr) {
+        initSession();
+        return;
+    }
+    if (social->isInitialized()) {
+        social->activateApp();
+        initSession();
+        return;
+    }
+    // The client answers after this manager may be gone; the reference then reads empty.
+    engine::Ref<FacebookManager> self = this;
+    social->initialize(
+        [self, social] {
+            if (self == nullptr) {
+                return;
+            }
+            if (!social->isInitialized()) {
+                engine::logWarning("Failed to Initialize the Facebook SDK");
+                // No login runs by itself; the buttons still work.
+                setActive(self->splashCanvas, false);
+                setActive(self->loginCanvas, true);
+                return;
+            }
+            social->activateApp();
+            self->initSession();
+        },
+        [self](bool gameShown) {
+            if (self != nullptr) {
+                self->OnHideGame(gameShown);
+            }
+        });
+}
+
+void FacebookManager::OnHideGame(bool isGameShown) {
+    app().timeScale = isGameShown ? 1.0f : 0.0f;
 }
 
 login::LoginPath FacebookManager::initSession() {
@@ -175,6 +215,21 @@ void FacebookManager::FBLoginWithoutLink() {
         return;
     }
     setLoginButtonsUsable(false);
+    backend->startSocialSignIn();
+}
+
+void FacebookManager::FBLinkAccount() {
+    GameManager::Instance().LinkFbAccount = true;
+    if (LoggedIn) {
+        if (onRandomGame) {
+            onRandomGame();
+        }
+        return;
+    }
+    if (!backend) {
+        loginFailed();
+        return;
+    }
     backend->startSocialSignIn();
 }
 
@@ -284,7 +339,7 @@ void FacebookManager::socialSignInFinished(bool signedIn) {
     initSession();
 }
 
-void FacebookManager::loginFailed() {
+void FacebookManager::showLoginScreen() {
     LoggedIn = false;
     setLoginButtonsUsable(true);
     if (splashCanvas && splashCanvas->activeSelf()) {
@@ -292,6 +347,10 @@ void FacebookManager::loginFailed() {
         setActive(splashCanvas, false);
         setActive(loginCanvas, true);
     }
+}
+
+void FacebookManager::loginFailed() {
+    showLoginScreen();
     if (showConnectionLost) {
         showConnectionLost();
     }

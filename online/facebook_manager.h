@@ -48,6 +48,9 @@ public:
     engine::Ref<login::LoginBackend> backend;
     /// Opens the persistent connection-lost dialog (wired by the scene).
     std::function<void()> showConnectionLost;
+    /// Random matchmaking, asked for by the link button once signed in socially (wired by the
+    /// menu).
+    std::function<void()> onRandomGame;
 
     /// Colours of the recovery message: the mail went out, or the address is unknown.
     engine::Color sentColor{0.1f, 0.5f, 0.2f, 1};
@@ -75,6 +78,12 @@ public:
     void resetPassword();
     /// The social button of the login screen.
     void FBLoginWithoutLink();
+    /// The menu's link button: moves the social identity onto this account; while a social
+    /// login is active it starts random matchmaking instead.
+    void FBLinkAccount();
+    /// The social client's notice that its dialog covers the game (false) or is gone (true):
+    /// the game's time stands still meanwhile.
+    void OnHideGame(bool isGameShown);
 
     // Dialogs.
     void IDLoginButtonPressed();
@@ -100,6 +109,9 @@ public:
     void socialSignInFinished(bool signedIn);
     /// A guest, social or link login failed: the login screen under the connection-lost dialog.
     void loginFailed();
+    /// Back to a usable login screen without a word: nothing failed, the player signs in again
+    /// (a remembered social login whose token is gone).
+    void showLoginScreen();
 
     static constexpr const char* kWrongEmailOrPasswordText = "Wrong e-mail or password";
     static constexpr const char* kRecoveryMailSentText =
@@ -108,6 +120,8 @@ public:
         "Account with specified email doesn't exist";
 
 private:
+    /// Initialises the social client when there is one, then runs the start-up dispatch.
+    void startSocialSdk();
     void setLoginButtonsUsable(bool usable);
     void setSplashStatus(const char* status);
     bool dispatchPending_ = false;

@@ -5,8 +5,11 @@
 #include "match/connection_lost_controller.h"
 #include "online/device_only_sign_in.h"
 #include "online/facebook_manager.h"
+#include "online/online_services.h"
+#include "online/play_fab_manager.h"
 #include "online/start_script_controller.h"
 #include "platform/engine/app.h"
+#include "platform/net/backend_client.h"
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
 
@@ -249,9 +252,24 @@ void buildLoginScene(engine::App& app) {
     GameObject* managerObject = kit::node(app, nullptr, "FacebookManager", {});
     auto* fb = managerObject->addComponent<FacebookManager>();
     fb->problemColor = kError;
-    auto* signIn = kit::node(app, nullptr, "PlayFabManager", {})->addComponent<DeviceOnlySignIn>();
-    signIn->menuScene = kMenuScene;
-    fb->backend = signIn;
+    GameManager& gm = GameManager::Instance();
+    if (gm.avatars.empty()) {
+        for (int i = 0; i < art::kAvatarCount; ++i) {
+            gm.avatars.push_back({art::avatarKey(i)});
+        }
+    }
+    GameObject* backendObject = kit::node(app, nullptr, "PlayFabManager", {});
+    if (app.service<net::BackendClient>() != nullptr) {
+        auto* manager = backendObject->addComponent<PlayFabManager>();
+        manager->roomsAddress = app.singleton<ServerAddress>().rooms;
+        manager->menuScene = kMenuScene;
+        fb->backend = manager;
+    } else {
+        // Without a server a guest still plays practice matches on this device.
+        auto* signIn = backendObject->addComponent<DeviceOnlySignIn>();
+        signIn->menuScene = kMenuScene;
+        fb->backend = signIn;
+    }
     fb->showConnectionLost = [] {
         if (engine::GameObject* lost = GameManager::Instance().connectionLost) {
             if (auto* controller = lost->getComponent<ConnectionLostController>()) {

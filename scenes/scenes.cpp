@@ -70,6 +70,15 @@ public:
     }
 };
 
+/// Coins in groups of three digits separated by a space: "1 250 000".
+std::string coinText(int coins) {
+    std::string digits = std::to_string(coins < 0 ? -static_cast<long long>(coins) : coins);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), " ");
+    }
+    return coins < 0 ? "-" + digits : digits;
+}
+
 void buildMenu(engine::App& app) {
     GameObject* canvas = kit::filler(app, nullptr, "Canvas");
     kit::picture(app, canvas, "Background", {{360, 640}, {720, 1280}, {0, 0}},
@@ -112,6 +121,14 @@ void buildMenu(engine::App& app) {
                 });
     kit::label(app, canvas, "Hint", {{360, 170}, {640, 60}, {0, 0}},
                "Practice against the computer", 26, {1, 1, 1, 0.8f});
+
+    // Who is signed in, until the full menu shows it with its own panels.
+    const GameManager& gm = GameManager::Instance();
+    if (gm.myPlayerData.hasData()) {
+        kit::label(app, canvas, "Player", {{360, 1220}, {680, 50}, {0, 0}},
+                   gm.nameMy + "   " + coinText(gm.myPlayerData.GetCoins()) + " coins", 30,
+                   kit::kWhite, true);
+    }
 
     const RewardWindows rewards = buildRewardWindows(app, canvas);
     const std::pair<const char*, const char*> entries[] = {

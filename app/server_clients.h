@@ -1,0 +1,35 @@
+#pragma once
+// The client's connection to a game server: one address for the backend, the social sandbox,
+// the rooms and the chat, and the headless sign-in that checks it.
+
+#include "online/online_services.h"
+
+#include <string>
+
+namespace engine {
+class App;
+}
+
+/// Where a server listens by default: the local one scripts/play starts.
+inline constexpr const char* kDefaultServer = "http://127.0.0.1:7350";
+
+/// "host:port" of a server address given as "http://host:port", "ws://host:port" or
+/// "host:port"; empty when it has none of these forms.
+std::string serverHostPort(const std::string& address);
+
+/// The device's clients of the server at "host:port": HTTP for the backend and the social
+/// sandbox, WebSocket for the rooms and the chat.
+OnlineClients makeServerClients(const std::string& hostPort);
+
+/// How the headless device signs in.
+struct HeadlessLogin {
+    std::string way = "guest"; ///< "guest", "email" or "social"
+    std::string email;
+    std::string password;
+    std::string socialName; ///< the sandbox identity to sign in as (made when new)
+    double timeoutSeconds = 30;
+};
+
+/// Signs in through the real login scene without a window and prints the account id, coins and
+/// name once the menu is reached; returns the process's exit code (0 signed in).
+int runHeadlessLogin(engine::App& app, const HeadlessLogin& login);
