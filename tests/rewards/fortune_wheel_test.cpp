@@ -125,7 +125,8 @@ TEST_F(FortuneWheelTest, AProfileWithoutTheTimeGetsTheCurrentOne) {
     WheelWindow w(device, {{100, 50}});
     const std::string now = std::to_string(device.now());
     w.open(device);
-    EXPECT_EQ(device.gm().myPlayerData.value("FortuneWheelLastFreeTime"), now);
+    // The write goes out, but the cache only takes keys it already holds.
+    EXPECT_FALSE(device.gm().myPlayerData.value("FortuneWheelLastFreeTime").has_value());
     EXPECT_EQ(stored(device), now);
     EXPECT_EQ(w.timer(), "00:00:09");
 }
