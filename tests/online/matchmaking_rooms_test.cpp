@@ -334,3 +334,59 @@ TEST_F(Matchmaking, TheCreatorOfAPrivateRoomLeavingEndsItForTheOthers) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Matchmaking, CodesAreComparedAsTextLeadingZeroIncluded) {
+    Device& host = add("host");
+    Device& guest = add("guest");
+    {
+        engine::App::Scope scope(host.app);
+        host.gm().type = MyGameType::Private;
+        net::RoomOptions options;
+        options.maxPlayers = 4;
+        options.customRoomProperties = {{"pc", 300}};
+        options.customRoomPropertiesForLobby = {"pc"};
+        host.rooms->createRoom(std::string("01234567"), options);
+    }
+    run(1);
+    {
+        engine::App::Scope scope(guest.app);
+        guest.gm().type = MyGameType::Private;
+        guest.matchmaking->JoinByRoomID("1234567", 1000); // the number, not the code
+    }
+    EXPECT_TRUE(guest.view.has("failed"));
+    {
+        engine::App::Scope scope(guest.app);
+        guest.matchmaking->JoinByRoomID("01234567", 1000);
+    }
+    run(1);
+    EXPECT_EQ(guest.rooms->roomName(), "01234567");
+    EXPECT_EQ(guest.gm().payoutCoins, 300);
+}
+
+TEST_F(Matchmaking, ReadyCountsBeforeTheMatchSceneAndStartLoadsOnce) {
+    Device& a = add("alice");
+    Device& b = add("bob");
+    a.play(MyGameMode::Classic, MyGameType::TwoPlayer, 10, 2);
+    run(1);
+    b.play(MyGameMode::Classic, MyGameType::TwoPlayer, 10, 2);
+    run(1);
+    const int readyBefore = b.gm().readyPlayersCount;
+    a.rooms->raiseEvent(static_cast<uint8_t>(EnumPhoton::ReadyToPlay), std::monostate{});
+    run(0.5f);
+    EXPECT_EQ(b.gm().readyPlayersCount, readyBefore + 1);
+    // A start from a device that is not the master is ignored; the master's start loads once,
+    // even when a second one comes after it.
+    b.rooms->raiseEvent(static_cast<uint8_t>(EnumPhoton::StartGame), std::monostate{});
+    run(0.5f);
+    EXPECT_TRUE(a.loads.empty());
+    run(3);
+    ASSERT_EQ(b.loads.size(), 1u);
+    a.rooms->raiseEvent(static_cast<uint8_t>(EnumPhoton::StartGame), std::monostate{});
+    run(0.5f);
+    EXPECT_EQ(a.loads.size(), 1u);
+    EXPECT_EQ(b.loads.size(), 1u);
+}
+
+} // namespace
