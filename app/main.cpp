@@ -9,6 +9,7 @@
 #include "platform/net/ui/social_sign_in_dialog.h"
 #include "platform/services/sealed_file_credentials.h"
 #include "scenes/login_scene.h"
+#include "scenes/matchmaking_scene.h"
 #include "scenes/scenes.h"
 
 #include <CLI/CLI.hpp>
@@ -115,8 +116,10 @@ int main(int argc, char** argv) {
     std::string openScreen;
     std::vector<std::string> screens(std::begin(scenes::kLoginScreens),
                                      std::end(scenes::kLoginScreens));
+    screens.insert(screens.end(), std::begin(scenes::kMatchmakingScreens),
+                   std::end(scenes::kMatchmakingScreens));
     cli.add_option("--open", openScreen,
-                   "Open a login screen or dialog without signing in (for a look at it)")
+                   "Open a login or matchmaking screen without signing in (for a look at it)")
         ->check(CLI::IsMember(screens))
         ->excludes("--autoplay", "--skip-menu");
     cli.add_flag("--social-dialog-demo", socialDialogDemo,
@@ -180,6 +183,8 @@ int main(int argc, char** argv) {
                                            : MyGameMode::Classic;
             match.autoplayLocalSeat = autoplay;
             scenes::startLocalMatch(app, match);
+        } else if (openScreen.starts_with("matchmaking")) {
+            scenes::openMatchmakingScreen(app, openScreen);
         } else if (!openScreen.empty()) {
             scenes::openLoginScreen(app, openScreen);
         } else {
