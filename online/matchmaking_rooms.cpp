@@ -116,6 +116,23 @@ void MatchmakingRooms::JoinByRoomID(const std::string& code, int coins) {
     }
 }
 
+void MatchmakingRooms::cancelMatching() {
+    Invoke("cancelMatching", kStartDelaySeconds, [this] {
+        const GameManager& gm = GameManager::Instance();
+        engine::logInfo("Length: " + std::to_string(rooms_.players().size() - 1));
+        // Once someone has joined, or computer opponents are on their way, the match goes on.
+        if (rooms_.players().size() > 1 || gm.PlayingWithBot || gm.gameSceneStarted) {
+            return;
+        }
+        if (rooms_.inRoom()) {
+            rooms_.leaveRoom();
+        }
+        if (view != nullptr) {
+            view->closeScreen();
+        }
+    });
+}
+
 void MatchmakingRooms::onJoinedLobby() {}
 
 void MatchmakingRooms::onCreatedRoom() {

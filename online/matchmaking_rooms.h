@@ -42,6 +42,8 @@ public:
     void JoinByRoomID(const std::string& code, int coins);
     /// Closes the room and starts the match 3 seconds later.
     void StartGame();
+    /// Gives up a random search 3 seconds later, unless someone has joined by then.
+    void cancelMatching();
     /// Counts an opponent whose profile arrived and starts when the room is complete.
     void PlayerJoined(int slot, const std::string& id);
 

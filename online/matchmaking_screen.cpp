@@ -125,6 +125,10 @@ void MatchmakingScreen::showFailedToJoin() {
     setActive(failedWindow, true);
 }
 
+void MatchmakingScreen::closeScreen() {
+    gameObject()->SetActive(false);
+}
+
 bool privateCodeComplete(const std::string& text) {
     return text.size() >= 8;
 }

@@ -51,6 +51,7 @@ public:
     void hideBackButton() override;
     void setStartUsable(bool usable) override;
     void showFailedToJoin() override;
+    void closeScreen() override;
 
 private:
     bool privateCreator() const;

@@ -19,6 +19,8 @@ public:
     virtual void setStartUsable(bool /*usable*/) {}
     /// Joining failed, or the private room's creator left.
     virtual void showFailedToJoin() {}
+    /// The search was given up: the screen closes.
+    virtual void closeScreen() {}
     /// Join by code found a room; the menu checks the coins against the stake next.
     virtual void startPrivateGame(int /*payoutCoins*/) {}
 };

@@ -29,6 +29,7 @@ struct ViewRecorder : MatchmakingView {
     void clearOpponent(int slot) override { lines.push_back("clear " + std::to_string(slot)); }
     void showRoomCode(const std::string& code) override { lines.push_back("code " + code); }
     void showFailedToJoin() override { lines.push_back("failed"); }
+    void closeScreen() override { lines.push_back("closed"); }
     void startPrivateGame(int coins) override {
         lines.push_back("private " + std::to_string(coins));
     }
@@ -387,6 +388,38 @@ TEST_F(Matchmaking, ReadyCountsBeforeTheMatchSceneAndStartLoadsOnce) {
     run(0.5f);
     EXPECT_EQ(a.loads.size(), 1u);
     EXPECT_EQ(b.loads.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Matchmaking, CancellingASearchLeavesOnlyWhileNobodyHasJoined) {
+    Device& a = add("alice");
+    Device& b = add("bob");
+    a.play(MyGameMode::Classic, MyGameType::FourPlayer, 10, 4);
+    run(1);
+    {
+        engine::App::Scope scope(a.app);
+        a.matchmaking->cancelMatching();
+    }
+    run(2);
+    EXPECT_TRUE(a.rooms->inRoom()); // the cancellation waits 3 seconds
+    run(1.5f);
+    EXPECT_FALSE(a.rooms->inRoom());
+    EXPECT_TRUE(a.view.has("closed"));
+
+    a.play(MyGameMode::Classic, MyGameType::FourPlayer, 10, 4);
+    run(1);
+    {
+        engine::App::Scope scope(a.app);
+        a.matchmaking->cancelMatching();
+    }
+    b.play(MyGameMode::Classic, MyGameType::FourPlayer, 10, 4);
+    run(4);
+    EXPECT_TRUE(a.rooms->inRoom());
+    EXPECT_EQ(b.rooms->roomName(), a.rooms->roomName());
+    EXPECT_EQ(std::count(a.view.lines.begin(), a.view.lines.end(), "closed"), 1);
 }
 
 } // namespace
