@@ -60,6 +60,8 @@ void MatchmakingRooms::JoinRoomAndStartGame() {
         return;
     }
     const GameManager& gm = GameManager::Instance();
+    // A searching player who leaves the app drops out rather than holding a seat.
+    rooms_.setBackgroundTimeout(StaticStrings::photonDisconnectTimeout);
     randomJoinPending_ = true;
     rooms_.joinRandomRoom({{"m", matchKey(gm.mode, gm.type, gm.payoutCoins)}});
 }
@@ -74,6 +76,8 @@ void MatchmakingRooms::CreatePrivateRoom() {
     }
     GameManager& gm = GameManager::Instance();
     gm.JoinedByID = false;
+    // The creator may be sharing the code from another app meanwhile.
+    rooms_.setBackgroundTimeout(StaticStrings::photonDisconnectTimeoutLong);
     net::RoomOptions options;
     options.maxPlayers = kPrivateRoomSeats;
     options.customRoomProperties = {{"pc", gm.payoutCoins}};
@@ -85,6 +89,7 @@ void MatchmakingRooms::JoinByRoomID(const std::string& code, int coins) {
     GameManager& gm = GameManager::Instance();
     gm.JoinedByID = true;
     gm.payoutCoins = 0;
+    rooms_.setBackgroundTimeout(StaticStrings::photonDisconnectTimeout);
     const std::vector<net::RoomInfo>& list = rooms_.roomList();
     engine::logInfo("Rooms count: " + std::to_string(list.size()));
     if (list.empty()) {
@@ -213,9 +218,11 @@ void MatchmakingRooms::PlayerJoined(int slot, const std::string& id) {
     GameManager& gm = GameManager::Instance();
     // A profile that arrives after its player left, or a stale slot, counts nobody.
     if (slot < 0 || slot >= GameManager::kOpponentSlots ||
-        gm.opponentsIDs[static_cast<std::size_t>(slot)] != id) {
+        gm.opponentsIDs[static_cast<std::size_t>(slot)] != id ||
+        counted_[static_cast<std::size_t>(slot)]) {
         return;
     }
+    counted_[static_cast<std::size_t>(slot)] = true;
     ++gm.currentPlayersCount;
     if (view != nullptr) {
         view->showOpponent(slot);
@@ -268,6 +275,7 @@ void MatchmakingRooms::onLeftRoom() {
     GameManager& gm = GameManager::Instance();
     gm.roomOwner = false;
     gm.resetAllData();
+    counted_ = {};
     CancelInvoke();
 }
 
@@ -299,7 +307,10 @@ void MatchmakingRooms::onPlayerLeft(const net::Player& player) {
     gm.opponentsIDs[at].clear();
     gm.opponentsNames[at].clear();
     gm.opponentsAvatars[at] = {};
-    --gm.currentPlayersCount;
+    if (counted_[at]) {
+        counted_[at] = false;
+        --gm.currentPlayersCount;
+    }
     if (view != nullptr) {
         view->clearOpponent(slot);
     }

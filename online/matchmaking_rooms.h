@@ -7,6 +7,7 @@
 #include "platform/engine/ui/image.h"
 #include "platform/net/rooms_client.h"
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -77,4 +78,6 @@ private:
     int handlerId_ = -1;
     bool roomOwner_ = false;
     bool randomJoinPending_ = false;
+    /// Slots whose opponent has been counted (the profile arrived), so a leave undoes only that.
+    std::array<bool, 3> counted_{};
 };

@@ -423,3 +423,37 @@ TEST_F(Matchmaking, CancellingASearchLeavesOnlyWhileNobodyHasJoined) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Matchmaking, APlayerWhoLeavesBeforeHisProfileArrivesIsNeverCounted) {
+    Device& a = add("alice");
+    Device& b = add("bob");
+    std::vector<std::pair<int, std::string>> pending;
+    a.matchmaking->readOpponentProfile = [&](int slot, const std::string& id) {
+        pending.emplace_back(slot, id);
+    };
+    a.play(MyGameMode::Classic, MyGameType::FourPlayer, 10, 4);
+    run(1);
+    EXPECT_FLOAT_EQ(static_cast<float>(a.rooms->backgroundTimeout()), 0.2f);
+    b.play(MyGameMode::Classic, MyGameType::FourPlayer, 10, 4);
+    run(1);
+    ASSERT_EQ(pending.size(), 1u);
+    b.rooms->leaveRoom();
+    run(1);
+    {
+        engine::App::Scope scope(a.app);
+        a.matchmaking->PlayerJoined(pending[0].first, pending[0].second);
+    }
+    EXPECT_EQ(a.gm().currentPlayersCount, 1);
+    EXPECT_FALSE(a.view.has("show 0"));
+}
+
+TEST_F(Matchmaking, ThePrivateCreatorKeepsTheConnectionWhileSharing) {
+    Device& host = add("host");
+    host.play(MyGameMode::Classic, MyGameType::Private, 10, 4);
+    run(1);
+    EXPECT_FLOAT_EQ(static_cast<float>(host.rooms->backgroundTimeout()), 300.f);
+}
+
+} // namespace
