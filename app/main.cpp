@@ -10,6 +10,7 @@
 #include "platform/services/sealed_file_credentials.h"
 #include "rewards/rewarded_video.h"
 #include "scenes/login_scene.h"
+#include "scenes/matchmaking_scene.h"
 #include "scenes/reward_windows.h"
 #include "scenes/scenes.h"
 #include "server_clients.h"
@@ -132,9 +133,11 @@ int main(int argc, char** argv) {
                                      std::end(scenes::kLoginScreens));
     screens.insert(screens.end(), std::begin(scenes::kRewardWindows),
                    std::end(scenes::kRewardWindows));
+    screens.insert(screens.end(), std::begin(scenes::kMatchmakingScreens),
+                   std::end(scenes::kMatchmakingScreens));
     cli.add_option("--open", openScreen,
-                   "Open a login screen or dialog, or a reward window of the menu, without "
-                   "signing in (for a look at it)")
+                   "Open a login or matchmaking screen, or a reward window of the menu, "
+                   "without signing in (for a look at it)")
         ->check(CLI::IsMember(screens))
         ->excludes("--autoplay", "--skip-menu");
     std::string tap;
@@ -260,6 +263,8 @@ int main(int argc, char** argv) {
         } else if (std::find(std::begin(scenes::kRewardWindows), std::end(scenes::kRewardWindows),
                              openScreen) != std::end(scenes::kRewardWindows)) {
             scenes::openMenuWindow(app, openScreen);
+        } else if (openScreen.starts_with("matchmaking")) {
+            scenes::openMatchmakingScreen(app, openScreen);
         } else if (!openScreen.empty()) {
             scenes::openLoginScreen(app, openScreen);
         } else {
