@@ -19,9 +19,12 @@
 #include "server/core/log.h"
 #include "server/transport/memory_transport.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -59,9 +62,34 @@ inline server::ServiceTable testServices() {
 
 /// The server and the network the devices share.
 struct World {
-    World() { server::log::setLevel(server::log::Level::Off); }
+    World() {
+        server::log::setLevel(server::log::Level::Off);
+        server.server.setWaker([this] {
+            std::lock_guard lock(mutex);
+            ++wakes;
+            woken.notify_all();
+        });
+    }
+    ~World() { server.server.setWaker({}); }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    /// Waits a little (real time) for the server's threads to post an answer; returns at once
+    /// when one came since `seen`.
+    void awaitServer(int seen) {
+        std::unique_lock lock(mutex);
+        woken.wait_for(lock, std::chrono::milliseconds(1), [&] { return wakes != seen; });
+    }
+    int wakeCount() {
+        std::lock_guard lock(mutex);
+        return wakes;
+    }
+
     net::MemoryNetwork network{7};
     server::MemoryServer server{network, kServer, {}, server::randomKey(), testServices()};
+    std::mutex mutex;
+    std::condition_variable woken;
+    int wakes = 0;
 };
 
 // The server hashes and stores on threads of its own, in real time, while a frame of the
@@ -155,7 +183,17 @@ public:
         std::optional<net::UserData> read;
         net::BackendRequest request = app.service<net::BackendClient>()->getUserData(
             id, [&](net::UserData d) { read = std::move(d); }, [](const std::string&) {});
-        runUntil([&] { return read.has_value(); }, 5);
+        // The read is answered by the store's thread in real time: between frames, give it
+        // room until it has answered (bounded), rather than a fixed number of frames.
+        engine::App::Scope scope(app);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!read && std::chrono::steady_clock::now() < deadline) {
+            const int seen = world_.wakeCount();
+            app.step(1.0f / 60);
+            world_.network.advance(16ms);
+            if (!read)
+                world_.awaitServer(seen);
+        }
         return read.value_or(net::UserData{});
     }
 
