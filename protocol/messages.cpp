@@ -497,32 +497,37 @@ bool appendPlainContent(std::string& out, const EventContent& content) {
     return true;
 }
 
-std::optional<std::string> encodePlain(const RaiseEvent& m) {
+/// The start both event kinds share: code and content; nullopt when the content is not plain.
+std::optional<std::string> plainCodeAndContent(int32_t code, const EventContent& content) {
     std::string out;
-    out.reserve(64 + (std::holds_alternative<std::string>(m.content)
-                          ? std::get<std::string>(m.content).size()
+    out.reserve(64 + (std::holds_alternative<std::string>(content)
+                          ? std::get<std::string>(content).size()
                           : 0));
     out += R"({"code":)";
-    appendInteger(out, m.code);
-    if (!appendPlainContent(out, m.content))
+    appendInteger(out, code);
+    if (!appendPlainContent(out, content))
         return std::nullopt;
-    out += m.toAll ? R"(,"op":"raise_event","to":"all"})" : R"(,"op":"raise_event","to":"others"})";
     return out;
 }
 
-std::optional<std::string> encodePlain(const Event& m) {
-    std::string out;
-    out.reserve(64 + (std::holds_alternative<std::string>(m.content)
-                          ? std::get<std::string>(m.content).size()
-                          : 0));
-    out += R"({"code":)";
-    appendInteger(out, m.code);
-    if (!appendPlainContent(out, m.content))
+std::optional<std::string> encodePlain(const RaiseEvent& m) {
+    std::optional<std::string> head = plainCodeAndContent(m.code, m.content);
+    if (!head)
         return std::nullopt;
+    std::string& out = *head;
+    out += m.toAll ? R"(,"op":"raise_event","to":"all"})" : R"(,"op":"raise_event","to":"others"})";
+    return head;
+}
+
+std::optional<std::string> encodePlain(const Event& m) {
+    std::optional<std::string> head = plainCodeAndContent(m.code, m.content);
+    if (!head)
+        return std::nullopt;
+    std::string& out = *head;
     out += R"(,"op":"event","sender":)";
     appendInteger(out, m.sender);
     out += '}';
-    return out;
+    return head;
 }
 
 /// The content field as the full coder reads it; nullopt when the full coder must decide.
