@@ -39,9 +39,9 @@ struct ViewRecorder : MatchmakingView {
 };
 
 /// One device: its App, rooms client and matchmaking component.
-struct Device {
-    Device(net::MemoryNetwork& network, server::MemoryServer& server, const std::string& id,
-           uint64_t seed)
+struct RoomsDevice {
+    RoomsDevice(net::MemoryNetwork& network, server::MemoryServer& server, const std::string& id,
+                uint64_t seed)
         : rooms(net::makeMemoryRoomsClient(network)), app(config(id, seed)) {
         engine::App::Scope scope(app);
         rooms->connect({"marbolt-server", id, server.tokenFor(id), "1.4"});
@@ -87,8 +87,8 @@ class Matchmaking : public ::testing::Test {
 protected:
     Matchmaking() : server(network) { server::log::setLevel(server::log::Level::Off); }
 
-    Device& add(const std::string& id) {
-        devices.push_back(std::make_unique<Device>(network, server, id, 100 + devices.size()));
+    RoomsDevice& add(const std::string& id) {
+        devices.push_back(std::make_unique<RoomsDevice>(network, server, id, 100 + devices.size()));
         run(0.5f);
         devices.back()->rooms->joinLobby();
         run(0.5f);
@@ -109,7 +109,7 @@ protected:
 
     net::MemoryNetwork network;
     server::MemoryServer server;
-    std::vector<std::unique_ptr<Device>> devices;
+    std::vector<std::unique_ptr<RoomsDevice>> devices;
 };
 
 TEST(MatchKey, NamesModeKindAndStakeWithNothingBetween) {
@@ -169,9 +169,9 @@ TEST(ComputerOpponents, IdsFollowTheSlotNamesAndPicturesAreDrawn) {
 }
 
 TEST_F(Matchmaking, DifferentStakesNeverMeetTheSameStakeDoes) {
-    Device& a = add("alice");
-    Device& b = add("bob");
-    Device& c = add("carol");
+    RoomsDevice& a = add("alice");
+    RoomsDevice& b = add("bob");
+    RoomsDevice& c = add("carol");
     a.play(MyGameMode::Classic, MyGameType::TwoPlayer, 2500, 2);
     run(1);
     b.play(MyGameMode::Classic, MyGameType::TwoPlayer, 5000, 2);
@@ -208,8 +208,8 @@ TEST_F(Matchmaking, AFifthDeviceCannotJoinAFullFourSeatRoom) {
 }
 
 TEST_F(Matchmaking, QuietWaitRestartsOnAJoinAndBotsTakeOnlyEmptySlots) {
-    Device& a = add("alice");
-    Device& b = add("bob");
+    RoomsDevice& a = add("alice");
+    RoomsDevice& b = add("bob");
     a.play(MyGameMode::Classic, MyGameType::FourPlayer, 500, 4);
     run(4); // most of the quiet wait
     b.play(MyGameMode::Classic, MyGameType::FourPlayer, 500, 4);
@@ -220,7 +220,7 @@ TEST_F(Matchmaking, QuietWaitRestartsOnAJoinAndBotsTakeOnlyEmptySlots) {
     EXPECT_TRUE(a.gm().PlayingWithBot);
     EXPECT_FALSE(a.rooms->roomIsOpen());
     run(7); // 3 s before the master adds them, up to 3 s for them to appear
-    for (Device* d : {&a, &b}) {
+    for (RoomsDevice* d : {&a, &b}) {
         const auto& ids = d->gm().opponentsIDs;
         EXPECT_EQ(std::count(ids.begin(), ids.end(), "_BOT0") +
                       std::count(ids.begin(), ids.end(), "_BOT1") +
@@ -238,8 +238,8 @@ TEST_F(Matchmaking, QuietWaitRestartsOnAJoinAndBotsTakeOnlyEmptySlots) {
 }
 
 TEST_F(Matchmaking, APlayerLeavingDuringTheStartDelaySendsTheMasterBackToWaiting) {
-    Device& a = add("alice");
-    Device& b = add("bob");
+    RoomsDevice& a = add("alice");
+    RoomsDevice& b = add("bob");
     a.play(MyGameMode::Classic, MyGameType::TwoPlayer, 10, 2);
     run(1);
     b.play(MyGameMode::Classic, MyGameType::TwoPlayer, 10, 2);
@@ -257,9 +257,9 @@ TEST_F(Matchmaking, APlayerLeavingDuringTheStartDelaySendsTheMasterBackToWaiting
 }
 
 TEST_F(Matchmaking, PrivateRoomsByCode) {
-    Device& host = add("host");
-    Device& guest = add("guest");
-    Device& poor = add("poor");
+    RoomsDevice& host = add("host");
+    RoomsDevice& guest = add("guest");
+    RoomsDevice& poor = add("poor");
     host.play(MyGameMode::Classic, MyGameType::Private, 800, 4);
     run(1);
     const std::string code = host.gm().privateRoomID;
@@ -301,8 +301,8 @@ TEST_F(Matchmaking, PrivateRoomsByCode) {
 }
 
 TEST_F(Matchmaking, ARoomWithoutAStakeIsNeverJoinedByCode) {
-    Device& a = add("alice");
-    Device& b = add("bob");
+    RoomsDevice& a = add("alice");
+    RoomsDevice& b = add("bob");
     a.play(MyGameMode::Classic, MyGameType::TwoPlayer, 10, 2); // public: no "pc"
     run(1);
     const std::string name = a.rooms->roomName();
@@ -317,8 +317,8 @@ TEST_F(Matchmaking, ARoomWithoutAStakeIsNeverJoinedByCode) {
 }
 
 TEST_F(Matchmaking, TheCreatorOfAPrivateRoomLeavingEndsItForTheOthers) {
-    Device& host = add("host");
-    Device& guest = add("guest");
+    RoomsDevice& host = add("host");
+    RoomsDevice& guest = add("guest");
     host.play(MyGameMode::Master, MyGameType::Private, 100, 4);
     run(1);
     {
@@ -339,8 +339,8 @@ TEST_F(Matchmaking, TheCreatorOfAPrivateRoomLeavingEndsItForTheOthers) {
 namespace {
 
 TEST_F(Matchmaking, CodesAreComparedAsTextLeadingZeroIncluded) {
-    Device& host = add("host");
-    Device& guest = add("guest");
+    RoomsDevice& host = add("host");
+    RoomsDevice& guest = add("guest");
     {
         engine::App::Scope scope(host.app);
         host.gm().type = MyGameType::Private;
@@ -367,8 +367,8 @@ TEST_F(Matchmaking, CodesAreComparedAsTextLeadingZeroIncluded) {
 }
 
 TEST_F(Matchmaking, ReadyCountsBeforeTheMatchSceneAndStartLoadsOnce) {
-    Device& a = add("alice");
-    Device& b = add("bob");
+    RoomsDevice& a = add("alice");
+    RoomsDevice& b = add("bob");
     a.play(MyGameMode::Classic, MyGameType::TwoPlayer, 10, 2);
     run(1);
     b.play(MyGameMode::Classic, MyGameType::TwoPlayer, 10, 2);
@@ -395,8 +395,8 @@ TEST_F(Matchmaking, ReadyCountsBeforeTheMatchSceneAndStartLoadsOnce) {
 namespace {
 
 TEST_F(Matchmaking, CancellingASearchLeavesOnlyWhileNobodyHasJoined) {
-    Device& a = add("alice");
-    Device& b = add("bob");
+    RoomsDevice& a = add("alice");
+    RoomsDevice& b = add("bob");
     a.play(MyGameMode::Classic, MyGameType::FourPlayer, 10, 4);
     run(1);
     {
@@ -427,8 +427,8 @@ TEST_F(Matchmaking, CancellingASearchLeavesOnlyWhileNobodyHasJoined) {
 namespace {
 
 TEST_F(Matchmaking, APlayerWhoLeavesBeforeHisProfileArrivesIsNeverCounted) {
-    Device& a = add("alice");
-    Device& b = add("bob");
+    RoomsDevice& a = add("alice");
+    RoomsDevice& b = add("bob");
     std::vector<std::pair<int, std::string>> pending;
     a.matchmaking->readOpponentProfile = [&](int slot, const std::string& id) {
         pending.emplace_back(slot, id);
@@ -450,7 +450,7 @@ TEST_F(Matchmaking, APlayerWhoLeavesBeforeHisProfileArrivesIsNeverCounted) {
 }
 
 TEST_F(Matchmaking, ThePrivateCreatorKeepsTheConnectionWhileSharing) {
-    Device& host = add("host");
+    RoomsDevice& host = add("host");
     host.play(MyGameMode::Classic, MyGameType::Private, 10, 4);
     run(1);
     EXPECT_FLOAT_EQ(static_cast<float>(host.rooms->backgroundTimeout()), 300.f);

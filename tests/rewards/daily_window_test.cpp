@@ -10,12 +10,6 @@
 
 namespace {
 
-engine::GameObject* child(engine::App& app, engine::GameObject* parent, const std::string& name) {
-    engine::GameObject* object = app.createObject(name);
-    object->setParent(parent);
-    return object;
-}
-
 TEST(DailyWindow, TileTexts) {
     struct Case {
         int amount;

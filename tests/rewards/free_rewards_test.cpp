@@ -14,12 +14,6 @@
 
 namespace {
 
-engine::GameObject* child(engine::App& app, engine::GameObject* parent, const std::string& name) {
-    engine::GameObject* object = app.createObject(name);
-    object->setParent(parent);
-    return object;
-}
-
 /// The free-rewards window with four slots and its announcement.
 struct LadderWindow {
     explicit LadderWindow(RewardDevice& device) {

@@ -38,6 +38,14 @@ public:
     }
 };
 
+/// A named object under `parent`, as the windows' builders make them.
+inline engine::GameObject* child(engine::App& app, engine::GameObject* parent,
+                                 const std::string& name) {
+    engine::GameObject* object = app.createObject(name);
+    object->setParent(parent);
+    return object;
+}
+
 /// A device whose clock starts at `startTicks` (local) and runs with its virtual time.
 class RewardDevice {
 public:

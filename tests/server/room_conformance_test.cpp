@@ -53,8 +53,9 @@ protected:
     }
 };
 
-using Transports = ::testing::Types<MemoryHarness, WebSocketHarness, FourThreadWebSocketHarness>;
-TYPED_TEST_SUITE(RoomConformance, Transports);
+using ConformanceTransports =
+    ::testing::Types<MemoryHarness, WebSocketHarness, FourThreadWebSocketHarness>;
+TYPED_TEST_SUITE(RoomConformance, ConformanceTransports);
 
 TYPED_TEST(RoomConformance, RandomJoinMeetsOnlyTheSameKeyOldestRoomFirst) {
     auto& h = this->harness;

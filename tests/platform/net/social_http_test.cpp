@@ -57,8 +57,8 @@ server::ServiceTable shortTokens() {
     return services;
 }
 
-struct Fixture {
-    Fixture() {
+struct SocialFixture {
+    SocialFixture() {
         server::log::setLevel(server::log::Level::Off);
         client->setPresenter(&person);
         client->initialize([this] { initialized = true; },
@@ -108,7 +108,7 @@ SignInAnswer newIdentity(const std::string& name, std::vector<std::string> permi
 }
 
 TEST(SocialHttp, InitialisationAnswersInALaterFrame) {
-    Fixture f;
+    SocialFixture f;
     EXPECT_FALSE(f.client->isInitialized());
     f.client->service();
     EXPECT_TRUE(f.initialized);
@@ -116,7 +116,7 @@ TEST(SocialHttp, InitialisationAnswersInALaterFrame) {
 }
 
 TEST(SocialHttp, SignInGivesATokenThatTheGraphReadsAccept) {
-    Fixture f;
+    SocialFixture f;
     const auto result = f.login(newIdentity("Ann", {"public_profile", "email", "user_friends"}));
     ASSERT_TRUE(result.token) << result.error;
     EXPECT_FALSE(result.cancelled);
@@ -151,28 +151,28 @@ TEST(SocialHttp, SignInGivesATokenThatTheGraphReadsAccept) {
 TEST(SocialHttp, WhatGoesWrongComesBackAsAnError) {
     struct Case {
         const char* what;
-        std::function<void(Fixture&)> before;
+        std::function<void(SocialFixture&)> before;
         std::string query;
         bool failsRead;
     };
     const std::vector<Case> cases = {
-        {"no login yet", [](Fixture&) {}, "me?fields=name", true},
+        {"no login yet", [](SocialFixture&) {}, "me?fields=name", true},
         {"friends without user_friends",
-         [](Fixture& f) { f.login(newIdentity("Bob", {"public_profile"})); },
+         [](SocialFixture& f) { f.login(newIdentity("Bob", {"public_profile"})); },
          "/me/invitable_friends?limit=5000&fields=id,name,picture.width(100).height(100)", true},
         {"the token expired",
-         [](Fixture& f) {
+         [](SocialFixture& f) {
              f.login(newIdentity("Cy", {"public_profile"}));
              f.network.advance(61s);
              EXPECT_FALSE(f.client->currentAccessToken()) << "expired on the client too";
          },
          "me?fields=name", true},
-        {"a fresh token", [](Fixture& f) { f.login(newIdentity("Di", {"public_profile"})); },
+        {"a fresh token", [](SocialFixture& f) { f.login(newIdentity("Di", {"public_profile"})); },
          "me?fields=name", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Fixture f;
+        SocialFixture f;
         c.before(f);
         std::string error;
         f.graph(c.query, &error);
@@ -181,7 +181,7 @@ TEST(SocialHttp, WhatGoesWrongComesBackAsAnError) {
 }
 
 TEST(SocialHttp, ACancelledSignInGivesNoToken) {
-    Fixture f;
+    SocialFixture f;
     const auto result = f.login({false, {}, {}, {}});
     EXPECT_TRUE(result.cancelled);
     EXPECT_FALSE(result.token);
@@ -190,7 +190,7 @@ TEST(SocialHttp, ACancelledSignInGivesNoToken) {
 }
 
 TEST(SocialHttp, InvitationsAndSharesAreSentOrCancelled) {
-    Fixture f;
+    SocialFixture f;
     ASSERT_TRUE(f.login(newIdentity("Ann", {"public_profile", "user_friends"})).token);
     struct Case {
         const char* what;
@@ -235,7 +235,7 @@ TEST(SocialHttp, InvitationsAndSharesAreSentOrCancelled) {
 }
 
 TEST(SocialHttp, WithoutADialogTheLoginFails) {
-    Fixture f;
+    SocialFixture f;
     f.client->setPresenter(nullptr);
     std::optional<SocialLoginResult> result;
     f.client->logInWithReadPermissions({"public_profile"},
