@@ -46,11 +46,11 @@ engine::GameObject* buildBanner(engine::App& app, engine::GameObject* root, AdOv
     kit::clickable(art->gameObject(), [overlay] { overlay->TapBanner(); });
     kit::picture(app, strip, "Band", {{70, 0}, {580, 120}}, "", {0, 0, 0, 0.28f});
     engine::Text* headline =
-        kit::label(app, strip, "Headline", {{20, 20}, {400, 44}}, "", 30, kit::kWhite, true);
+        kit::label(app, strip, "Headline", {{-10, 20}, {360, 44}}, "", 27, kit::kWhite, true);
     headline->align = engine::TextAlign::Left;
-    engine::Text* body = kit::label(app, strip, "Body", {{20, -24}, {400, 36}}, "", 21, kSoft);
+    engine::Text* body = kit::label(app, strip, "Body", {{-10, -24}, {360, 36}}, "", 21, kSoft);
     body->align = engine::TextAlign::Left;
-    kit::button(app, strip, "Action", {{262, 0}, {172, 72}}, art::uiKey("button_green"), " ",
+    kit::button(app, strip, "Action", {{258, 0}, {190, 64}}, art::uiKey("button_green"), " ",
                 [] {});
     adBadge(app, strip, {{-334, 40}, {44, 28}});
     strip->SetActive(false);
@@ -61,7 +61,7 @@ engine::GameObject* buildFullScreen(engine::App& app, engine::GameObject* root,
                                     AdOverlay* overlay) {
     engine::GameObject* page = kit::filler(app, root, "AdFullScreen");
     kit::picture(app, page, "Back", {{0, 0}, {720, 1280}}, "", {0, 0, 0, 1})->raycastTarget = true;
-    kit::picture(app, page, "Picture", {{0, 40}, {720, 1280}}, "");
+    kit::picture(app, page, "Picture", {{0, 0}, {720, 1280}}, "");
     kit::picture(app, page, "Band", {{0, -450}, {720, 380}}, "", {0, 0, 0, 0.55f});
     kit::label(app, page, "Headline", {{0, -340}, {660, 64}}, "", 48, kit::kWhite, true);
     kit::label(app, page, "Body", {{0, -410}, {660, 44}}, "", 28, kSoft);
@@ -88,7 +88,7 @@ engine::GameObject* buildAppOpen(engine::App& app, engine::GameObject* root, AdO
     kit::picture(app, card, "Picture", {{0, 60}, {540, 560}}, "");
     adBadge(app, card, {{-230, 310}, {56, 34}});
     kit::label(app, card, "Headline", {{0, -265}, {560, 56}}, "", 40, kit::kInk, true);
-    kit::label(app, card, "Body", {{0, -318}, {560, 40}}, "", 25, {0.3f, 0.3f, 0.36f, 1});
+    kit::label(app, card, "Body", {{0, -315}, {580, 36}}, "", 21, {0.3f, 0.3f, 0.36f, 1});
     kit::button(app, card, "Action", {{-140, -390}, {250, 90}}, art::uiKey("button_green"), " ",
                 [] {});
     kit::button(app, card, "Continue", {{140, -390}, {250, 90}}, art::uiKey("button_grey"),
@@ -279,13 +279,16 @@ void openAdPreview(engine::App& app, const std::string& name) {
     manager->CancelInvoke("LoadAllAds");
     manager->LoadAllAds();
     // Shows the advert as soon as it is loaded; the banner shows by itself.
-    auto done = std::make_shared<bool>(name == "ad-banner");
+    auto done = std::make_shared<bool>(false);
     app.addFrameService([&app, manager, name, done] {
         if (*done) {
             return;
         }
-        if (name == "ad-interstitial" && manager->interstitial_1_MainMenu &&
-            manager->interstitial_1_MainMenu->canShow()) {
+        if (name == "ad-banner" && manager->bannerView && manager->bannerView->loaded()) {
+            *done = true;
+            manager->ShowBanner();
+        } else if (name == "ad-interstitial" && manager->interstitial_1_MainMenu &&
+                   manager->interstitial_1_MainMenu->canShow()) {
             *done = true;
             manager->ShowAdmobInterstitial(ads::Placeholders::MainMenu);
         } else if (name == "ad-rewarded" && manager->IsRewardedAvaialable()) {
