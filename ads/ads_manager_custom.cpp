@@ -95,6 +95,11 @@ void AdsManagerCustom::RequestBanner() {
         bannerView->destroy();
     }
     bannerView = ads->createBanner(bannerUnits().bannerId, adPosition);
+    // Only a screen that asked for the banner gets it: a banner loaded at start-up would
+    // otherwise cover the bottom of whatever screen is up by then.
+    if (!bannerWanted_) {
+        bannerView->hide();
+    }
     engine::App* device = &app();
     bannerView->events.onFailedToLoad = [device](const net::AdError& error) {
         logLine(*device, "banner failed to load: " + error.message);
@@ -103,6 +108,7 @@ void AdsManagerCustom::RequestBanner() {
 }
 
 void AdsManagerCustom::ShowBanner() {
+    bannerWanted_ = true;
     if (!bannerView) {
         RequestBanner();
     }
@@ -112,6 +118,7 @@ void AdsManagerCustom::ShowBanner() {
 }
 
 void AdsManagerCustom::HideBanner() {
+    bannerWanted_ = false;
     if (bannerView) {
         bannerView->hide();
     }

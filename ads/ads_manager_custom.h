@@ -97,6 +97,7 @@ private:
 
     std::function<void()> successCallBack;
     /// Which load of a slot is the newest: an older one that answers late is dropped.
+    bool bannerWanted_ = false; ///< the last word of ShowBanner and HideBanner
     int interstitialLoads_ = 0, rewardedLoads_ = 0, appOpenLoads_ = 0;
     /// Answers of loads still under way check it: they may come after the manager is gone.
     std::shared_ptr<int> life_ = std::make_shared<int>(0);

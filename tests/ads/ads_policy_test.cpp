@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ads/ads_manager_custom.h"
+#include "ads/show_ads.h"
 #include "menu/prefs_keys.h"
 #include "platform/engine/app.h"
 #include "platform/engine/headless/headless_device.h"
@@ -171,6 +172,37 @@ TEST(AdsPolicy, NothingIsReadyWithoutNetworkOrFill) {
             EXPECT_FALSE(device.overlay->banner->activeSelf());
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(AdsPolicy, TheBannerShowsOnlyOnScreensThatCarryItAndReturnsAfterTheAppOpenCard) {
+    AdDevice device;
+    ASSERT_TRUE(device.manager->bannerView && device.manager->bannerView->loaded());
+    EXPECT_FALSE(device.overlay->banner->activeSelf()) << "loaded at start-up, shown by nobody";
+
+    engine::GameObject* shop = device.app.createObject("ShopScreen");
+    shop->addComponent<ads::ShowAds>();
+    device.run(0.1);
+    EXPECT_TRUE(device.overlay->banner->activeSelf());
+    shop->SetActive(false);
+    EXPECT_FALSE(device.overlay->banner->activeSelf());
+
+    // A screen that wants the banner back after the card (the shop's tabs, the settings).
+    device.manager->ShouldShowBannerAfterAppOpen = true;
+    device.app.setPaused(true);
+    device.app.setPaused(false);
+    device.run(0.5);
+    EXPECT_TRUE(device.overlay->appOpenCard->activeSelf());
+    EXPECT_FALSE(device.overlay->banner->activeSelf()) << "a second passes first";
+    device.run(0.6);
+    EXPECT_TRUE(device.overlay->banner->activeSelf());
+    EXPECT_FALSE(device.manager->ShouldShowBannerAfterAppOpen);
+    device.overlay->Close();
+    device.run(1);
+    EXPECT_TRUE(device.manager->IsAppOpenAdAvailable()) << "a closed card is replaced at once";
 }
 
 } // namespace
