@@ -24,7 +24,7 @@ Store& store() {
 }
 
 struct PngReader {
-    const std::string* bytes;
+    const std::string* bytes = nullptr;
     std::size_t at = 0;
 };
 

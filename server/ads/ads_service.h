@@ -64,7 +64,7 @@ public:
 private:
     struct Serve {
         std::string id;
-        AdFormat format;
+        AdFormat format = AdFormat::Banner;
         std::string creative;
         Time filledAt{0};
         Time shownAt{0};

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace server::ads {
 namespace {
@@ -15,7 +16,7 @@ using Colour = std::array<double, 3>;
 constexpr std::array kCreatives{
     HouseCreative{"wheel", "Spin the fortune wheel", "A free spin waits for you every few hours",
                   "Spin now", Motif::Wheel, 0x5b2a86, 0x2a1248, 0xf5c542},
-    HouseCreative{"dice", "New dice in the shop", "Roll in gold, ruby or frost", "Open the shop",
+    HouseCreative{"dice", "New dice in the shop", "Roll in gold, ruby or frost", "Shop now",
                   Motif::Dice, 0x0f6e8c, 0x08364a, 0xffffff},
     HouseCreative{"coins", "Daily rewards", "Come back every day: the calendar pays more", "Claim",
                   Motif::Coins, 0x2f7d32, 0x123d15, 0xf5c542},
@@ -44,6 +45,8 @@ bool inRoundedSquare(double x, double y, double half, double r) {
 
 /// The motif's colour at (x, y) of its unit square centred at the origin, or nullopt outside it.
 std::optional<Colour> motifAt(const HouseCreative& c, double x, double y) {
+    if (std::abs(x) > 0.45 || std::abs(y) > 0.45)
+        return std::nullopt; // every motif keeps inside this square
     const Colour accent = rgb(c.accent);
     const double r = std::hypot(x, y);
     switch (c.motif) {
@@ -133,24 +136,28 @@ social::RgbImage drawCreative(const HouseCreative& creative, int width, int heig
     const double side = std::min(image.width, image.height);
     const bool wide = image.width > 2 * image.height;
     const double left = wide ? 0 : (image.width - side) / 2;
-    const double top = (image.height - side) / 2;
+    // A tall page keeps its lower part for the texts: the motif sits above the middle.
+    const double top = (image.height - side) * (image.height > image.width ? 0.3 : 0.5);
+    // Each pixel is the mean of its four corners, and neighbours share corners: a quarter of
+    // the samples of four private ones, with the same smooth edges.
+    const auto sampleRow = [&](int y, std::vector<Colour>& row) {
+        for (int x = 0; x <= image.width; ++x)
+            row[x] = colourAt(creative, static_cast<double>(y) / image.height,
+                              (x - left) / side - 0.5, (y - top) / side - 0.5);
+    };
+    std::vector<Colour> upper(image.width + 1), lower(image.width + 1);
+    sampleRow(0, upper);
     std::size_t at = 0;
     for (int py = 0; py < image.height; ++py) {
-        for (int px = 0; px < image.width; ++px) {
-            Colour sum{};
-            for (const double sy : {0.25, 0.75})
-                for (const double sx : {0.25, 0.75}) {
-                    const double x = px + sx;
-                    const double y = py + sy;
-                    const auto c = colourAt(creative, y / image.height, (x - left) / side - 0.5,
-                                            (y - top) / side - 0.5);
-                    for (int k = 0; k < 3; ++k)
-                        sum[k] += c[k] / 4;
-                }
-            for (int k = 0; k < 3; ++k)
+        sampleRow(py + 1, lower);
+        for (int px = 0; px < image.width; ++px)
+            for (int k = 0; k < 3; ++k) {
+                const double mean =
+                    (upper[px][k] + upper[px + 1][k] + lower[px][k] + lower[px + 1][k]) / 4;
                 image.rgb[at++] =
-                    static_cast<uint8_t>(std::lround(std::clamp(sum[k], 0.0, 1.0) * 255));
-        }
+                    static_cast<uint8_t>(std::lround(std::clamp(mean, 0.0, 1.0) * 255));
+            }
+        std::swap(upper, lower);
     }
     return image;
 }

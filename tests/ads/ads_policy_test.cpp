@@ -138,10 +138,10 @@ TEST(AdsPolicy, ARewardedVideoPaysOnlyWhenItRanToTheEnd) {
 
 TEST(AdsPolicy, NothingIsReadyWithoutNetworkOrFill) {
     struct Case {
-        const char* name;
+        const char* name = "";
         server::ads::AdsOptions options;
-        const char* address;
-        bool reachable;
+        const char* address = "";
+        bool reachable = true;
     };
     const Case cases[] = {
         {"no fill", {.fillRate = 0, .seed = 3}, "marbolt-server", true},

@@ -282,7 +282,7 @@ TEST(AdsHttp, WithoutTheServerEveryLoadFailsAsNoNetwork) {
     auto offline = makeMemoryAdsClient(f.network, "nobody-listens");
     std::optional<AdError> error;
     bool loadedAnyway = false;
-    offline->loadRewarded("unit", [&](std::shared_ptr<FullScreenAd> ad, const AdError& e) {
+    offline->loadRewarded("unit", [&](const std::shared_ptr<FullScreenAd>& ad, const AdError& e) {
         loadedAnyway = ad != nullptr;
         error = e;
     });
