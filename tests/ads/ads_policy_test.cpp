@@ -11,6 +11,7 @@
 #include "menu/prefs_keys.h"
 #include "platform/engine/app.h"
 #include "platform/engine/headless/headless_device.h"
+#include "platform/engine/ui/button.h"
 #include "platform/net/ads_bindings.h"
 #include "rewards/rewarded_video.h"
 #include "scenes/ad_overlays.h"
@@ -203,6 +204,42 @@ TEST(AdsPolicy, TheBannerShowsOnlyOnScreensThatCarryItAndReturnsAfterTheAppOpenC
     device.overlay->Close();
     device.run(1);
     EXPECT_TRUE(device.manager->IsAppOpenAdAvailable()) << "a closed card is replaced at once";
+}
+
+} // namespace
+
+namespace {
+
+/// The pressable button at that path of the overlay, or null while it is hidden.
+engine::Button* pressable(scenes::AdOverlay* overlay, const char* path) {
+    engine::GameObject* object = overlay->gameObject()->findChild(path);
+    auto* button = object != nullptr ? object->getComponent<engine::Button>() : nullptr;
+    return button != nullptr && button->isActiveAndEnabled() ? button : nullptr;
+}
+
+TEST(AdsPolicy, TheInterstitialsCloseButtonComesAfterItsDelayAndTapsReachTheServer) {
+    AdDevice device;
+    device.manager->ShowAdmobInterstitial(ads::Placeholders::MainMenu);
+    ASSERT_TRUE(device.overlay->fullScreenShown());
+    device.run(4.8);
+    EXPECT_EQ(pressable(device.overlay, "AdFullScreen/Close"), nullptr) << "too early to close";
+    ASSERT_NE(pressable(device.overlay, "AdFullScreen/Action"), nullptr);
+    pressable(device.overlay, "AdFullScreen/Action")->click();
+    pressable(device.overlay, "AdFullScreen/Action")->click(); // one click a showing is counted
+    device.run(0.4);
+    engine::Button* close = pressable(device.overlay, "AdFullScreen/Close");
+    ASSERT_NE(close, nullptr);
+    close->click();
+    device.run(1);
+    EXPECT_FALSE(device.overlay->fullScreenShown());
+    const std::string metrics = device.memoryServer.server.metrics().render();
+    EXPECT_NE(metrics.find("\nmarbolt_ads_impressions_total{format=\"interstitial\"} 1\n"),
+              std::string::npos);
+    EXPECT_NE(metrics.find("\nmarbolt_ads_clicks_total{format=\"interstitial\"} 1\n"),
+              std::string::npos);
+    EXPECT_TRUE(device.manager->interstitial_1_MainMenu &&
+                device.manager->interstitial_1_MainMenu->canShow())
+        << "the closed interstitial is replaced";
 }
 
 } // namespace
