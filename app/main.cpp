@@ -150,6 +150,11 @@ int main(int argc, char** argv) {
         ->needs(shot);
     cli.add_option("--tap-after", tapAfter, "Seconds after start for --tap")
         ->check(CLI::NonNegativeNumber);
+    scenes::AdvertSettings advertSettings;
+    cli.add_flag("--ad-test-units", advertSettings.testUnits,
+                 "Ask the advert server for its test units");
+    cli.add_flag("--ad-child-directed", advertSettings.childDirected,
+                 "Every advert request says the player is a child");
     bool freeVideos = false;
     cli.add_flag("--free-videos", freeVideos,
                  "Rewarded videos count as watched at once (for a look at the rewards)");
@@ -251,7 +256,7 @@ int main(int argc, char** argv) {
             app.addFrameService([adverts] { adverts->service(); });
         }
         scenes::registerAll(app);
-        scenes::installAdverts(app);
+        scenes::installAdverts(app, advertSettings);
         if (freeVideos) {
             app.setService<rewards::RewardedVideo>(std::make_shared<InstantVideo>());
         }

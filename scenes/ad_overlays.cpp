@@ -249,7 +249,7 @@ void AdOverlay::OnDestroy() {
     }
 }
 
-AdOverlay* installAdverts(engine::App& app) {
+AdOverlay* installAdverts(engine::App& app, const AdvertSettings& settings) {
     engine::App::Scope scope(app);
     engine::GameObject* root = app.createObject("Adverts");
     root->rect.fill();
@@ -261,6 +261,8 @@ AdOverlay* installAdverts(engine::App& app) {
     overlay->loadingCover = buildLoadingCover(app, root);
     auto* manager = root->addComponent<ads::AdsManagerCustom>();
     manager->adloadingImage = overlay->loadingCover;
+    manager->isTestMode = settings.testUnits;
+    manager->isChildDirected = settings.childDirected;
     app.setService<rewards::RewardedVideo>(std::make_shared<AdsRewardedVideo>());
     if (auto* client = app.service<net::AdsClient>()) {
         client->setPresenter(overlay);

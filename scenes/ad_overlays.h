@@ -51,10 +51,16 @@ private:
     bool holding_ = false;
 };
 
+/// Deployment settings of the adverts.
+struct AdvertSettings {
+    bool testUnits = false;     ///< ask for the test units (kept out of the real counts)
+    bool childDirected = false; ///< every request says the player is a child
+};
+
 /// The advert manager and its overlay on a persistent object, the manager's rewarded videos as
 /// the rewards' video player, and the overlay as the advertising client's presenter (when the
 /// device has one, which also starts it). Returns the overlay.
-AdOverlay* installAdverts(engine::App& app);
+AdOverlay* installAdverts(engine::App& app, const AdvertSettings& settings = {});
 
 /// Preview names for --open: one of each overlay, filled by the server's house ads.
 inline constexpr const char* kAdPreviews[] = {"ad-banner", "ad-interstitial", "ad-rewarded",
