@@ -13,8 +13,10 @@
 #include "platform/engine/headless/headless_device.h"
 #include "platform/engine/ui/button.h"
 #include "platform/net/ads_bindings.h"
+#include "rewards/my_card_picker_bro.h"
 #include "rewards/rewarded_video.h"
 #include "scenes/ad_overlays.h"
+#include "scenes/scenes.h"
 #include "server/core/log.h"
 #include "server/services.h"
 #include "server/transport/memory_transport.h"
@@ -240,6 +242,35 @@ TEST(AdsPolicy, TheInterstitialsCloseButtonComesAfterItsDelayAndTapsReachTheServ
     EXPECT_TRUE(device.manager->interstitial_1_MainMenu &&
                 device.manager->interstitial_1_MainMenu->canShow())
         << "the closed interstitial is replaced";
+}
+
+} // namespace
+
+namespace {
+
+TEST(AdsPolicy, TheCardPickerPlaysTheServersVideoOrSaysThereIsNone) {
+    struct Case {
+        const char* name = "";
+        double fillRate = 1;
+        bool paid = false;
+    };
+    const Case cases[] = {{"filled", 1, true}, {"no fill", 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdDevice device({.fillRate = c.fillRate, .seed = 3});
+        scenes::registerAll(device.app);
+        scenes::openMenuWindow(device.app, "cards");
+        device.run(0.5);
+        auto* picker =
+            device.app.findIncludingInactive("CardPicker")->getComponent<MyCardPickerBro>();
+        ASSERT_NE(picker, nullptr);
+        picker->SpinButtonClicked();
+        device.run(0.2);
+        EXPECT_EQ(device.overlay->fullScreenShown(), c.paid);
+        EXPECT_EQ(picker->VideoNotAvaiblePanel->activeSelf(), !c.paid);
+        device.run(15.2);
+        EXPECT_EQ(picker->HighlightedPanel->activeSelf(), c.paid) << "the cards shuffle once paid";
+    }
 }
 
 } // namespace
