@@ -140,7 +140,7 @@ void AdOverlay::presentFullScreen(const net::AdCreative& ad, net::AdViewer viewe
     viewer_ = std::move(viewer);
     shown_ = ad;
     earned_ = false;
-    shownAt_ = app().preciseTime();
+    onScreenSeconds_ = 0;
     const std::string key = pictureKey(ad);
     art::storeRemotePicture(key, ad.picture);
     engine::GameObject* root = ad.format == net::AdFormat::AppOpen ? appOpenCard : fullScreen;
@@ -190,7 +190,11 @@ void AdOverlay::Update() {
     if (fullScreen == nullptr || !fullScreen->activeSelf()) {
         return;
     }
-    const double elapsed = app().preciseTime() - shownAt_;
+    // While the app is away the advert does not run, as a phone's video stops in the background.
+    if (!app().paused()) {
+        onScreenSeconds_ += app().unscaledDeltaTime();
+    }
+    const double elapsed = onScreenSeconds_;
     const bool video = shown_.format == net::AdFormat::Rewarded;
     engine::GameObject* close = fullScreen->findChild("Close");
     engine::GameObject* wait = fullScreen->findChild("Wait");

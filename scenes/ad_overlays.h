@@ -46,7 +46,7 @@ private:
     net::AdViewer viewer_;
     net::AdCreative shown_;
     std::function<void()> bannerClicked_;
-    double shownAt_ = 0;
+    double onScreenSeconds_ = 0; ///< how long the advert has run in front of the player
     bool earned_ = false;
     bool holding_ = false;
 };

@@ -130,12 +130,17 @@ TEST(AdsPolicy, ARewardedVideoPaysOnlyWhenItRanToTheEnd) {
         int paid = 0;
         video.ShowRewardedPriority([&paid] { ++paid; });
         ASSERT_TRUE(device.overlay->fullScreenShown());
-        device.run(watched ? 15.2 : 14.5);
+        device.run(7);
+        device.app.setPaused(true); // the player leaves the game: the video stops with it
+        device.run(30);
+        device.app.setPaused(false);
+        EXPECT_FALSE(device.overlay->appOpenCard->activeSelf())
+            << "back from the game's own advert: no app-open card";
+        device.run(watched ? 8.2 : 7.5);
         device.overlay->Close();
         device.run(1);
         EXPECT_EQ(paid, watched ? 1 : 0);
         EXPECT_TRUE(video.IsRewardedReady()) << "a closed video is followed by a new one";
-        EXPECT_EQ(device.manager->appOpenAdCounter, 1) << "the game's own advert was up";
     }
 }
 
