@@ -265,6 +265,7 @@ TEST(AdsHttp, TheServerCountsEachKindOnceAndOnlyInItsOrder) {
         {banner, "click", 0s, "repeated"},
         {video.substr(0, video.find('-')) + "-0", "impression", 0s, "404"}, // a guessed id
         {"nonsense", "impression", 0s, "404"},
+        {video, "click", 61min, "404"}, // a serve is forgotten after an hour
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.serve + " " + step.kind);
