@@ -1,7 +1,6 @@
 #include "match/match_screen_buttons.h"
 
 #include "ads/ads_manager_custom.h"
-
 #include "core/game_manager.h"
 #include "core/player_object.h"
 #include "core/static_strings.h"

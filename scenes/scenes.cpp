@@ -1,7 +1,6 @@
 #include "scenes/scenes.h"
 
 #include "ads/ads_manager_custom.h"
-
 #include "art/sprite_keys.h"
 #include "core/game_manager.h"
 #include "menu/my_prefs_data.h"
