@@ -6,9 +6,11 @@
 #include "platform/engine/sdl/window.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/image.h"
+#include "platform/net/ads_bindings.h"
 #include "platform/net/ui/social_sign_in_dialog.h"
 #include "platform/services/sealed_file_credentials.h"
 #include "rewards/rewarded_video.h"
+#include "scenes/ad_overlays.h"
 #include "scenes/login_scene.h"
 #include "scenes/matchmaking_scene.h"
 #include "scenes/reward_windows.h"
@@ -135,9 +137,10 @@ int main(int argc, char** argv) {
                    std::end(scenes::kRewardWindows));
     screens.insert(screens.end(), std::begin(scenes::kMatchmakingScreens),
                    std::end(scenes::kMatchmakingScreens));
+    screens.insert(screens.end(), std::begin(scenes::kAdPreviews), std::end(scenes::kAdPreviews));
     cli.add_option("--open", openScreen,
-                   "Open a login or matchmaking screen, or a reward window of the menu, "
-                   "without signing in (for a look at it)")
+                   "Open a login or matchmaking screen, a reward window of the menu or an "
+                   "advert of the server's house ads, without signing in (for a look at it)")
         ->check(CLI::IsMember(screens))
         ->excludes("--autoplay", "--skip-menu");
     std::string tap;
@@ -147,6 +150,11 @@ int main(int argc, char** argv) {
         ->needs(shot);
     cli.add_option("--tap-after", tapAfter, "Seconds after start for --tap")
         ->check(CLI::NonNegativeNumber);
+    scenes::AdvertSettings advertSettings;
+    cli.add_flag("--ad-test-units", advertSettings.testUnits,
+                 "Ask the advert server for its test units");
+    cli.add_flag("--ad-child-directed", advertSettings.childDirected,
+                 "Every advert request says the player is a child");
     bool freeVideos = false;
     cli.add_flag("--free-videos", freeVideos,
                  "Rewarded videos count as watched at once (for a look at the rewards)");
@@ -243,8 +251,12 @@ int main(int argc, char** argv) {
             signInDialog = std::make_unique<net::SocialSignInDialog>(app, signInLook());
             clients.social->setPresenter(signInDialog.get());
             registerOnlineServices(app, clients);
+            std::shared_ptr<net::AdsClient> adverts = net::makeHttpAdsClient("http://" + hostPort);
+            app.setService<net::AdsClient>(adverts);
+            app.addFrameService([adverts] { adverts->service(); });
         }
         scenes::registerAll(app);
+        scenes::installAdverts(app, advertSettings);
         if (freeVideos) {
             app.setService<rewards::RewardedVideo>(std::make_shared<InstantVideo>());
         }
@@ -263,6 +275,8 @@ int main(int argc, char** argv) {
         } else if (std::find(std::begin(scenes::kRewardWindows), std::end(scenes::kRewardWindows),
                              openScreen) != std::end(scenes::kRewardWindows)) {
             scenes::openMenuWindow(app, openScreen);
+        } else if (openScreen.starts_with("ad-")) {
+            scenes::openAdPreview(app, openScreen);
         } else if (openScreen.starts_with("matchmaking")) {
             scenes::openMatchmakingScreen(app, openScreen);
         } else if (!openScreen.empty()) {

@@ -1,5 +1,6 @@
 #include "art/catalogue.h"
 #include "art/art.h"
+#include "art/remote_pictures.h"
 
 #include <algorithm>
 #include <cstring>
@@ -56,7 +57,9 @@ Bitmap renderSprite(std::string_view key, int widthPx, int heightPx) {
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height);
     cairo_t* cr = cairo_create(surface);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_BEST);
-    if (const SpriteDrawFn* draw = catalogue().find(key)) {
+    if (key.starts_with(kRemotePrefix) && drawRemotePicture(cr, key, bitmap.width, bitmap.height)) {
+        // an advert's picture
+    } else if (const SpriteDrawFn* draw = catalogue().find(key)) {
         (*draw)(cr, bitmap.width, bitmap.height);
     } else {
         drawPlaceholder(cr, bitmap.width, bitmap.height);

@@ -1,5 +1,6 @@
 #include "match/match_screen_buttons.h"
 
+#include "ads/ads_manager_custom.h"
 #include "core/game_manager.h"
 #include "core/player_object.h"
 #include "core/static_strings.h"
@@ -61,9 +62,7 @@ void MatchScreenButtons::FacebookShare() {}
 void MatchScreenButtons::ShareScreenShot() {}
 
 void MatchScreenButtons::ShowInterstitial() {
-    engine::Settings& settings = app().settings();
-    prefs::write(settings, prefs::kCountForOnPause,
-                 prefs::read(settings, prefs::kCountForOnPause) + 1);
+    ads::OnMatchInterstitialRequest(app());
 }
 
 void MatchScreenButtons::LeaveGame(bool finishWindow) {

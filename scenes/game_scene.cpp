@@ -282,7 +282,10 @@ GameObject* buildFinishWindow(engine::App& app, GameObject* canvas, MatchScreenB
         result->PrizeMainObjects[prize] = display;
     }
     kit::button(app, window, "Leave", {{0, -345}, {300, 80}}, art::uiKey("button_green"),
-                "BACK TO MENU", [buttons] { buttons->LeaveGame(true); });
+                "BACK TO MENU", [buttons] {
+                    buttons->ShowInterstitial(); // an advert on every second finished match
+                    buttons->LeaveGame(true);
+                });
     window->SetActive(false);
     return window;
 }

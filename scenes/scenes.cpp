@@ -1,5 +1,6 @@
 #include "scenes/scenes.h"
 
+#include "ads/ads_manager_custom.h"
 #include "art/sprite_keys.h"
 #include "core/game_manager.h"
 #include "menu/my_prefs_data.h"
@@ -144,6 +145,7 @@ void buildMenu(engine::App& app) {
     canvas->findChild("RewardWindows")->SetAsLastSibling();
     canvas->findChild("VideoNotAvaiblePanel")->SetAsLastSibling();
     canvas->findChild("RewardScreen")->SetAsLastSibling();
+    ads::OnMainMenuStart(app); // banner off, adverts loading, an interstitial every 2nd arrival
     std::string& pending = app.singleton<PendingMenuWindow>().name;
     if (!pending.empty()) {
         rewards.open(pending);

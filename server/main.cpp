@@ -3,7 +3,7 @@
 //
 //   marbolt-server [--port N] [--bind ADDR] [--data DIR] [--threads N] [--title-id ID]
 //                  [--public-url URL] [--smtp-url URL --smtp-user U] (password:
-//                  MARBOLT_SMTP_PASSWORD)
+//                  MARBOLT_SMTP_PASSWORD) [--ads-fill-rate R --ads-failure-rate R --ads-seed N]
 //   marbolt-server token --user ID [--ttl SECONDS] [--data DIR]   prints a token for ID
 //   marbolt-server backup FILE [--force] [--data DIR]             online copy of the store
 //   marbolt-server social befriend A B | social create NAME [--data DIR]   sandbox identities
@@ -125,6 +125,18 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--account-login-burst", backendOptions.perAccount.burst, "the same at once")
         ->capture_default_str();
+    server::ads::AdsOptions adsOptions;
+    app.add_option("--ads-fill-rate", adsOptions.fillRate,
+                   "share of advert requests the house ads fill (0 to 1)")
+        ->capture_default_str();
+    app.add_option("--ads-failure-rate", adsOptions.failureRate,
+                   "share of advert requests answered with a server error (0 to 1)")
+        ->capture_default_str();
+    app.add_option("--ads-seed", adsOptions.seed, "repeat the same fills and failures (0: random)")
+        ->capture_default_str();
+    app.add_option("--ads-video-seconds", adsOptions.rewardedSeconds,
+                   "how long a rewarded video runs before it pays")
+        ->capture_default_str();
     auto* token = app.add_subcommand("token", "print a token signed with the data folder's key");
     token->fallthrough();
     std::string tokenUser;
@@ -176,7 +188,8 @@ int main(int argc, char** argv) {
                 smtp.password = password;
             backendOptions.smtp = smtp;
         }
-        server::Server core(config, clock, key, server::standardServices(backendOptions));
+        server::Server core(config, clock, key,
+                            server::standardServices(backendOptions, adsOptions));
         server::WebSocketServer transport(core, options);
         server::log::info("listening",
                           {{"bind", options.bind},

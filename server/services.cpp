@@ -1,5 +1,6 @@
 #include "server/services.h"
 
+#include "server/ads/ads_service.h"
 #include "server/chat/chat_service.h"
 #include "server/ops/ops_service.h"
 #include "server/rooms/room_service.h"
@@ -11,8 +12,13 @@ ServiceTable standardServices() {
     return standardServices(backend::BackendOptions{});
 }
 
-ServiceTable standardServices(const backend::BackendOptions& backendOptions) {
+ServiceTable standardServices(const backend::BackendOptions& backendOptions,
+                              const ads::AdsOptions& adsOptions) {
     return {
+        {"ads",
+         [adsOptions](const ServiceContext& c) {
+             return std::make_unique<ads::AdsService>(adsOptions, c.metrics, c.clock);
+         }},
         {"backend",
          [backendOptions](const ServiceContext& c) {
              auto options = backendOptions;

@@ -304,9 +304,13 @@ void GameWindow::handle(const SDL_Event& event) {
             redraw_ = true;
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
-            app_.setPaused(true);
+        case SDL_WINDOWEVENT_FOCUS_LOST: // a phone's app leaves the screen; here the focus does
+            if (!app_.paused()) {
+                app_.setPaused(true);
+            }
             break;
         case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
             if (app_.paused()) {
                 app_.setPaused(false);
             }

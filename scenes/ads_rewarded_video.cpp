@@ -1,0 +1,26 @@
+#include "scenes/ads_rewarded_video.h"
+
+#include "ads/ads_manager_custom.h"
+
+namespace scenes {
+
+bool AdsRewardedVideo::IsRewardedReady() {
+    const ads::AdsManagerCustom* manager = ads::AdsManagerCustom::instance();
+    return manager != nullptr && manager->CheckInternetAvailable() &&
+           manager->IsRewardedAvaialable();
+}
+
+void AdsRewardedVideo::ShowRewardedPriority(std::function<void()> onReward) {
+    if (ads::AdsManagerCustom* manager = ads::AdsManagerCustom::instance()) {
+        manager->ShowRewardedAdmobPriority(std::move(onReward));
+    }
+}
+
+void AdsRewardedVideo::RequestAdverts() {
+    if (ads::AdsManagerCustom* manager = ads::AdsManagerCustom::instance()) {
+        manager->LoadInterstitialBro();
+        manager->LoadRewardedBro();
+    }
+}
+
+} // namespace scenes
