@@ -46,8 +46,8 @@ server::ServiceTable withAds(server::ads::AdsOptions options) {
     return server::standardServices(server::backend::BackendOptions{}, options);
 }
 
-struct Fixture {
-    explicit Fixture(server::ads::AdsOptions options = {.seed = 7}) : options(options) {
+struct AdsFixture {
+    explicit AdsFixture(server::ads::AdsOptions options = {.seed = 7}) : options(options) {
         server::log::setLevel(server::log::Level::Off);
         client->setPresenter(&screen);
     }
@@ -122,7 +122,7 @@ TEST(AdsHttp, RatesDecideEveryLoadAndTheMetricsCountThem) {
         SCOPED_TRACE(testing::Message() << "fill " << c.fill << " failure " << c.failure);
         std::vector<AdError::Code> first;
         for (int run = 0; run < 2; ++run) {
-            Fixture f({.fillRate = c.fill, .failureRate = c.failure, .seed = 42});
+            AdsFixture f({.fillRate = c.fill, .failureRate = c.failure, .seed = 42});
             std::vector<AdError::Code> codes;
             int filled = 0, unfilled = 0, failed = 0;
             for (int i = 0; i < 40; ++i) {
@@ -154,7 +154,7 @@ TEST(AdsHttp, RatesDecideEveryLoadAndTheMetricsCountThem) {
 }
 
 TEST(AdsHttp, AFillBringsItsTextsAndAPictureOfTheAskedShape) {
-    Fixture f;
+    AdsFixture f;
     const auto got = f.load(AdFormat::Interstitial);
     ASSERT_TRUE(got.ad) << got.error.message;
     ASSERT_TRUE(got.ad->canShow());
@@ -180,7 +180,7 @@ TEST(AdsHttp, AFillBringsItsTextsAndAPictureOfTheAskedShape) {
 TEST(AdsHttp, AVideoClosedEarlyPaysNothingAndOneRunToTheEndPaysOnce) {
     for (const bool toTheEnd : {false, true}) {
         SCOPED_TRACE(toTheEnd ? "watched to the end" : "closed early");
-        Fixture f;
+        AdsFixture f;
         auto got = f.load(AdFormat::Rewarded);
         ASSERT_TRUE(got.ad) << got.error.message;
         int paid = 0, closed = 0, impressions = 0;
@@ -214,7 +214,7 @@ TEST(AdsHttp, AVideoClosedEarlyPaysNothingAndOneRunToTheEndPaysOnce) {
 }
 
 TEST(AdsHttp, TheServerCountsEachKindOnceAndOnlyInItsOrder) {
-    Fixture f;
+    AdsFixture f;
     auto channel = makeMemoryHttpChannel(f.network, "marbolt-server", {}, {}, 10s);
     uint64_t nextId = 1;
     const auto call = [&](HttpCall c) {
@@ -279,7 +279,7 @@ TEST(AdsHttp, TheServerCountsEachKindOnceAndOnlyInItsOrder) {
 }
 
 TEST(AdsHttp, WithoutTheServerEveryLoadFailsAsNoNetwork) {
-    Fixture f;
+    AdsFixture f;
     auto offline = makeMemoryAdsClient(f.network, "nobody-listens");
     std::optional<AdError> error;
     bool loadedAnyway = false;
@@ -303,7 +303,7 @@ TEST(AdsHttp, WithoutTheServerEveryLoadFailsAsNoNetwork) {
 }
 
 TEST(AdsHttp, TheBannerShowsWhenLoadedAndFollowsShowAndHide) {
-    Fixture f;
+    AdsFixture f;
     auto banner = f.client->createBanner("unit-banner", BannerPosition::Bottom);
     int loaded = 0, impressions = 0, clicks = 0;
     banner->events.onLoaded = [&] { ++loaded; };
