@@ -11,6 +11,7 @@
 #include "rewards/rewarded_video.h"
 #include "scenes/login_scene.h"
 #include "scenes/matchmaking_scene.h"
+#include "scenes/menu_scene.h"
 #include "scenes/reward_windows.h"
 #include "scenes/scenes.h"
 #include "server_clients.h"
@@ -133,10 +134,11 @@ int main(int argc, char** argv) {
                                      std::end(scenes::kLoginScreens));
     screens.insert(screens.end(), std::begin(scenes::kRewardWindows),
                    std::end(scenes::kRewardWindows));
+    screens.insert(screens.end(), std::begin(scenes::kMenuWindows), std::end(scenes::kMenuWindows));
     screens.insert(screens.end(), std::begin(scenes::kMatchmakingScreens),
                    std::end(scenes::kMatchmakingScreens));
     cli.add_option("--open", openScreen,
-                   "Open a login or matchmaking screen, or a reward window of the menu, "
+                   "Open a login or matchmaking screen, or the menu with one of its windows, "
                    "without signing in (for a look at it)")
         ->check(CLI::IsMember(screens))
         ->excludes("--autoplay", "--skip-menu");
@@ -261,7 +263,9 @@ int main(int argc, char** argv) {
             match.autoplayLocalSeat = autoplay;
             scenes::startLocalMatch(app, match);
         } else if (std::find(std::begin(scenes::kRewardWindows), std::end(scenes::kRewardWindows),
-                             openScreen) != std::end(scenes::kRewardWindows)) {
+                             openScreen) != std::end(scenes::kRewardWindows) ||
+                   std::find(std::begin(scenes::kMenuWindows), std::end(scenes::kMenuWindows),
+                             openScreen) != std::end(scenes::kMenuWindows)) {
             scenes::openMenuWindow(app, openScreen);
         } else if (openScreen.starts_with("matchmaking")) {
             scenes::openMatchmakingScreen(app, openScreen);
