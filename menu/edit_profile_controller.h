@@ -23,10 +23,10 @@ public:
     static EditProfileController* Instance();
 
     /// Frame colours: the chosen tile's, the chosen social picture's at the start, and the
-    /// others'.
+    /// others' (the frame artwork is gold: a grey tint sets the chosen one apart).
     static constexpr engine::Color kChosen{1, 0.85f, 0.1f, 1};
     static constexpr engine::Color kChosenSocial{0.2f, 0.8f, 0.3f, 1};
-    static constexpr engine::Color kOther{1, 1, 1, 1};
+    static constexpr engine::Color kOther{0.62f, 0.64f, 0.72f, 1};
     /// The avatar index of the social picture.
     static constexpr const char* kSocialAvatar = "fb";
 

@@ -383,7 +383,7 @@ engine::Toggle* settingsRow(const MenuParts& m, GameObject* window, const std::s
     look->toggle = toggle;
     look->back = back;
     look->knob = kit::picture(m.app, back->gameObject(), "Knob", {{36, 0}, {50, 50}},
-                              art::uiKey("avatar_frame"))
+                              art::uiKey("input_field"))
                      ->gameObject();
     look->caption = kit::label(m.app, back->gameObject(), "State", {{-18, 0}, {70, 40}}, "ON", 22,
                                kit::kWhite, true);
@@ -575,15 +575,16 @@ void buildMenuScene(engine::App& app, const std::string& window) {
 
     // The back key closes the open window first, and leaves the game from the menu itself.
     auto* back = canvas->addComponent<QuitOnEscapeOrBack>();
-    back->windowsClosedFirst = {rewards.wheel,
-                                rewards.freeRewards,
-                                rewards.cards,
-                                rewards.daily,
-                                selector,
+    // In drawing order: the topmost open one closes first.
+    back->windowsClosedFirst = {selector,
                                 profile,
                                 settings,
                                 signOut,
                                 rate,
+                                rewards.wheel,
+                                rewards.freeRewards,
+                                rewards.cards,
+                                rewards.daily,
                                 canvas->findChild("VideoNotAvaiblePanel"),
                                 canvas->findChild("RewardScreen"),
                                 noCoins};
