@@ -247,7 +247,7 @@ GameObject* buildTableSelector(const MenuParts& m) {
     float x = -196;
     for (const auto& [caption, mode] : modes) {
         selector->ModeButtonHighlighters[static_cast<std::size_t>(mode)] =
-            choiceButton(m, window, std::string("Mode") + caption, {{x, 320}, {180, 72}}, caption,
+            choiceButton(m, window, std::string("Mode") + caption, {{x, 335}, {180, 72}}, caption,
                          [selector, mode = mode] { selector->ChangeGameModeMine(mode); });
         x += 196;
     }
@@ -257,7 +257,7 @@ GameObject* buildTableSelector(const MenuParts& m) {
     selector->stakePart = stakes;
     for (int i = 0; i < GameConfigrationController::kStakeCount; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        const Vec2 centre{i % 2 == 0 ? -152.f : 152.f, 190.f - 140.f * static_cast<float>(i / 2)};
+        const Vec2 centre{i % 2 == 0 ? -152.f : 152.f, 210.f - 135.f * static_cast<float>(i / 2)};
         GameObject* highlight = kit::picture(m.app, stakes, "Chosen" + std::to_string(i),
                                              {centre, {304, 136}}, art::uiKey("panel"), kGold)
                                     ->gameObject();
@@ -283,18 +283,18 @@ GameObject* buildTableSelector(const MenuParts& m) {
         caption->align = engine::TextAlign::Left;
         selector->ModeTextOnEveryLoungeButton.push_back(caption);
     }
-    menuButton(m, stakes, "DecreaseBid", {{-250, -360}, {76, 76}}, "button_blue", "<",
+    menuButton(m, stakes, "DecreaseBid", {{-250, -325}, {76, 76}}, "button_blue", "<",
                [selector] { selector->DecreaseBid(); });
-    menuButton(m, stakes, "IncreaseBid", {{250, -360}, {76, 76}}, "button_blue", ">",
+    menuButton(m, stakes, "IncreaseBid", {{250, -325}, {76, 76}}, "button_blue", ">",
                [selector] { selector->IncreaseBid(); });
-    kit::picture(m.app, stakes, "BidBack", {{0, -360}, {380, 86}}, art::uiKey("panel_dark"));
-    kit::picture(m.app, stakes, "BidCoin", {{-130, -350}, {40, 40}}, art::iconKey("coin"));
+    kit::picture(m.app, stakes, "BidBack", {{0, -325}, {380, 86}}, art::uiKey("panel_dark"));
+    kit::picture(m.app, stakes, "BidCoin", {{-130, -315}, {40, 40}}, art::iconKey("coin"));
     selector->bidText =
-        kit::label(m.app, stakes, "BidText", {{10, -345}, {220, 44}}, "", 36, kGold, true);
+        kit::label(m.app, stakes, "BidText", {{10, -310}, {220, 44}}, "", 36, kGold, true);
     selector->entryText =
-        kit::label(m.app, stakes, "EntryText", {{10, -385}, {300, 28}}, "", 20, kSoftWhite);
+        kit::label(m.app, stakes, "EntryText", {{10, -350}, {300, 28}}, "", 20, kSoftWhite);
     engine::Button* join =
-        menuButton(m, stakes, "JoinByCode", {{0, -545}, {320, 62}}, "button_blue", "JOIN WITH CODE",
+        menuButton(m, stakes, "JoinByCode", {{0, -510}, {320, 60}}, "button_blue", "JOIN WITH CODE",
                    [app = &m.app] {
                        if (const auto& open = app->singleton<MenuHooks>().joinPrivateRoomByCode) {
                            open();
@@ -326,7 +326,7 @@ GameObject* buildTableSelector(const MenuParts& m) {
     seats->addComponent<BoardPreview>()->board = board;
     seats->SetActive(false);
 
-    menuButton(m, window, "Play", {{0, -455}, {320, 92}}, "button_green", "PLAY",
+    menuButton(m, window, "Play", {{0, -420}, {320, 92}}, "button_green", "PLAY",
                [selector] { selector->startGame(); });
     return window;
 }

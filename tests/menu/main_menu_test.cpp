@@ -9,6 +9,7 @@
 #include "menu/profile_picture_controller.h"
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/input_field.h"
+#include "rewards/coin_credit.h"
 #include "tests/menu/menu_device.h"
 
 #include <gtest/gtest.h>
@@ -128,7 +129,7 @@ TEST(MenuStart, ShowsThePlayerAndPushesTheDeviceSkins) {
     }
 }
 
-// A gem prize refreshes the gem label at once, through the menu.
+// A gem prize refreshes the gem label at once.
 TEST(MenuStart, GemLabelFollowsAGemPrize) {
     MenuDevice d;
     d.openMenu();
@@ -136,9 +137,9 @@ TEST(MenuStart, GemLabelFollowsAGemPrize) {
     ASSERT_TRUE(d.tap("MainMenu/OpenDAILY"));
     d.run(0.1f);
     ASSERT_TRUE(d.shown("RewardWindows/DailyRewardsWindow"));
-    prefs::write(d.app.settings(), prefs::kDiamonds, 25);
-    d.menu().UpdateDiamondData();
-    EXPECT_EQ(d.text("TopBar/Diamonds"), "25");
+    rewards::addGems(d.app, 5);
+    EXPECT_EQ(d.stored(prefs::kDiamonds), 25);
+    EXPECT_EQ(d.text("TopBar/Diamonds"), "25") << "at once, not at the next menu start";
 }
 
 // ---- the table selector ---------------------------------------------------------------------
