@@ -7,6 +7,7 @@
 #include "menu/edit_profile_controller.h"
 #include "menu/game_configration_controller.h"
 #include "menu/init_menu_script.h"
+#include "menu/menu_effect.h"
 #include "menu/menu_hooks.h"
 #include "menu/menu_rules.h"
 #include "menu/my_prefs_data.h"
@@ -22,6 +23,7 @@
 #include "online/play_fab_manager.h"
 #include "platform/engine/app.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/ui/animator.h"
 #include "platform/engine/ui/audio_source.h"
 #include "platform/engine/ui/toggle.h"
 #include "scenes/reward_windows.h"
@@ -29,6 +31,8 @@
 #include "scenes/scenes.h"
 
 #include <array>
+#include <cmath>
+#include <numbers>
 #include <string_view>
 
 namespace scenes {
@@ -178,6 +182,26 @@ void buildMainButtons(const MenuParts& m) {
     GameObject* main = m.canvas->findChild("MainMenu");
     InitMenuScript* menu = m.menu;
     kit::picture(m.app, main, "Logo", {{360, 950}, {280, 280}, {0, 0}}, art::iconKey("logo"));
+    // Glints on the logo: each grows, turns and fades over its own slow lap.
+    const Vec2 glints[] = {{262, 1040}, {455, 870}, {430, 1065}};
+    for (std::size_t i = 0; i < std::size(glints); ++i) {
+        engine::Image* glint =
+            kit::picture(m.app, main, "Glint" + std::to_string(i), {glints[i], {56, 56}, {0, 0}},
+                         art::rewardKey("sparkle"));
+        GameObject* o = glint->gameObject();
+        auto* animator = o->addComponent<engine::Animator>();
+        animator->addClip({"Menu_Effect",
+                           1,
+                           true,
+                           [o, glint](float t) {
+                               const float pulse = std::sin(t * std::numbers::pi_v<float>);
+                               o->rect.scale = {0.2f + 0.8f * pulse, 0.2f + 0.8f * pulse};
+                               o->rect.rotation = 90 * t;
+                               glint->color.a = pulse;
+                           },
+                           {}});
+        o->addComponent<MenuEffect>();
+    }
     playButton(m, main, "TwoPlayers", {{360, 720}, {600, 116}, {0, 0}}, "button_green", "friend",
                "2 PLAYERS", "Online, one opponent", [menu] { menu->ShowGameConfiguration(0); });
     menu->FourPlayerMenuButton =
@@ -257,7 +281,8 @@ GameObject* buildTableSelector(const MenuParts& m) {
     selector->stakePart = stakes;
     for (int i = 0; i < GameConfigrationController::kStakeCount; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        const Vec2 centre{i % 2 == 0 ? -152.f : 152.f, 210.f - 135.f * static_cast<float>(i / 2)};
+        const int row = i / 2;
+        const Vec2 centre{i % 2 == 0 ? -152.f : 152.f, 210.f - 135.f * static_cast<float>(row)};
         GameObject* highlight = kit::picture(m.app, stakes, "Chosen" + std::to_string(i),
                                              {centre, {304, 136}}, art::uiKey("panel"), kGold)
                                     ->gameObject();

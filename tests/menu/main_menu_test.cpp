@@ -50,12 +50,12 @@ TEST(CoinLabel, FollowsTheProfileWhileTheMenuIsOpen) {
 // menu start, and nothing of the adverts when there are none.
 TEST(MenuStart, RatePromptAndInterstitialCadence) {
     struct Row {
-        const char* what;
+        const char* what = nullptr;
         std::optional<int> gamesPlayed; // none: a fresh install
-        int rated;
-        bool adverts;
-        bool prompt;
-        int counterAfter;
+        int rated = 0;
+        bool adverts = false;
+        bool prompt = false;
+        int counterAfter = 0;
     };
     const Row rows[] = {
         {"fresh install", std::nullopt, 0, true, false, 1},
@@ -294,10 +294,10 @@ std::vector<ProfilePictureController*> tiles(MenuDevice& d) {
 
 TEST(ProfileEditor, TilesStartOnTheSavedAvatar) {
     struct Row {
-        const char* loggedType;
-        const char* avatarIndex;
-        std::size_t tileCount;
-        std::size_t chosenTile;
+        const char* loggedType = nullptr;
+        const char* avatarIndex = nullptr;
+        std::size_t tileCount = 0;
+        std::size_t chosenTile = 0;
         engine::Color chosenColor;
     };
     for (const Row& r : {Row{"Guest", "3", 16, 3, EditProfileController::kChosen},
@@ -357,7 +357,7 @@ TEST(ProfileEditor, SaveWritesTheProfileAndShowsItInTheMenu) {
 
 TEST(Settings, EachSwitchStoresItsNegationWithItsSideEffect) {
     struct Row {
-        const char* path;
+        const char* path = nullptr;
         prefs::IntKey key;
     };
     const Row rows[] = {{"Settings/Sounds", prefs::kSounds},
