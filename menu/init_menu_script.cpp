@@ -12,6 +12,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/text.h"
+#include "platform/services/credential_store.h"
 
 InitMenuScript* InitMenuScript::instance() {
     engine::App* app = engine::App::currentOrNull();
@@ -197,6 +198,10 @@ void InitMenuScript::switchUser() {
     // Login markers go too: the login scene offers every way in again, and a guest login
     // makes a new guest account.
     prefs::deleteAllPrefs(app().settings());
+    // The remembered e-mail account goes with its address: its password stays with nobody.
+    if (auto* credentials = app().service<services::CredentialStore>()) {
+        credentials->deletePassword();
+    }
     if (const auto& backendSwitch = app().singleton<MenuHooks>().switchUser) {
         backendSwitch();
         return;

@@ -57,7 +57,8 @@ public:
     void OpenShop();
     void ShowBanner();
     void HandleMainMenuBanner(bool truth);
-    /// Signs out: deletes every stored setting and returns to a working login scene.
+    /// Signs out: deletes every stored setting and the remembered password, and returns to a
+    /// working login scene.
     void switchUser();
 
 private:

@@ -149,7 +149,7 @@ GameConfigrationController& selector(MenuDevice& d) {
 }
 
 TEST(TableSelector, StakesStayInsideTheTable) {
-    MenuDevice d;
+    MenuDevice d(1000000);
     d.openMenu();
     ASSERT_TRUE(d.tap("MainMenu/TwoPlayers"));
     GameConfigrationController& s = selector(d);
@@ -163,6 +163,12 @@ TEST(TableSelector, StakesStayInsideTheTable) {
     EXPECT_EQ(d.gm().payoutCoins, 500000);
     EXPECT_EQ(d.text("GameConfigurationScreen/Stakes/BidText"), "1M");
     EXPECT_EQ(d.text("GameConfigurationScreen/Stakes/EntryText"), "Entry 500 000");
+    EXPECT_EQ(d.stored(prefs::kSelectedLounge), 0) << "the arrows store no board look";
+    d.tap("GameConfigurationScreen/Stakes/DecreaseBid");
+    d.tap("GameConfigurationScreen/Stakes/DecreaseBid");
+    d.hooks().startMatchmaking = [] {};
+    ASSERT_TRUE(d.tap("GameConfigurationScreen/Play"));
+    EXPECT_EQ(d.stored(prefs::kSelectedLounge), 5) << "the table played gives the board look";
 }
 
 TEST(TableSelector, PickingAStakeSetsTheTableAndTheBoardLook) {
@@ -212,6 +218,7 @@ TEST(TableSelector, TooFewCoinsShowTheDialog) {
         EXPECT_EQ(started, r.starts ? 1 : 0);
         EXPECT_EQ(d.shown("NotEnoughCoins"), !r.starts);
         EXPECT_EQ(d.gm().myPlayerData.GetCoins(), 10000 + r.coinsOverStake) << "nothing paid";
+        EXPECT_EQ(d.stored(prefs::kSelectedLounge), 3);
         if (r.starts) {
             EXPECT_EQ(d.gm().type, r.type);
             EXPECT_EQ(d.gm().payoutCoins, 10000);

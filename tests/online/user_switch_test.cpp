@@ -40,6 +40,8 @@ TEST(UserSwitch, SignOutThenANewGuestShowsInTheMenu) {
     prefs::write(settings, prefs::kDiamonds, 55);
     prefs::write(settings, prefs::kSelectedLounge, 4);
     prefs::setSwitch(settings, prefs::kSounds, false);
+    auto* credentials = device.app.service<services::CredentialStore>();
+    ASSERT_TRUE(credentials->storePassword("secret1")); // as an e-mail account leaves it
 
     ASSERT_TRUE(device.tap("TopBar/Settings"));
     ASSERT_TRUE(device.tap("Settings/SwitchUser"));
@@ -53,6 +55,7 @@ TEST(UserSwitch, SignOutThenANewGuestShowsInTheMenu) {
     EXPECT_EQ(prefs::read(settings, prefs::kDiamonds), 20);
     EXPECT_EQ(prefs::read(settings, prefs::kSelectedLounge), 0);
     EXPECT_TRUE(prefs::isSwitchOn(settings, prefs::kSounds));
+    EXPECT_FALSE(credentials->readPassword().has_value()) << "no password left behind";
     EXPECT_FALSE(device.gm().myPlayerData.hasData());
     EXPECT_TRUE(device.gm().avatarMy.empty());
     EXPECT_EQ(persistent(device.app, "PlayFabManager"), 1) << "one backend manager";
