@@ -471,4 +471,34 @@ TEST(RatePrompt, AcceptRemembersTheRating) {
     EXPECT_FALSE(d.shown("RateWindow")) << "never again once rated";
 }
 
+// Without a game server the device signs in alone; signing out still brings back a working
+// login screen, and the next guest is a new player.
+TEST(UserSwitch, OnThisDeviceOnly) {
+    MenuDevice d;
+    d.gm().myPlayerData = MyPlayerData();
+    d.gm().nameMy.clear();
+    d.app.scenes().LoadScene("Login");
+    d.run(3);
+    ASSERT_TRUE(d.shown("LoginCanvas"));
+    ASSERT_TRUE(d.tap("LoginCanvas/GuestButton"));
+    d.run(2);
+    ASSERT_EQ(d.app.scenes().activeSceneName(), scenes::kMenuScene);
+    const std::string first = d.gm().nameMy;
+    EXPECT_EQ(d.text("TopBar/PlayerName"), first);
+    prefs::write(d.app.settings(), prefs::kDiamonds, 70);
+
+    ASSERT_TRUE(d.tap("TopBar/Settings"));
+    ASSERT_TRUE(d.tap("Settings/SwitchUser"));
+    ASSERT_TRUE(d.tap("SignOutConfirm/Yes"));
+    d.run(3);
+    ASSERT_EQ(d.app.scenes().activeSceneName(), "Login");
+    ASSERT_TRUE(d.shown("LoginCanvas")) << "the login screen, not a silent sign-in";
+    EXPECT_EQ(d.stored(prefs::kDiamonds), 20);
+    ASSERT_TRUE(d.tap("LoginCanvas/GuestButton"));
+    d.run(2);
+    ASSERT_EQ(d.app.scenes().activeSceneName(), scenes::kMenuScene);
+    EXPECT_NE(d.gm().nameMy, first);
+    EXPECT_EQ(d.text("TopBar/PlayerName"), d.gm().nameMy);
+}
+
 } // namespace
