@@ -568,7 +568,7 @@ void buildMenuScene(engine::App& app, const std::string& window) {
     GameObject* main = kit::filler(app, canvas, "MainMenu");
     auto* menu = canvas->addComponent<InitMenuScript>();
     menu->menuCanvas = main;
-    menu->storeUrl = "https://marbolt.example/store";
+    menu->storeUrl = StaticStrings::StoreLink();
     const MenuParts m{app, canvas, menu, sounds};
 
     buildMainButtons(m);

@@ -465,7 +465,7 @@ TEST(RatePrompt, AcceptRemembersTheRating) {
     ASSERT_TRUE(d.shown("RateWindow"));
     ASSERT_TRUE(d.tap("RateWindow/Rate"));
     EXPECT_EQ(d.stored(prefs::kGameRated), 1);
-    EXPECT_EQ(d.device().openedUrls.size(), 1u);
+    EXPECT_EQ(d.device().openedUrls, std::vector<std::string>{StaticStrings::StoreLink()});
     prefs::write(d.app.settings(), prefs::kGamesPlayed, 16);
     d.openMenu();
     EXPECT_FALSE(d.shown("RateWindow")) << "never again once rated";
