@@ -371,20 +371,6 @@ void AdsManagerCustom::ThingToShow() {
     }
 }
 
-void AdsManagerCustom::OnMainMenuStart() {
-    HideBanner();
-    LoadInterstitialBro();
-    LoadRewardedBro();
-    RequestAndLoadAppOpenAd();
-    engine::Settings& settings = app().settings();
-    const int count = prefs::read(settings, prefs::kCountForInterstitial) + 1;
-    prefs::write(settings, prefs::kCountForInterstitial, count);
-    if (count % 2 == 0) {
-        ShouldShowBannerAfterAppOpen = false;
-        ShowAdmobInterstitial(Placeholders::MainMenu);
-    }
-}
-
 void AdsManagerCustom::OnMatchInterstitialRequest() {
     engine::Settings& settings = app().settings();
     const int count = prefs::read(settings, prefs::kCountForOnPause) + 1;
@@ -394,9 +380,40 @@ void AdsManagerCustom::OnMatchInterstitialRequest() {
     }
 }
 
-void OnMainMenuStart(engine::App& app) {
-    if (AdsManagerCustom* manager = app.instance<AdsManagerCustom>()) {
-        manager->OnMainMenuStart();
+AdsManagerCustom* MenuAdverts::manager() const {
+    return app_.instance<AdsManagerCustom>();
+}
+
+void MenuAdverts::hideBanner() {
+    if (AdsManagerCustom* m = manager()) {
+        m->HideBanner();
+    }
+}
+
+void MenuAdverts::showBanner() {
+    if (AdsManagerCustom* m = manager()) {
+        m->ShowBanner();
+    }
+}
+
+void MenuAdverts::loadMenuAdverts() {
+    if (AdsManagerCustom* m = manager()) {
+        m->LoadInterstitialBro();
+        m->LoadRewardedBro();
+        m->RequestAndLoadAppOpenAd();
+    }
+}
+
+void MenuAdverts::showMenuInterstitial() {
+    if (AdsManagerCustom* m = manager()) {
+        m->ShouldShowBannerAfterAppOpen = false;
+        m->ShowAdmobInterstitial(Placeholders::MainMenu);
+    }
+}
+
+void MenuAdverts::showBannerAfterAppOpen() {
+    if (AdsManagerCustom* m = manager()) {
+        m->ShouldShowBannerAfterAppOpen = true;
     }
 }
 

@@ -4,6 +4,7 @@
 // a watched video's reward to the screen that asked for it. It survives scene loads.
 
 #include "ads/ad_ids.h"
+#include "menu/menu_hooks.h"
 #include "platform/engine/component.h"
 #include "platform/net/ads_client.h"
 
@@ -80,9 +81,6 @@ public:
     bool CheckInternetAvailable() const;
     void ThingToShow();
 
-    /// The main menu started: hide the banner, load what is missing, count the arrival and show
-    /// the interstitial on every second one.
-    void OnMainMenuStart();
     /// The match screen asks for its interstitial: counted, shown on every second request.
     void OnMatchInterstitialRequest();
 
@@ -103,8 +101,21 @@ private:
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
-/// The main menu's advert steps when it starts, through the manager; none without one.
-void OnMainMenuStart(engine::App& app);
+/// The main menu's advert steps (it counts the arrivals itself), on the manager the App holds.
+class MenuAdverts final : public MainMenuAdverts {
+public:
+    explicit MenuAdverts(engine::App& app) : app_(app) {}
+    void hideBanner() override;
+    void showBanner() override;
+    void loadMenuAdverts() override;
+    void showMenuInterstitial() override;
+    void showBannerAfterAppOpen() override;
+
+private:
+    AdsManagerCustom* manager() const;
+    engine::App& app_;
+};
+
 /// The match screen's interstitial request: counted, and shown on every second one when there is
 /// a manager.
 void OnMatchInterstitialRequest(engine::App& app);

@@ -13,6 +13,7 @@
 #include "scenes/ad_overlays.h"
 #include "scenes/login_scene.h"
 #include "scenes/matchmaking_scene.h"
+#include "scenes/menu_scene.h"
 #include "scenes/reward_windows.h"
 #include "scenes/scenes.h"
 #include "server_clients.h"
@@ -135,11 +136,12 @@ int main(int argc, char** argv) {
                                      std::end(scenes::kLoginScreens));
     screens.insert(screens.end(), std::begin(scenes::kRewardWindows),
                    std::end(scenes::kRewardWindows));
+    screens.insert(screens.end(), std::begin(scenes::kMenuWindows), std::end(scenes::kMenuWindows));
     screens.insert(screens.end(), std::begin(scenes::kMatchmakingScreens),
                    std::end(scenes::kMatchmakingScreens));
     screens.insert(screens.end(), std::begin(scenes::kAdPreviews), std::end(scenes::kAdPreviews));
     cli.add_option("--open", openScreen,
-                   "Open a login or matchmaking screen, a reward window of the menu or an "
+                   "Open a login or matchmaking screen, the menu with one of its windows or an "
                    "advert of the server's house ads, without signing in (for a look at it)")
         ->check(CLI::IsMember(screens))
         ->excludes("--autoplay", "--skip-menu");
@@ -273,7 +275,9 @@ int main(int argc, char** argv) {
             match.autoplayLocalSeat = autoplay;
             scenes::startLocalMatch(app, match);
         } else if (std::find(std::begin(scenes::kRewardWindows), std::end(scenes::kRewardWindows),
-                             openScreen) != std::end(scenes::kRewardWindows)) {
+                             openScreen) != std::end(scenes::kRewardWindows) ||
+                   std::find(std::begin(scenes::kMenuWindows), std::end(scenes::kMenuWindows),
+                             openScreen) != std::end(scenes::kMenuWindows)) {
             scenes::openMenuWindow(app, openScreen);
         } else if (openScreen.starts_with("ad-")) {
             scenes::openAdPreview(app, openScreen);

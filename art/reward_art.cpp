@@ -163,6 +163,23 @@ void rays(cairo_t* cr) {
     cairo_pattern_destroy(glow);
 }
 
+/// A four-pointed glint that twinkles on the menu's artwork.
+void sparkle(cairo_t* cr) {
+    cairo_pattern_t* glow = cairo_pattern_create_radial(50, 50, 2, 50, 50, 48);
+    addStop(glow, 0, rgb(255, 255, 255), 1);
+    addStop(glow, 0.35, rgb(255, 245, 190), 0.9);
+    addStop(glow, 1, rgb(255, 220, 90), 0);
+    cairo_move_to(cr, 50, 2);
+    cairo_curve_to(cr, 54, 42, 58, 46, 98, 50);
+    cairo_curve_to(cr, 58, 54, 54, 58, 50, 98);
+    cairo_curve_to(cr, 46, 58, 42, 54, 2, 50);
+    cairo_curve_to(cr, 42, 46, 46, 42, 50, 2);
+    cairo_close_path(cr);
+    cairo_set_source(cr, glow);
+    cairo_fill(cr);
+    cairo_pattern_destroy(glow);
+}
+
 /// The gift box with its lid lifted and light coming out.
 void giftOpen(cairo_t* cr) {
     cairo_save(cr);
@@ -199,6 +216,7 @@ const std::map<std::string_view, RewardFn>& pictures() {
         {"rays", rays},
         {"gift_closed", symbol::gift},
         {"gift_open", giftOpen},
+        {"sparkle", sparkle},
     };
     return all;
 }

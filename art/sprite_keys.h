@@ -106,7 +106,8 @@ inline constexpr std::string_view kUiNames[] = {
     "toast",  "input_field", "splash",       "menu_background", "table_background"};
 
 /// Names of the reward pictures (rewardKey).
-inline constexpr std::string_view kRewardNames[] = {
-    "wheel", "pointer", "card_back", "card_front", "card_glow", "rays", "gift_closed", "gift_open"};
+inline constexpr std::string_view kRewardNames[] = {"wheel",       "pointer",   "card_back",
+                                                    "card_front",  "card_glow", "rays",
+                                                    "gift_closed", "gift_open", "sparkle"};
 
 } // namespace art

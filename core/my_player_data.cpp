@@ -157,6 +157,10 @@ void MyPlayerData::UpdateUserData(const Map& changes) {
         .detach();
 }
 
+void MyPlayerData::addCoinsRequest(int count) {
+    UpdateUserData({{std::string(CoinsKey), std::to_string(GetCoins() + count)}});
+}
+
 std::vector<std::pair<std::string, std::string>> MyPlayerData::InitialUserData(bool fb) {
     return {
         {std::string(TotalEarningsKey), "0"},

@@ -78,6 +78,9 @@ public:
     /// writes the whole change to the own account as public data, without waiting for the
     /// answer: neither its success nor its failure is reported.
     void UpdateUserData(const Map& changes);
+    /// Adds `count` coins (negative for a price): "Coins" = balance + count, written as any
+    /// change is. Every reward and purchase paid in coins goes through here.
+    void addCoinsRequest(int count);
 
     /// The profile a new account starts with, keys in this order: TotalEarnings, Chats, Emoji,
     /// Coins, AvatarIndex, GamesPlayed, TwoPlayerWins, FourPlayerWins, TitleFirstLogin,

@@ -1,6 +1,7 @@
 #include "rewards/coin_credit.h"
 
 #include "core/game_manager.h"
+#include "menu/init_menu_script.h"
 #include "menu/prefs_keys.h"
 #include "platform/engine/app.h"
 
@@ -8,15 +9,12 @@
 
 namespace rewards {
 
-void addCoinsRequest(int count) {
-    MyPlayerData& profile = GameManager::Instance().myPlayerData;
-    const int coins = profile.GetCoins() + count;
-    profile.UpdateUserData({{std::string(MyPlayerData::CoinsKey), std::to_string(coins)}});
-}
-
 void addGems(engine::App& app, int count) {
     prefs::write(app.settings(), prefs::kDiamonds,
                  prefs::read(app.settings(), prefs::kDiamonds) + count);
+    if (InitMenuScript* menu = GameManager::Instance().initMenuScript.get()) {
+        menu->UpdateDiamondData();
+    }
 }
 
 std::function<void()> once(std::function<void()> grant) {

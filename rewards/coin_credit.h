@@ -1,5 +1,6 @@
 #pragma once
-// Coins and gems won by rewards, paid into the profile and the device.
+// Gems won by rewards, paid into the device, and the texts that announce a prize. Coins go
+// through MyPlayerData::addCoinsRequest.
 
 #include <functional>
 #include <string>
@@ -10,9 +11,6 @@ class App;
 
 namespace rewards {
 
-/// Adds `count` coins to the local player's profile: "Coins" = balance + count, one profile
-/// write sent without waiting for the answer.
-void addCoinsRequest(int count);
 /// Adds `count` gems to the device's gem balance and refreshes the menu's gem label.
 void addGems(engine::App& app, int count);
 

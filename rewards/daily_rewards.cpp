@@ -1,5 +1,6 @@
 #include "rewards/daily_rewards.h"
 
+#include "core/game_manager.h"
 #include "menu/prefs_keys.h"
 #include "platform/engine/app.h"
 #include "platform/engine/log.h"
@@ -65,7 +66,7 @@ void DailyRewards::ClaimPrize() {
     settings.setInt(key(prefs::kDebugTime.key), debugTime);
     const Reward& prize = GetReward(day);
     if (prize.isCoins) {
-        rewards::addCoinsRequest(prize.reward);
+        GameManager::Instance().myPlayerData.addCoinsRequest(prize.reward);
     } else if (prize.isGems) {
         rewards::addGems(app(), prize.reward);
     }

@@ -270,7 +270,7 @@ void FortuneWheelManager::RewardCoins(int awardCoins) {
     _currentCoinsAmount += awardCoins;
     showDelta("+" + std::to_string(awardCoins));
     animateCounter();
-    rewards::addCoinsRequest(awardCoins);
+    GameManager::Instance().myPlayerData.addCoinsRequest(awardCoins);
     if (rewardScreen != nullptr) {
         rewardScreen->announce(awardCoins, 0);
     }

@@ -99,7 +99,7 @@ void FreeRewardsHandlerUI::GiveRewardOnVideo() {
     const int slot = rewards::ladderSlotOf(Reward);
     // A slot already collected pays nothing again: its video can only have been a repeat.
     if (slot >= 0 && GetCollectedReward(slot) != 1 && GetRewardCanBeCollected(slot) == 1) {
-        rewards::addCoinsRequest(Reward);
+        GameManager::Instance().myPlayerData.addCoinsRequest(Reward);
         SetCollectedReward(slot, 1);
         SetRewardCanBeCollected(slot, 0);
         if (slot + 1 < prefs::kFreeRewardCount) {

@@ -1,6 +1,7 @@
 #include "rewards/my_card_picker_bro.h"
 
 #include "art/sound_keys.h"
+#include "core/game_manager.h"
 #include "platform/engine/app.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/random.h"
@@ -82,7 +83,7 @@ void MyCardPickerBro::CollectButtonClicked() {
         return;
     }
     show(RewardedSuccessfullScreen, true);
-    rewards::addCoinsRequest(reward);
+    GameManager::Instance().myPlayerData.addCoinsRequest(reward);
     reward = 0;
     ResetAll();
 }

@@ -268,6 +268,7 @@ AdOverlay* installAdverts(engine::App& app, const AdvertSettings& settings) {
     manager->isTestMode = settings.testUnits;
     manager->isChildDirected = settings.childDirected;
     app.setService<rewards::RewardedVideo>(std::make_shared<AdsRewardedVideo>());
+    app.setService<MainMenuAdverts>(std::make_shared<ads::MenuAdverts>(app));
     if (auto* client = app.service<net::AdsClient>()) {
         client->setPresenter(overlay);
         manager->init_();

@@ -1,6 +1,5 @@
 #include "scenes/scenes.h"
 
-#include "ads/ads_manager_custom.h"
 #include "art/sprite_keys.h"
 #include "core/game_manager.h"
 #include "menu/my_prefs_data.h"
@@ -9,6 +8,7 @@
 #include "platform/engine/app.h"
 #include "scenes/game_scene.h"
 #include "scenes/login_scene.h"
+#include "scenes/menu_scene.h"
 #include "scenes/reward_windows.h"
 #include "scenes/scene_kit.h"
 
@@ -21,7 +21,7 @@ namespace {
 // Short: the login scene shows the same splash while it signs in.
 constexpr float kSplashSeconds = 0.5f;
 
-/// A reward window to open as soon as the menu is built (the preview flag).
+/// A window to open as soon as the menu is built (the preview flag).
 struct PendingMenuWindow {
     std::string name;
 };
@@ -52,105 +52,11 @@ void buildSplash(engine::App& app) {
     buildConnectionLost(app);
 }
 
-/// The minimal menu: seats, mode and a button that starts a practice match.
-class LocalMenu : public engine::Component {
-public:
-    int seats = 4;
-    MyGameMode mode = MyGameMode::Classic;
-    std::vector<std::pair<engine::Image*, int>> seatButtons;
-    std::vector<std::pair<engine::Image*, MyGameMode>> modeButtons;
-
-    void Start() override { refresh(); }
-    void refresh() {
-        for (auto& [image, value] : seatButtons) {
-            image->sprite = {art::uiKey(value == seats ? "button_green" : "button_grey")};
-        }
-        for (auto& [image, value] : modeButtons) {
-            image->sprite = {art::uiKey(value == mode ? "button_blue" : "button_grey")};
-        }
-    }
-};
-
-/// Coins in groups of three digits separated by a space: "1 250 000".
-std::string coinText(int coins) {
-    std::string digits = std::to_string(coins < 0 ? -static_cast<long long>(coins) : coins);
-    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<std::size_t>(at), " ");
-    }
-    return coins < 0 ? "-" + digits : digits;
-}
-
 void buildMenu(engine::App& app) {
-    GameObject* canvas = kit::filler(app, nullptr, "Canvas");
-    kit::picture(app, canvas, "Background", {{360, 640}, {720, 1280}, {0, 0}},
-                 art::uiKey("menu_background"));
-    kit::node(app, canvas, "Prefs", {})->addComponent<MyPrefsData>();
-    kit::picture(app, canvas, "Logo", {{360, 1010}, {320, 320}, {0, 0}}, art::iconKey("logo"));
-    auto* menu = canvas->addComponent<LocalMenu>();
-
-    kit::label(app, canvas, "SeatsLabel", {{360, 760}, {600, 50}, {0, 0}}, "PLAYERS", 32,
-               kit::kWhite, true);
-    for (int seats : {2, 4}) {
-        engine::Button* b = kit::button(app, canvas, "Seats" + std::to_string(seats),
-                                        {{seats == 2 ? 215.f : 505.f, 680}, {260, 84}, {0, 0}},
-                                        art::uiKey("button_grey"),
-                                        std::to_string(seats) + " PLAYERS", [menu, seats] {
-                                            menu->seats = seats;
-                                            menu->refresh();
-                                        });
-        menu->seatButtons.emplace_back(b->gameObject()->getComponent<engine::Image>(), seats);
-    }
-    kit::label(app, canvas, "ModeLabel", {{360, 570}, {600, 50}, {0, 0}}, "MODE", 32, kit::kWhite,
-               true);
-    const std::pair<const char*, MyGameMode> modes[] = {{"CLASSIC", MyGameMode::Classic},
-                                                        {"MASTER", MyGameMode::Master},
-                                                        {"QUICK", MyGameMode::Quick}};
-    float x = 140;
-    for (const auto& [caption, mode] : modes) {
-        engine::Button* b = kit::button(app, canvas, caption, {{x, 490}, {200, 84}, {0, 0}},
-                                        art::uiKey("button_grey"), caption, [menu, mode = mode] {
-                                            menu->mode = mode;
-                                            menu->refresh();
-                                        });
-        menu->modeButtons.emplace_back(b->gameObject()->getComponent<engine::Image>(), mode);
-        x += 220;
-    }
-    engine::App* device = &app;
-    kit::button(app, canvas, "Play", {{360, 300}, {360, 110}, {0, 0}}, art::uiKey("button_green"),
-                "PLAY", [device, menu] {
-                    startLocalMatch(*device, {menu->seats, menu->mode, false});
-                });
-    kit::label(app, canvas, "Hint", {{360, 170}, {640, 60}, {0, 0}},
-               "Practice against the computer", 26, {1, 1, 1, 0.8f});
-
-    // Who is signed in, until the full menu shows it with its own panels.
-    const GameManager& gm = GameManager::Instance();
-    if (gm.myPlayerData.hasData()) {
-        kit::label(app, canvas, "Player", {{360, 1220}, {680, 50}, {0, 0}},
-                   gm.nameMy + "   " + coinText(gm.myPlayerData.GetCoins()) + " coins", 30,
-                   kit::kWhite, true);
-    }
-
-    const RewardWindows rewards = buildRewardWindows(app, canvas);
-    const std::pair<const char*, const char*> entries[] = {
-        {"WHEEL", "wheel"}, {"FREE", "free-rewards"}, {"CARDS", "cards"}, {"DAILY", "daily"}};
-    float entryX = 105;
-    for (const auto& [caption, window] : entries) {
-        kit::button(app, canvas, std::string("Open") + caption, {{entryX, 75}, {160, 76}, {0, 0}},
-                    art::uiKey("button_blue"), caption,
-                    [rewards, window = std::string(window)] { rewards.open(window); });
-        entryX += 170;
-    }
-    // The reward windows draw over the entry buttons.
-    canvas->findChild("RewardWindows")->SetAsLastSibling();
-    canvas->findChild("VideoNotAvaiblePanel")->SetAsLastSibling();
-    canvas->findChild("RewardScreen")->SetAsLastSibling();
-    ads::OnMainMenuStart(app); // banner off, adverts loading, an interstitial every 2nd arrival
     std::string& pending = app.singleton<PendingMenuWindow>().name;
-    if (!pending.empty()) {
-        rewards.open(pending);
-        pending.clear();
-    }
+    const std::string window = pending;
+    pending.clear();
+    buildMenuScene(app, window);
 }
 
 } // namespace
@@ -164,6 +70,17 @@ void registerAll(engine::App& app) {
 }
 
 void openMenuWindow(engine::App& app, const std::string& name) {
+    engine::App::Scope scope(app);
+    GameManager& gm = GameManager::Instance();
+    if (!gm.myPlayerData.hasData()) {
+        gm.myPlayerData = MyPlayerData(MyPlayerData::Map{
+            {std::string(MyPlayerData::CoinsKey), "12500"},
+            {std::string(MyPlayerData::AvatarIndexKey), "3"},
+            {std::string(MyPlayerData::PlayerName), "Guest 4821"},
+        });
+        gm.nameMy = "Guest 4821";
+        gm.avatarMy = {art::avatarKey(3)};
+    }
     app.singleton<PendingMenuWindow>().name = name;
     app.scenes().LoadScene(kMenuScene);
 }

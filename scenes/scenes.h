@@ -20,7 +20,8 @@ inline constexpr const char* kGameScene = "GameScene";
 /// Registers every scene of the game with the App's scene manager.
 void registerAll(engine::App& app);
 
-/// Loads the menu with one of its reward windows open (a name of kRewardWindows).
+/// Loads the menu with one of its windows open (a name of kMenuWindows or kRewardWindows). A
+/// device that has not signed in shows a made-up player, for a look at the screens.
 void openMenuWindow(engine::App& app, const std::string& name);
 
 /// What a local match against the computer is.

@@ -34,6 +34,7 @@ struct AdDevice {
         client = net::makeMemoryAdsClient(network, address, {10ms}, {10ms});
         app.setService<net::AdsClient>(client);
         app.addFrameService([c = client] { c->service(); });
+        scenes::registerAll(app);
         overlay = scenes::installAdverts(app);
         manager = app.instance<ads::AdsManagerCustom>();
         run(6); // the manager loads everything 5 s after it starts
@@ -65,7 +66,8 @@ TEST(AdsPolicy, InterstitialsComeOnEverySecondMenuArrivalAndMatchRequest) {
         const prefs::IntKey* counter;
     };
     const Case cases[] = {
-        {"menu arrivals", ads::OnMainMenuStart, &prefs::kCountForInterstitial},
+        {"menu arrivals", [](engine::App& app) { app.scenes().LoadScene(scenes::kMenuScene); },
+         &prefs::kCountForInterstitial},
         {"match requests", ads::OnMatchInterstitialRequest, &prefs::kCountForOnPause},
     };
     for (const auto& c : cases) {

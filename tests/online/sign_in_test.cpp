@@ -51,7 +51,7 @@ TEST_F(SignIn, AFreshGuestGetsAnAccountAndReachesTheMenuInTheLobby) {
     EXPECT_EQ(gm.myPlayerData.GetCoins(), StaticStrings::initCoinsCountGuest);
     EXPECT_TRUE(isGuestName(gm.nameMy)) << gm.nameMy;
     EXPECT_EQ(gm.myPlayerData.GetPlayerName(), gm.nameMy);
-    EXPECT_EQ(device.text("Player"), gm.nameMy + "   5 000 coins") << "the menu shows who plays";
+    EXPECT_EQ(device.text("TopBar/PlayerName"), gm.nameMy) << "the menu shows who plays";
     const net::UserData data = device.serverData(manager.PlayFabId);
     for (const char* key :
          {"TotalEarnings", "Chats", "Emoji", "Coins", "AvatarIndex", "GamesPlayed", "TwoPlayerWins",
@@ -346,8 +346,10 @@ TEST_F(SignIn, ASocialLoginMakesAnAccountNamedAfterTheIdentity) {
     const net::UserData data = device.serverData(device.playFab().PlayFabId);
     EXPECT_EQ(data.at("FacebookID"), gm.facebookIDMy);
     EXPECT_EQ(data.at("PlayerAvatarUrl"), gm.avatarMyUrl);
-    for (const char* absent : {"DiceIndexKey", "PuckIndexKey", "SubscriptionStatusKey"}) {
-        EXPECT_FALSE(data.contains(absent)) << absent;
+    EXPECT_FALSE(data.contains("SubscriptionStatusKey")) << "a guest login's key";
+    // The skins are not login data: the menu pushes this device's choice when it opens.
+    for (const char* skin : {"DiceIndexKey", "PuckIndexKey"}) {
+        EXPECT_TRUE(device.serverHolds(device.playFab().PlayFabId, skin, "0")) << skin;
     }
 }
 
