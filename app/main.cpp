@@ -3,9 +3,11 @@
 #include "art/sprite_keys.h"
 #include "art_assets.h"
 #include "platform/engine/app.h"
+#include "platform/engine/pictures/picture_downloads.h"
 #include "platform/engine/sdl/window.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/image.h"
+#include "platform/net/ui/picture_fetch.h"
 #include "platform/net/ui/social_sign_in_dialog.h"
 #include "platform/services/sealed_file_credentials.h"
 #include "rewards/rewarded_video.h"
@@ -27,6 +29,12 @@
 #include <vector>
 
 namespace {
+
+/// Profile pictures fetched over TCP from wherever their address points.
+std::shared_ptr<engine::PictureDownloads> makePictureDownloads() {
+    return std::make_shared<engine::PictureDownloads>(
+        std::make_unique<net::HttpPictureFetcher>(net::makeSocketUrlGetter()));
+}
 
 const auto kProcessStart = std::chrono::steady_clock::now();
 
@@ -211,6 +219,7 @@ int main(int argc, char** argv) {
                 std::make_shared<services::SealedFileCredentials>(
                     services::SealedFileCredentials::forProfile(profile)));
             registerOnlineServices(app, makeServerClients(hostPort));
+            engine::registerPictureDownloads(app, makePictureDownloads());
             return runHeadlessLogin(app, headlessLogin);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "marbolt: %s\n", e.what());
@@ -219,8 +228,10 @@ int main(int argc, char** argv) {
     }
 
     try {
-        const ArtAssets assets;
+        const auto downloads = makePictureDownloads();
+        const ArtAssets assets(downloads.get());
         engine::App app(config);
+        engine::registerPictureDownloads(app, downloads);
         engine::sdl::GameWindow gameWindow(app, assets, options);
         app.timeScale = timeScale;
         app.setService<services::CredentialStore>(std::make_shared<services::SealedFileCredentials>(

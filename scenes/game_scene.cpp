@@ -16,6 +16,7 @@
 #include "match/game_gui_controller.h"
 #include "match/local_seat_autoplay.h"
 #include "match/match_screen_buttons.h"
+#include "match/own_avatar.h"
 #include "match/player_avatar_controller.h"
 #include "match/player_info_controller.h"
 #include "match/update_player_timer.h"
@@ -117,6 +118,9 @@ SeatCorner buildPanel(engine::App& app, GameObject* canvas, int q, GameObject* g
     engine::Image* avatar =
         kit::picture(app, main, "Avatar", {avatarAt, {104, 104}}, art::avatarKey(0));
     avatarPanel->Avatar = avatar;
+    if (q == 0) {
+        avatar->gameObject()->addComponent<OwnAvatar>(); // the local player sits here
+    }
     corner.avatarButton = kit::clickable(avatar->gameObject(), nullptr);
 
     avatarPanel->Name =

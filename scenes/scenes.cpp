@@ -2,6 +2,7 @@
 
 #include "art/sprite_keys.h"
 #include "core/game_manager.h"
+#include "match/own_avatar.h"
 #include "menu/my_prefs_data.h"
 #include "menu/prefs_keys.h"
 #include "online/bot_moves.h"
@@ -123,11 +124,18 @@ void buildMenu(engine::App& app) {
                "Practice against the computer", 26, {1, 1, 1, 0.8f});
 
     // Who is signed in, until the full menu shows it with its own panels.
-    const GameManager& gm = GameManager::Instance();
+    GameManager& gm = GameManager::Instance();
     if (gm.myPlayerData.hasData()) {
-        kit::label(app, canvas, "Player", {{360, 1220}, {680, 50}, {0, 0}},
+        kit::label(app, canvas, "Player", {{390, 1220}, {620, 50}, {0, 0}},
                    gm.nameMy + "   " + coinText(gm.myPlayerData.GetCoins()) + " coins", 30,
                    kit::kWhite, true);
+        kit::picture(app, canvas, "AvatarFrame", {{70, 1220}, {92, 92}, {0, 0}},
+                     art::uiKey("avatar_frame"));
+        engine::Image* avatar =
+            kit::picture(app, canvas, "Avatar", {{70, 1220}, {80, 80}, {0, 0}},
+                         gm.avatarMy.empty() ? art::avatarKey(0) : gm.avatarMy.key);
+        avatar->gameObject()->addComponent<OwnAvatar>();
+        gm.menuAvatarImage = avatar;
     }
 
     const RewardWindows rewards = buildRewardWindows(app, canvas);
