@@ -10,6 +10,7 @@
 #include "platform/net/ui/picture_fetch.h"
 #include "platform/net/ui/social_sign_in_dialog.h"
 #include "platform/services/sealed_file_credentials.h"
+#include "platform/services/share_sheet.h"
 #include "rewards/rewarded_video.h"
 #include "scenes/login_scene.h"
 #include "scenes/matchmaking_scene.h"
@@ -18,6 +19,7 @@
 #include "server_clients.h"
 
 #include <CLI/CLI.hpp>
+#include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +31,16 @@
 #include <vector>
 
 namespace {
+
+/// The system clipboard of the window.
+class WindowClipboard final : public services::Clipboard {
+public:
+    void setText(const std::string& text) override {
+        if (SDL_SetClipboardText(text.c_str()) != 0) {
+            std::fprintf(stderr, "marbolt: cannot copy: %s\n", SDL_GetError());
+        }
+    }
+};
 
 /// Profile pictures fetched over TCP from wherever their address points.
 std::shared_ptr<engine::PictureDownloads> makePictureDownloads() {
@@ -232,6 +244,7 @@ int main(int argc, char** argv) {
         const ArtAssets assets(downloads.get());
         engine::App app(config);
         engine::registerPictureDownloads(app, downloads);
+        app.setService<services::Clipboard>(std::make_shared<WindowClipboard>());
         engine::sdl::GameWindow gameWindow(app, assets, options);
         app.timeScale = timeScale;
         app.setService<services::CredentialStore>(std::make_shared<services::SealedFileCredentials>(

@@ -11,6 +11,7 @@
 #include "board/ludo_path_object_controller.h"
 #include "board/ludo_pawn_controller.h"
 #include "board/pawn_look.h"
+#include "core/static_strings.h"
 #include "grid/board_grid.h"
 #include "match/game_finish_window_controller.h"
 #include "match/game_gui_controller.h"
@@ -285,8 +286,21 @@ GameObject* buildFinishWindow(engine::App& app, GameObject* canvas, MatchScreenB
             kit::label(app, display, "Amount", {{30, 0}, {160, 50}}, "0", 30, kit::kInk, true);
         result->PrizeMainObjects[prize] = display;
     }
-    kit::button(app, window, "Leave", {{0, -345}, {300, 80}}, art::uiKey("button_green"),
+    kit::button(app, window, "Leave", {{-150, -345}, {260, 80}}, art::uiKey("button_green"),
                 "BACK TO MENU", [buttons] { buttons->LeaveGame(true); });
+    // Sharing the result: a picture of the screen, and for social players the store page on the
+    // social network with its coin reward.
+    engine::Button* picture =
+        kit::button(app, window, "ShareScreenShotButton", {{30, -345}, {80, 80}},
+                    art::uiKey("button_blue"), "", [buttons] { buttons->ShareScreenShot(); });
+    kit::picture(app, picture->gameObject(), "Icon", {{0, 0}, {48, 48}}, art::iconKey("share"));
+    engine::Button* post =
+        kit::button(app, window, "FacebookShareButton", {{180, -345}, {200, 80}},
+                    art::uiKey("button_blue"), "POST", [buttons] { buttons->FacebookShare(); });
+    kit::picture(app, post->gameObject(), "Coin", {{-62, 0}, {40, 40}}, art::iconKey("coin"));
+    post->gameObject()->findChild("Caption")->getComponent<engine::Text>()->text =
+        "    +" + std::to_string(StaticStrings::rewardCoinsForShareViaFacebook);
+    post->gameObject()->SetActive(prefs::read(app.settings(), prefs::kLoggedType) == "Facebook");
     window->SetActive(false);
     return window;
 }

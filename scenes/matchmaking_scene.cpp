@@ -65,7 +65,7 @@ MatchmakingScreen* buildMatchmakingScreen(engine::App& app, GameObject* parent) 
     screen->roomCodeText = kit::label(app, screen->roomCode, "RoomIDText", {{-40, 0}, {400, 80}},
                                       "Fetching...", 48, kit::kWhite, true);
     kit::button(app, screen->roomCode, "ShareButton", {{230, 0}, {96, 96}},
-                art::uiKey("button_blue"), "", nullptr);
+                art::uiKey("button_blue"), "", [screen] { screen->ShareCode(); });
     kit::picture(app, screen->roomCode, "ShareIcon", {{230, 0}, {56, 56}}, art::iconKey("share"));
 
     // The own avatar at the bottom, the opponents above it as on the board.

@@ -53,6 +53,12 @@ struct ScriptedPerson final : net::SignInPresenter {
         }
         respond(answer.value_or(net::SignInAnswer{}));
     }
+    /// False: cancels invitations and shares.
+    bool confirms = true;
+    void confirm(const std::string& /*title*/, const std::string& /*detail*/,
+                 std::function<void(bool)> respond) override {
+        respond(confirms);
+    }
 };
 
 /// Backend settings fit for tests: cheap password hashes.
