@@ -160,12 +160,14 @@ int main(int argc, char** argv) {
                    "without signing in (for a look at it)")
         ->check(CLI::IsMember(screens))
         ->excludes("--autoplay", "--skip-menu");
-    std::string tap;
-    double tapAfter = 1;
-    cli.add_option("--tap", tap,
-                   "Press the button of the object of this name after --tap-after seconds")
+    std::vector<std::string> taps;
+    std::vector<double> tapAfters;
+    cli.add_option(
+           "--tap", taps,
+           "Press the button of the object of this name (or scene path) after --tap-after seconds "
+           "(repeat both for several presses, in order)")
         ->needs(shot);
-    cli.add_option("--tap-after", tapAfter, "Seconds after start for --tap")
+    cli.add_option("--tap-after", tapAfters, "Seconds after start for each --tap (default 1)")
         ->check(CLI::NonNegativeNumber);
     bool freeVideos = false;
     cli.add_flag("--free-videos", freeVideos,
@@ -187,7 +189,8 @@ int main(int argc, char** argv) {
     cli.add_option("--email", headlessLogin.email, "E-mail address for --login email");
     cli.add_option("--password", headlessLogin.password, "Password for --login email");
     cli.add_option("--social-name", headlessLogin.socialName,
-                   "Social identity for --login social (default: the profile's name)");
+                   "Social identity for --login social; in the window, signs in as it without "
+                   "the sign-in dialog (scripted runs)");
     CLI11_PARSE(cli, argc, argv);
     const std::string hostPort = serverHostPort(server);
     if (!offline && hostPort.empty()) {
@@ -262,10 +265,16 @@ int main(int argc, char** argv) {
             {"first interactive frame of the match (local dice ready)", localDiceReady});
         gameWindow.addMilestone({"result window on screen", resultWindowShown});
         std::unique_ptr<net::SocialSignInDialog> signInDialog;
+        std::unique_ptr<NamedIdentity> scriptedPerson;
         if (!offline) {
             OnlineClients clients = makeServerClients(hostPort);
             signInDialog = std::make_unique<net::SocialSignInDialog>(app, signInLook());
-            clients.social->setPresenter(signInDialog.get());
+            if (!headlessLogin.socialName.empty()) {
+                scriptedPerson = std::make_unique<NamedIdentity>(headlessLogin.socialName);
+                clients.social->setPresenter(scriptedPerson.get());
+            } else {
+                clients.social->setPresenter(signInDialog.get());
+            }
             registerOnlineServices(app, clients);
         }
         scenes::registerAll(app);
@@ -294,15 +303,21 @@ int main(int argc, char** argv) {
         } else {
             app.scenes().LoadScene(0);
         }
-        if (!tap.empty()) {
-            // A scripted press, for screenshots of what a button starts.
+        for (std::size_t i = 0; i < taps.size(); ++i) {
+            // Scripted presses, for screenshots of what buttons start.
+            const std::string tap = taps[i];
+            const double tapAfter =
+                i < tapAfters.size() ? tapAfters[i] : 1.0 + static_cast<double>(i);
             auto done = std::make_shared<bool>(false);
             app.addFrameService([&app, tap, tapAfter, done] {
                 if (*done || app.preciseTime() < tapAfter) {
                     return;
                 }
                 *done = true;
-                engine::GameObject* target = app.findIncludingInactive(tap);
+                // A path ("Canvas/Window/Close") names one object where names repeat.
+                engine::GameObject* target = tap.find('/') != std::string::npos
+                                                 ? app.sceneRoot().findChild(tap)
+                                                 : app.findIncludingInactive(tap);
                 auto* button = target != nullptr ? target->getComponent<engine::Button>() : nullptr;
                 if (button == nullptr || !button->click()) {
                     std::fprintf(stderr, "marbolt: --tap found no pressable %s\n", tap.c_str());

@@ -286,21 +286,24 @@ GameObject* buildFinishWindow(engine::App& app, GameObject* canvas, MatchScreenB
             kit::label(app, display, "Amount", {{30, 0}, {160, 50}}, "0", 30, kit::kInk, true);
         result->PrizeMainObjects[prize] = display;
     }
-    kit::button(app, window, "Leave", {{-150, -345}, {260, 80}}, art::uiKey("button_green"),
-                "BACK TO MENU", [buttons] { buttons->LeaveGame(true); });
     // Sharing the result: a picture of the screen, and for social players the store page on the
     // social network with its coin reward.
+    const bool social = prefs::read(app.settings(), prefs::kLoggedType) == "Facebook";
+    const float shift = social ? 0.f : 60.f;
+    kit::button(app, window, "Leave", {{-110 + shift, -345}, {280, 80}}, art::uiKey("button_green"),
+                "BACK TO MENU", [buttons] { buttons->LeaveGame(true); });
     engine::Button* picture =
-        kit::button(app, window, "ShareScreenShotButton", {{30, -345}, {80, 80}},
+        kit::button(app, window, "ShareScreenShotButton", {{90 + shift, -345}, {80, 80}},
                     art::uiKey("button_blue"), "", [buttons] { buttons->ShareScreenShot(); });
     kit::picture(app, picture->gameObject(), "Icon", {{0, 0}, {48, 48}}, art::iconKey("share"));
     engine::Button* post =
-        kit::button(app, window, "FacebookShareButton", {{180, -345}, {200, 80}},
-                    art::uiKey("button_blue"), "POST", [buttons] { buttons->FacebookShare(); });
-    kit::picture(app, post->gameObject(), "Coin", {{-62, 0}, {40, 40}}, art::iconKey("coin"));
-    post->gameObject()->findChild("Caption")->getComponent<engine::Text>()->text =
-        "    +" + std::to_string(StaticStrings::rewardCoinsForShareViaFacebook);
-    post->gameObject()->SetActive(prefs::read(app.settings(), prefs::kLoggedType) == "Facebook");
+        kit::button(app, window, "FacebookShareButton", {{205, -345}, {130, 80}},
+                    art::uiKey("button_blue"), "", [buttons] { buttons->FacebookShare(); });
+    kit::picture(app, post->gameObject(), "Coin", {{-34, 0}, {40, 40}}, art::iconKey("coin"));
+    kit::label(app, post->gameObject(), "Reward", {{18, 0}, {70, 40}},
+               "+" + std::to_string(StaticStrings::rewardCoinsForShareViaFacebook), 28, kit::kWhite,
+               true);
+    post->gameObject()->SetActive(social);
     window->SetActive(false);
     return window;
 }

@@ -51,7 +51,10 @@ void ShareDialog::open(const services::ShareRequest& request, const std::string&
         body->text = request.text;
     }
     if (savedLine != nullptr) {
-        savedLine->text = savedPicture.empty() ? "" : "Picture saved: " + savedPicture;
+        const std::filesystem::path saved(savedPicture);
+        savedLine->text = savedPicture.empty() ? ""
+                                               : "Picture saved as " + saved.filename().string() +
+                                                     "\nin " + saved.parent_path().string();
     }
     if (toast != nullptr) {
         toast->SetActive(false);
@@ -150,8 +153,8 @@ DialogShareSheet& installShareSheet(engine::App& app) {
                 [dialog] { dialog->Close(); });
     window->SetActive(false);
 
-    GameObject* toast = kit::node(app, root, "Toast", {{360, 180}, {560, 84}, {0, 0}});
-    kit::picture(app, toast, "Background", {{0, 0}, {560, 84}}, "", {0, 0, 0, 0.75f});
+    GameObject* toast = kit::node(app, root, "Toast", {{360, 60}, {560, 84}, {0, 0}});
+    kit::picture(app, toast, "Background", {{0, 0}, {560, 84}}, art::uiKey("toast"));
     dialog->toastText =
         kit::label(app, toast, "Text", {{0, 0}, {520, 60}}, "", 28, kit::kWhite, true);
     dialog->toast = toast;

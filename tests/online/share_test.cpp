@@ -90,8 +90,9 @@ TEST_F(Share, AScreenshotIsTakenOfTheScreenWithoutTheDialogThenTheTextCanBeCopie
     EXPECT_EQ(dialogPart("Dialog/Text")->getComponent<engine::Text>()->text, expected.text);
     EXPECT_NE(dialogPart("Dialog/Saved")
                   ->getComponent<engine::Text>()
-                  ->text.find(sheet().savedPictures[0].string()),
-              std::string::npos);
+                  ->text.find(sheet().savedPictures[0].filename().string()),
+              std::string::npos)
+        << "the player is told where the picture is";
 
     ASSERT_TRUE(press("Dialog/Copy"));
     EXPECT_EQ(clipboard->copied, std::vector<std::string>{expected.text});
