@@ -194,11 +194,11 @@ TEST(PictureDownloads, AnAnswerForADestroyedAskerIsDropped) {
 }
 
 struct Refusal {
-    const char* name;
+    const char* name = "";
     engine::PictureLimits limits;
     /// Which address to ask for, given a real picture's address.
-    std::string (*address)(const std::string& picture);
-    engine::PictureFailure failure;
+    std::string (*address)(const std::string& picture) = nullptr;
+    engine::PictureFailure failure = engine::PictureFailure::None;
 };
 
 const Refusal kRefusals[] = {
