@@ -156,13 +156,15 @@ TEST_F(Share, TheSocialShareRewardIsPaidOnceAMatchAndOnlyForAPostedShare) {
 TEST_F(Share, OnlyWebAddressesAreOpenedInTheBrowser) {
     Device& d = signedIn("guest");
     auto* link = d.app.createObject("MoreGames")->addComponent<services::MoreGamesStuff>();
-    const std::vector<std::string> asked = {kStore, "https://example.com/more games",
-                                            "file:///etc/passwd", "http://games.example/more"};
+    const std::vector<std::string> asked = {kStore, StaticStrings::MoreGamesLink(),
+                                            "https://example.com/more games", "file:///etc/passwd",
+                                            "http://games.example/more"};
     for (const std::string& url : asked) {
         link->OpenURL(url);
     }
     EXPECT_EQ(d.app.headlessDevice()->openedUrls,
-              (std::vector<std::string>{kStore, "http://games.example/more"}));
+              (std::vector<std::string>{kStore, StaticStrings::MoreGamesLink(),
+                                        "http://games.example/more"}));
 }
 
 } // namespace
