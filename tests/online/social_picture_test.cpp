@@ -8,6 +8,7 @@
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
@@ -17,11 +18,54 @@ namespace {
 
 using namespace signin_test;
 
+/// The real social client, except that the profile picture's address in the answer is replaced.
+class OtherPictureAddress final : public net::SocialClient {
+public:
+    OtherPictureAddress(std::shared_ptr<net::SocialClient> real, std::string url)
+        : real_(std::move(real)), url_(std::move(url)) {}
+    void initialize(InitCallback done, HideGameCallback hide) override {
+        real_->initialize(std::move(done), std::move(hide));
+    }
+    bool isInitialized() const override { return real_->isInitialized(); }
+    void activateApp() override { real_->activateApp(); }
+    void logInWithReadPermissions(const std::vector<std::string>& permissions,
+                                  std::function<void(net::SocialLoginResult)> done) override {
+        real_->logInWithReadPermissions(permissions, std::move(done));
+    }
+    std::optional<net::SocialAccessToken> currentAccessToken() const override {
+        return real_->currentAccessToken();
+    }
+    void graphGet(const std::string& query,
+                  std::function<void(net::SocialGraphResult)> done) override {
+        if (query.find("picture") == std::string::npos) {
+            return real_->graphGet(query, std::move(done));
+        }
+        real_->graphGet(query, [this, done](net::SocialGraphResult r) {
+            r.rawResult = nlohmann::json{{"picture", {{"data", {{"url", url_}}}}}}.dump();
+            done(std::move(r));
+        });
+    }
+    void appRequest(const std::string& message, const std::vector<std::string>& to,
+                    std::function<void(net::SocialAppRequestResult)> done) override {
+        real_->appRequest(message, to, std::move(done));
+    }
+    void shareLink(const std::string& link,
+                   std::function<void(net::SocialShareResult)> done) override {
+        real_->shareLink(link, std::move(done));
+    }
+    void setPresenter(net::SignInPresenter* presenter) override { real_->setPresenter(presenter); }
+    void service() override { real_->service(); }
+
+private:
+    std::shared_ptr<net::SocialClient> real_;
+    std::string url_;
+};
+
 class SocialPicture : public ::testing::Test {
 protected:
     /// A device signed in with a new social identity, in the menu.
-    Device& socialPlayer(const std::string& name) {
-        device.emplace(world, folder.path());
+    Device& socialPlayer(const std::string& name, const Device::SocialWrap& wrap = {}) {
+        device.emplace(world, folder.path(), wrap);
         Device& d = *device;
         EXPECT_TRUE(d.runUntil([&] { return d.shown("LoginCanvas"); }));
         d.person.answer = net::SignInAnswer{true, {}, name, {"public_profile"}};
@@ -67,6 +111,20 @@ TEST_F(SocialPicture, TheOwnPictureReplacesTheStandInWhereverTheOwnAvatarIsDrawn
     ASSERT_TRUE(gm.menuAvatarImage);
     d.run(0.1);
     EXPECT_EQ(gm.menuAvatarImage->sprite, gm.avatarMy);
+}
+
+TEST_F(SocialPicture, AnOwnPictureThatDoesNotComeLeavesTheBuiltInAvatarAndTheLoginGoesOn) {
+    const std::string gone = "http://marbolt-server/social/picture/gone?width=200&height=200";
+    Device& d = socialPlayer("Ola Social", [&](std::shared_ptr<net::SocialClient> real) {
+        return std::make_shared<OtherPictureAddress>(std::move(real), gone);
+    });
+    GameManager& gm = d.gm();
+    EXPECT_EQ(gm.avatarMyUrl, gone);
+    d.run(2);
+    EXPECT_TRUE(d.logged("refused by the server"));
+    EXPECT_EQ(gm.avatarMy, gm.avatars.at(0));
+    ASSERT_TRUE(gm.menuAvatarImage);
+    EXPECT_EQ(gm.menuAvatarImage->sprite, gm.avatars.at(0));
 }
 
 TEST_F(SocialPicture, AnOpponentsSocialPictureComesBeforeTheOpponentIsReported) {
