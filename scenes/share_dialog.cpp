@@ -34,6 +34,11 @@ void ShareDialog::Awake() {
 }
 
 void ShareDialog::Update() {
+    // The back key closes the sheet, as it would the system's.
+    if (window != nullptr && window->activeSelf() && app().input().GetKeyDownBack()) {
+        Close();
+        return;
+    }
     if (openAtFrame_ >= 0 && app().frameCount() >= openAtFrame_) {
         openAtFrame_ = -1;
         if (window != nullptr) {

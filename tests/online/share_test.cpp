@@ -112,11 +112,17 @@ TEST_F(Share, ThePrivateCodeIsSharedWithItsSubjectAndTheStoreLink) {
         "Share via",
         "Join me in Marbolt. My PRIVATE ROOM CODE is: 48213377\n\nDownload Marbolt from: " + kStore,
         false};
-    ASSERT_EQ(sheet().asked, std::vector<services::ShareRequest>{expected});
+    ASSERT_EQ(sheet().asked.size(), 1u);
+    EXPECT_EQ(sheet().asked[0], expected);
     EXPECT_TRUE(dialogShown()) << "a text share shows at once";
     EXPECT_EQ(dialogPart("Dialog/Title")->getComponent<engine::Text>()->text, "Share via");
     EXPECT_TRUE(press("Dialog/Close"));
     EXPECT_FALSE(dialogShown());
+    screen->ShareCode();
+    ASSERT_TRUE(dialogShown());
+    d.app.input().pressBack();
+    d.run(1.0 / 60);
+    EXPECT_FALSE(dialogShown()) << "the back key closes the sheet";
     EXPECT_TRUE(clipboard->copied.empty());
     EXPECT_TRUE(d.app.headlessDevice()->screenshots.empty());
 }
