@@ -3,12 +3,15 @@
 #include "art/sprite_keys.h"
 #include "art_assets.h"
 #include "platform/engine/app.h"
+#include "platform/engine/pictures/picture_downloads.h"
 #include "platform/engine/sdl/window.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/image.h"
 #include "platform/net/ads_bindings.h"
+#include "platform/net/ui/picture_fetch.h"
 #include "platform/net/ui/social_sign_in_dialog.h"
 #include "platform/services/sealed_file_credentials.h"
+#include "platform/services/share_sheet.h"
 #include "rewards/rewarded_video.h"
 #include "scenes/ad_overlays.h"
 #include "scenes/login_scene.h"
@@ -19,6 +22,7 @@
 #include "server_clients.h"
 
 #include <CLI/CLI.hpp>
+#include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +34,22 @@
 #include <vector>
 
 namespace {
+
+/// The system clipboard of the window.
+class WindowClipboard final : public services::Clipboard {
+public:
+    void setText(const std::string& text) override {
+        if (SDL_SetClipboardText(text.c_str()) != 0) {
+            std::fprintf(stderr, "marbolt: cannot copy: %s\n", SDL_GetError());
+        }
+    }
+};
+
+/// Profile pictures fetched over TCP from wherever their address points.
+std::shared_ptr<engine::PictureDownloads> makePictureDownloads() {
+    return std::make_shared<engine::PictureDownloads>(
+        std::make_unique<net::HttpPictureFetcher>(net::makeSocketUrlGetter()));
+}
 
 const auto kProcessStart = std::chrono::steady_clock::now();
 
@@ -145,12 +165,14 @@ int main(int argc, char** argv) {
                    "advert of the server's house ads, without signing in (for a look at it)")
         ->check(CLI::IsMember(screens))
         ->excludes("--autoplay", "--skip-menu");
-    std::string tap;
-    double tapAfter = 1;
-    cli.add_option("--tap", tap,
-                   "Press the button of the object of this name after --tap-after seconds")
+    std::vector<std::string> taps;
+    std::vector<double> tapAfters;
+    cli.add_option(
+           "--tap", taps,
+           "Press the button of the object of this name (or scene path) after --tap-after seconds "
+           "(repeat both for several presses, in order)")
         ->needs(shot);
-    cli.add_option("--tap-after", tapAfter, "Seconds after start for --tap")
+    cli.add_option("--tap-after", tapAfters, "Seconds after start for each --tap (default 1)")
         ->check(CLI::NonNegativeNumber);
     scenes::AdvertSettings advertSettings;
     cli.add_flag("--ad-test-units", advertSettings.testUnits,
@@ -177,7 +199,8 @@ int main(int argc, char** argv) {
     cli.add_option("--email", headlessLogin.email, "E-mail address for --login email");
     cli.add_option("--password", headlessLogin.password, "Password for --login email");
     cli.add_option("--social-name", headlessLogin.socialName,
-                   "Social identity for --login social (default: the profile's name)");
+                   "Social identity for --login social; in the window, signs in as it without "
+                   "the sign-in dialog (scripted runs)");
     CLI11_PARSE(cli, argc, argv);
     const std::string hostPort = serverHostPort(server);
     if (!offline && hostPort.empty()) {
@@ -221,6 +244,7 @@ int main(int argc, char** argv) {
                 std::make_shared<services::SealedFileCredentials>(
                     services::SealedFileCredentials::forProfile(profile)));
             registerOnlineServices(app, makeServerClients(hostPort));
+            engine::registerPictureDownloads(app, makePictureDownloads());
             return runHeadlessLogin(app, headlessLogin);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "marbolt: %s\n", e.what());
@@ -229,8 +253,11 @@ int main(int argc, char** argv) {
     }
 
     try {
-        const ArtAssets assets;
+        const auto downloads = makePictureDownloads();
+        const ArtAssets assets(downloads.get());
         engine::App app(config);
+        engine::registerPictureDownloads(app, downloads);
+        app.setService<services::Clipboard>(std::make_shared<WindowClipboard>());
         engine::sdl::GameWindow gameWindow(app, assets, options);
         app.timeScale = timeScale;
         app.setService<services::CredentialStore>(std::make_shared<services::SealedFileCredentials>(
@@ -248,10 +275,16 @@ int main(int argc, char** argv) {
             {"first interactive frame of the match (local dice ready)", localDiceReady});
         gameWindow.addMilestone({"result window on screen", resultWindowShown});
         std::unique_ptr<net::SocialSignInDialog> signInDialog;
+        std::unique_ptr<NamedIdentity> scriptedPerson;
         if (!offline) {
             OnlineClients clients = makeServerClients(hostPort);
             signInDialog = std::make_unique<net::SocialSignInDialog>(app, signInLook());
-            clients.social->setPresenter(signInDialog.get());
+            if (!headlessLogin.socialName.empty()) {
+                scriptedPerson = std::make_unique<NamedIdentity>(headlessLogin.socialName);
+                clients.social->setPresenter(scriptedPerson.get());
+            } else {
+                clients.social->setPresenter(signInDialog.get());
+            }
             registerOnlineServices(app, clients);
             std::shared_ptr<net::AdsClient> adverts = net::makeHttpAdsClient("http://" + hostPort);
             app.setService<net::AdsClient>(adverts);
@@ -288,15 +321,21 @@ int main(int argc, char** argv) {
         } else {
             app.scenes().LoadScene(0);
         }
-        if (!tap.empty()) {
-            // A scripted press, for screenshots of what a button starts.
+        for (std::size_t i = 0; i < taps.size(); ++i) {
+            // Scripted presses, for screenshots of what buttons start.
+            const std::string tap = taps[i];
+            const double tapAfter =
+                i < tapAfters.size() ? tapAfters[i] : 1.0 + static_cast<double>(i);
             auto done = std::make_shared<bool>(false);
             app.addFrameService([&app, tap, tapAfter, done] {
                 if (*done || app.preciseTime() < tapAfter) {
                     return;
                 }
                 *done = true;
-                engine::GameObject* target = app.findIncludingInactive(tap);
+                // A path ("Canvas/Window/Close") names one object where names repeat.
+                engine::GameObject* target = tap.find('/') != std::string::npos
+                                                 ? app.sceneRoot().findChild(tap)
+                                                 : app.findIncludingInactive(tap);
                 auto* button = target != nullptr ? target->getComponent<engine::Button>() : nullptr;
                 if (button == nullptr || !button->click()) {
                     std::fprintf(stderr, "marbolt: --tap found no pressable %s\n", tap.c_str());

@@ -16,27 +16,6 @@
 
 namespace {
 
-/// Answers the social sign-in page as the headless device's person: the identity of that name,
-/// made when the sandbox has none, with every permission asked for.
-class NamedIdentity final : public net::SignInPresenter {
-public:
-    explicit NamedIdentity(std::string name) : name_(std::move(name)) {}
-    void showSignIn(const net::SignInChoices& choices,
-                    std::function<void(net::SignInAnswer)> answer) override {
-        net::SignInAnswer granted{true, {}, name_, choices.requested};
-        for (const net::SignInIdentity& identity : choices.identities) {
-            if (identity.name == name_) {
-                granted.identityId = identity.id;
-                granted.newName.clear();
-            }
-        }
-        answer(granted);
-    }
-
-private:
-    std::string name_;
-};
-
 bool connectionLostShown(engine::App& app) {
     const engine::GameObject* lost = app.findIncludingInactive("ConnectionLost");
     const engine::GameObject* dialog = lost != nullptr ? lost->findChild("Dialog") : nullptr;
@@ -49,6 +28,18 @@ bool shown(engine::App& app, const char* path) {
 }
 
 } // namespace
+
+void NamedIdentity::showSignIn(const net::SignInChoices& choices,
+                               std::function<void(net::SignInAnswer)> answer) {
+    net::SignInAnswer granted{true, {}, name_, choices.requested};
+    for (const net::SignInIdentity& identity : choices.identities) {
+        if (identity.name == name_) {
+            granted.identityId = identity.id;
+            granted.newName.clear();
+        }
+    }
+    answer(granted);
+}
 
 std::string serverHostPort(const std::string& address) {
     std::string rest = address;

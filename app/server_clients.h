@@ -3,6 +3,10 @@
 // the rooms and the chat, and the headless sign-in that checks it.
 
 #include "online/online_services.h"
+#include "platform/net/social_client.h"
+
+#include <functional>
+#include <utility>
 
 #include <string>
 
@@ -20,6 +24,18 @@ std::string serverHostPort(const std::string& address);
 /// The device's clients of the server at "host:port": HTTP for the backend and the social
 /// sandbox, WebSocket for the rooms and the chat.
 OnlineClients makeServerClients(const std::string& hostPort);
+
+/// Answers the social sign-in page as the device's person: the identity of that name, made when
+/// the sandbox has none, with every permission asked for. Scripted runs sign in with it.
+class NamedIdentity final : public net::SignInPresenter {
+public:
+    explicit NamedIdentity(std::string name) : name_(std::move(name)) {}
+    void showSignIn(const net::SignInChoices& choices,
+                    std::function<void(net::SignInAnswer)> answer) override;
+
+private:
+    std::string name_;
+};
 
 /// How the headless device signs in.
 struct HeadlessLogin {

@@ -57,6 +57,20 @@ bool isGuid(std::string_view value) {
     return true;
 }
 
+bool isWebAddress(std::string_view value) {
+    constexpr std::string_view scheme = "https://";
+    constexpr std::size_t kLongest = 512;
+    if (!value.starts_with(scheme) || value.size() > kLongest) {
+        return false;
+    }
+    const std::string_view rest = value.substr(scheme.size());
+    const std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
+    const bool printable = std::all_of(value.begin(), value.end(), [](char c) {
+        return static_cast<unsigned char>(c) > ' ' && static_cast<unsigned char>(c) < 0x7f;
+    });
+    return printable && !host.empty() && host.find('@') == std::string_view::npos;
+}
+
 const char* describe(IdForm form) {
     switch (form) {
     case IdForm::PackageName:
@@ -65,6 +79,8 @@ const char* describe(IdForm form) {
         return "5 upper-case hexadecimal characters";
     case IdForm::Guid:
         return "a GUID (8-4-4-4-12 hexadecimal digits)";
+    case IdForm::WebAddress:
+        return "an https:// address";
     }
     return "";
 }
@@ -80,6 +96,8 @@ bool matchesForm(std::string_view value, IdForm form) {
                std::all_of(value.begin(), value.end(), [](char c) { return isUpperHex(c); });
     case IdForm::Guid:
         return isGuid(value);
+    case IdForm::WebAddress:
+        return isWebAddress(value);
     }
     return false;
 }

@@ -29,6 +29,13 @@ const std::string& StaticStrings::PhotonChatID() {
     return value;
 }
 
+const std::string& StaticStrings::MoreGamesLink() {
+    static const std::string value =
+        deployment::readId(deployment::kMoreGamesVariable, deployment::IdForm::WebAddress,
+                           deployment::kDefaultMoreGames);
+    return value;
+}
+
 const std::string& StaticStrings::StoreLink() {
     static const std::string value = std::string(StoreLinkPrefix) + AndroidPackageName();
     return value;

@@ -26,6 +26,8 @@ public:
     static const std::string& StoreLink();
     static constexpr std::string_view StoreLinkPrefix =
         "https://play.google.com/store/apps/details?id=";
+    /// The store's page of the studio's other games ("more games").
+    static const std::string& MoreGamesLink();
 
     // Coin amounts
     static constexpr int initCoinsCountGuest = 5000;

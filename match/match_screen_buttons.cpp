@@ -8,8 +8,11 @@
 #include "match/player_info_controller.h"
 #include "menu/prefs_keys.h"
 #include "platform/engine/app.h"
+#include "platform/engine/ref.h"
 #include "platform/engine/ui/scroll_rect.h"
 #include "platform/net/rooms_client.h"
+#include "platform/net/social_client.h"
+#include "platform/services/share_sheet.h"
 
 void MatchScreenButtons::ButtonClick(const std::string& id) {
     CurrentPlayerID = id;
@@ -57,9 +60,39 @@ void MatchScreenButtons::ChagingScrollValue(engine::Scrollbar* scrollbar) {
     }
 }
 
-void MatchScreenButtons::FacebookShare() {}
+void MatchScreenButtons::FacebookShare() {
+    if (prefs::read(app().settings(), prefs::kLoggedType) != "Facebook") {
+        return;
+    }
+    auto* social = app().service<net::SocialClient>();
+    if (social == nullptr) {
+        return;
+    }
+    social->shareLinkWithTitle(
+        StaticStrings::StoreLink(), std::string(StaticStrings::facebookShareLinkTitle),
+        [self = engine::Ref<MatchScreenButtons>(this)](const net::SocialShareResult& result) {
+            if (!self || result.cancelled || !result.error.empty()) {
+                return;
+            }
+            // Once per match, however often the player shares.
+            if (self->shareRewardPaid_) {
+                return;
+            }
+            self->shareRewardPaid_ = true;
+            MyPlayerData& profile = GameManager::Instance().myPlayerData;
+            profile.UpdateUserData(
+                {{std::string(MyPlayerData::CoinsKey),
+                  std::to_string(profile.GetCoins() +
+                                 StaticStrings::rewardCoinsForShareViaFacebook)}});
+        });
+}
 
-void MatchScreenButtons::ShareScreenShot() {}
+void MatchScreenButtons::ShareScreenShot() {
+    if (auto* sheet = app().service<services::ShareSheet>()) {
+        sheet->ShareScreenshot(std::string(StaticStrings::ShareScreenShotText) + " " +
+                               StaticStrings::StoreLink());
+    }
+}
 
 void MatchScreenButtons::ShowInterstitial() {
     ads::OnMatchInterstitialRequest(app());

@@ -35,10 +35,16 @@ public:
     void TIPButton();
     void ShowHideChatWindow();
     void ChagingScrollValue(engine::Scrollbar* scrollbar);
+    /// Shares the store page on the social network (social players only); the first successful
+    /// share of the match pays the share reward.
     void FacebookShare();
+    /// Offers a picture of the match screen with the share text through the share sheet.
     void ShareScreenShot();
     void ShowInterstitial();
     /// Back to the menu; a placed player's leave button (not the result window's) opens the
     /// result window first.
     void LeaveGame(bool finishWindow);
+
+private:
+    bool shareRewardPaid_ = false;
 };

@@ -1,8 +1,10 @@
 #include "online/matchmaking_screen.h"
 
 #include "core/game_manager.h"
+#include "core/static_strings.h"
 #include "platform/engine/app.h"
 #include "platform/engine/game_object.h"
+#include "platform/services/share_sheet.h"
 
 namespace {
 
@@ -13,6 +15,17 @@ void setActive(engine::GameObject* object, bool active) {
 }
 
 } // namespace
+
+void MatchmakingScreen::ShareCode() {
+    auto* sheet = app().service<services::ShareSheet>();
+    if (sheet == nullptr || roomCodeText == nullptr) {
+        return;
+    }
+    sheet->ShareText("Share via", std::string(StaticStrings::SharePrivateLinkMessage) + " " +
+                                      roomCodeText->text + "\n\n" +
+                                      std::string(StaticStrings::SharePrivateLinkMessage2) + " " +
+                                      StaticStrings::StoreLink());
+}
 
 bool MatchmakingScreen::privateCreator() const {
     const GameManager& gm = GameManager::Instance();

@@ -41,6 +41,8 @@ public:
 
     /// Prepares the screen for a new search or private table.
     void reset();
+    /// Offers the private code, with the store link, through the share sheet.
+    void ShareCode();
     void Update() override;
 
     // MatchmakingView

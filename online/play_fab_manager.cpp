@@ -9,6 +9,7 @@
 #include "online/remembered_login.h"
 #include "platform/engine/app.h"
 #include "platform/engine/log.h"
+#include "platform/engine/pictures/picture_downloads.h"
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/text.h"
 #include "platform/net/chat_client.h"
@@ -275,10 +276,11 @@ void PlayFabManager::continueSocialLogin() {
             return;
         }
         gm.avatarMyUrl = *outcome.pictureUrl;
-        // Pictures are not downloaded on this client yet: the first built-in avatar stands in.
+        // The first built-in avatar stands in until the picture is here.
         const engine::Sprite picture = gm.avatars.empty() ? engine::Sprite{} : gm.avatars.front();
         gm.avatarMy = picture;
         gm.facebookAvatar = picture;
+        loadImageMy(gm.avatarMyUrl);
         if (gm.LinkFbAccount) {
             LinkFacebookAccount();
         } else {
@@ -593,8 +595,11 @@ void PlayFabManager::getOpponentData(const net::UserData& data, int index, bool 
     readInt(MyPlayerData::PuckIndexKey, gm.opponentsPawnSpriteIndex[slot]);
     readInt(MyPlayerData::DiceIndexKey, gm.opponentsDiceSpriteIndex[slot]);
     readInt(MyPlayerData::SubscriptionStatusKey, gm.opponentsSubscribedStatus[slot]);
-    // Social pictures are not downloaded on this client: the first built-in avatar stands in,
-    // as it does for a social avatar without an address.
+    if (const auto url = data.find("PlayerAvatarUrl"); fbAvatar && url != data.end()) {
+        loadImageOpponent(url->second, index, id);
+        return;
+    }
+    // A social avatar without an address gets the first built-in avatar.
     if (fbAvatar || avatarIndex < 0 || static_cast<std::size_t>(avatarIndex) >= gm.avatars.size()) {
         avatarIndex = 0;
     }
@@ -603,6 +608,56 @@ void PlayFabManager::getOpponentData(const net::UserData& data, int index, bool 
     if (onOpponentJoined) {
         onOpponentJoined(index, id);
     }
+}
+
+// ---- pictures --------------------------------------------------------------------------------
+
+void PlayFabManager::loadImageMy(const std::string& url) {
+    auto* downloads = app().service<engine::PictureDownloads>();
+    if (downloads == nullptr) {
+        return;
+    }
+    downloads->load(url, this, [url](const engine::PictureResult& result) {
+        GameManager& gm = GameManager::Instance();
+        if (!result.ok() || gm.avatarMyUrl != url) {
+            return; // the built-in avatar stays
+        }
+        const engine::Sprite standIn = gm.facebookAvatar;
+        gm.facebookAvatar = result.sprite;
+        // Before the profile is read its constructor picks the social picture itself.
+        const bool socialChosen =
+            !gm.myPlayerData.hasData() || gm.myPlayerData.GetAvatarIndex() == "fb";
+        if (socialChosen && gm.avatarMy == standIn) {
+            gm.avatarMy = result.sprite;
+        }
+        if (gm.menuAvatarImage && gm.menuAvatarImage->sprite == standIn && socialChosen) {
+            gm.menuAvatarImage->sprite = result.sprite;
+        }
+    });
+}
+
+void PlayFabManager::loadImageOpponent(const std::string& url, int index, const std::string& id) {
+    const auto report = [this, index, id](const engine::Sprite& picture) {
+        GameManager& gm = GameManager::Instance();
+        const auto slot = static_cast<std::size_t>(index);
+        if (gm.opponentsIDs[slot] != id) {
+            return; // left while the picture was on its way
+        }
+        gm.opponentsAvatars[slot] = !picture.empty()     ? picture
+                                    : gm.avatars.empty() ? engine::Sprite{}
+                                                         : gm.avatars.front();
+        if (onOpponentJoined) {
+            onOpponentJoined(index, id);
+        }
+    };
+    auto* downloads = app().service<engine::PictureDownloads>();
+    if (downloads == nullptr) {
+        report({});
+        return;
+    }
+    downloads->load(url, this, [report](const engine::PictureResult& result) {
+        report(result.ok() ? result.sprite : engine::Sprite{});
+    });
 }
 
 // ---- leaving ---------------------------------------------------------------------------------

@@ -72,6 +72,12 @@ public:
 
     /// Reads an opponent's profile into slot `index` and reports the opponent as joined.
     void readOpponentProfile(int index, const std::string& id);
+    /// Downloads the own social picture; when it comes it is the social avatar (and the own
+    /// avatar while the profile chose it). Until then, or when it fails, built-in avatar 0.
+    void loadImageMy(const std::string& url);
+    /// Downloads an opponent's social picture into its slot (built-in avatar 0 when it fails),
+    /// then reports the opponent as joined unless the slot went to someone else meanwhile.
+    void loadImageOpponent(const std::string& url, int index, const std::string& id);
 
     /// The rooms connection dropped: back to a working login scene.
     void switchUser();

@@ -11,11 +11,13 @@
 #include "board/ludo_path_object_controller.h"
 #include "board/ludo_pawn_controller.h"
 #include "board/pawn_look.h"
+#include "core/static_strings.h"
 #include "grid/board_grid.h"
 #include "match/game_finish_window_controller.h"
 #include "match/game_gui_controller.h"
 #include "match/local_seat_autoplay.h"
 #include "match/match_screen_buttons.h"
+#include "match/own_avatar.h"
 #include "match/player_avatar_controller.h"
 #include "match/player_info_controller.h"
 #include "match/update_player_timer.h"
@@ -117,6 +119,9 @@ SeatCorner buildPanel(engine::App& app, GameObject* canvas, int q, GameObject* g
     engine::Image* avatar =
         kit::picture(app, main, "Avatar", {avatarAt, {104, 104}}, art::avatarKey(0));
     avatarPanel->Avatar = avatar;
+    if (q == 0) {
+        avatar->gameObject()->addComponent<OwnAvatar>(); // the local player sits here
+    }
     corner.avatarButton = kit::clickable(avatar->gameObject(), nullptr);
 
     avatarPanel->Name =
@@ -281,11 +286,27 @@ GameObject* buildFinishWindow(engine::App& app, GameObject* canvas, MatchScreenB
             kit::label(app, display, "Amount", {{30, 0}, {160, 50}}, "0", 30, kit::kInk, true);
         result->PrizeMainObjects[prize] = display;
     }
-    kit::button(app, window, "Leave", {{0, -345}, {300, 80}}, art::uiKey("button_green"),
+    // Sharing the result: a picture of the screen, and for social players the store page on the
+    // social network with its coin reward.
+    const bool social = prefs::read(app.settings(), prefs::kLoggedType) == "Facebook";
+    const float shift = social ? 0.f : 60.f;
+    kit::button(app, window, "Leave", {{-110 + shift, -345}, {280, 80}}, art::uiKey("button_green"),
                 "BACK TO MENU", [buttons] {
                     buttons->ShowInterstitial(); // an advert on every second finished match
                     buttons->LeaveGame(true);
                 });
+    engine::Button* picture =
+        kit::button(app, window, "ShareScreenShotButton", {{90 + shift, -345}, {80, 80}},
+                    art::uiKey("button_blue"), "", [buttons] { buttons->ShareScreenShot(); });
+    kit::picture(app, picture->gameObject(), "Icon", {{0, 0}, {48, 48}}, art::iconKey("share"));
+    engine::Button* post =
+        kit::button(app, window, "FacebookShareButton", {{205, -345}, {130, 80}},
+                    art::uiKey("button_blue"), "", [buttons] { buttons->FacebookShare(); });
+    kit::picture(app, post->gameObject(), "Coin", {{-34, 0}, {40, 40}}, art::iconKey("coin"));
+    kit::label(app, post->gameObject(), "Reward", {{18, 0}, {70, 40}},
+               "+" + std::to_string(StaticStrings::rewardCoinsForShareViaFacebook), 28, kit::kWhite,
+               true);
+    post->gameObject()->SetActive(social);
     window->SetActive(false);
     return window;
 }

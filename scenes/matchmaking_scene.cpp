@@ -2,6 +2,7 @@
 
 #include "art/sprite_keys.h"
 #include "core/game_manager.h"
+#include "match/own_avatar.h"
 #include "online/matchmaking_screen.h"
 #include "platform/engine/app.h"
 #include "platform/engine/game_object.h"
@@ -64,13 +65,15 @@ MatchmakingScreen* buildMatchmakingScreen(engine::App& app, GameObject* parent) 
     screen->roomCodeText = kit::label(app, screen->roomCode, "RoomIDText", {{-40, 0}, {400, 80}},
                                       "Fetching...", 48, kit::kWhite, true);
     kit::button(app, screen->roomCode, "ShareButton", {{230, 0}, {96, 96}},
-                art::uiKey("button_blue"), "", nullptr);
+                art::uiKey("button_blue"), "", [screen] { screen->ShareCode(); });
     kit::picture(app, screen->roomCode, "ShareIcon", {{230, 0}, {56, 56}}, art::iconKey("share"));
 
     // The own avatar at the bottom, the opponents above it as on the board.
     GameObject* me = kit::node(app, canvas, "MyAvatar", {{360, 380}, {220, 280}, {0, 0}});
     kit::picture(app, me, "Frame", {{0, 30}, {220, 220}}, art::uiKey("avatar_frame"));
-    kit::picture(app, me, "Avatar", {{0, 30}, {184, 184}}, art::avatarKey(3));
+    kit::picture(app, me, "Avatar", {{0, 30}, {184, 184}}, art::avatarKey(3))
+        ->gameObject()
+        ->addComponent<OwnAvatar>();
     kit::label(app, me, "Name", {{0, -110}, {320, 44}}, "You", 30, kit::kWhite, true);
     kit::label(app, canvas, "Versus", {{360, 620}, {200, 70}, {0, 0}}, "VS", 56, kGold, true);
     const engine::Vec2 spots[MatchmakingScreen::kSlots] = {{360, 830}, {140, 620}, {580, 620}};

@@ -4,6 +4,7 @@
 #include "art/sprite_keys.h"
 #include "core/game_manager.h"
 #include "core/static_strings.h"
+#include "match/own_avatar.h"
 #include "menu/edit_profile_controller.h"
 #include "menu/game_configration_controller.h"
 #include "menu/init_menu_script.h"
@@ -122,6 +123,7 @@ void buildTopBar(const MenuParts& m, GameObject* profileWindow, GameObject* sett
     kit::picture(m.app, bar, "AvatarFrame", {{-270, 0}, {118, 118}}, art::uiKey("avatar_frame"));
     engine::Image* avatar =
         kit::picture(m.app, bar, "Avatar", {{-270, 0}, {104, 104}}, art::avatarKey(0));
+    avatar->gameObject()->addComponent<OwnAvatar>(); // the social picture arrives later
     kit::clickable(avatar->gameObject(), [profileWindow] { profileWindow->SetActive(true); });
     m.menu->playerAvatar = avatar;
     engine::Text* name =

@@ -11,6 +11,7 @@
 #include "scenes/menu_scene.h"
 #include "scenes/reward_windows.h"
 #include "scenes/scene_kit.h"
+#include "scenes/share_dialog.h"
 
 #include <algorithm>
 
@@ -67,6 +68,7 @@ void registerAll(engine::App& app) {
     app.scenes().registerScene(kMenuScene, 2, buildMenu);
     app.scenes().registerScene(
         kGameScene, 3, [](engine::App& a) { buildGameScene(a, a.singleton<NextMatch>().options); });
+    installShareSheet(app);
 }
 
 void openMenuWindow(engine::App& app, const std::string& name) {

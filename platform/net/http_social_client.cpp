@@ -218,10 +218,17 @@ void HttpSocialClient::appRequest(const std::string& message, const std::vector<
 
 void HttpSocialClient::shareLink(const std::string& link,
                                  std::function<void(SocialShareResult)> onResult) {
-    const auto post = [this, link, onResult = std::move(onResult)](bool sendIt) {
+    shareLinkWithTitle(link, {}, std::move(onResult));
+}
+
+void HttpSocialClient::shareLinkWithTitle(const std::string& link, const std::string& title,
+                                          std::function<void(SocialShareResult)> onResult) {
+    const auto post = [this, link, title, onResult = std::move(onResult)](bool sendIt) {
         HttpCall call;
         call.target = "/social/share";
         json body = {{"link", link}};
+        if (!title.empty())
+            body["title"] = title;
         if (!sendIt)
             body["choice"] = "cancel";
         call.body = body.dump();
@@ -238,7 +245,7 @@ void HttpSocialClient::shareLink(const std::string& link,
     };
     if (!presenter_)
         return post(true);
-    presenter_->confirm("Share", link, post);
+    presenter_->confirm(title.empty() ? "Share" : title, link, post);
 }
 
 void HttpSocialClient::service() {

@@ -36,6 +36,8 @@ public:
                     std::function<void(SocialAppRequestResult)> onResult) override;
     void shareLink(const std::string& link,
                    std::function<void(SocialShareResult)> onResult) override;
+    void shareLinkWithTitle(const std::string& link, const std::string& title,
+                            std::function<void(SocialShareResult)> onResult) override;
     void setPresenter(SignInPresenter* presenter) override { presenter_ = presenter; }
     void service() override;
 

@@ -120,6 +120,12 @@ public:
     /// Shares a link; the person confirms or cancels first.
     virtual void shareLink(const std::string& link,
                            std::function<void(SocialShareResult)> onResult) = 0;
+    /// The same, with a title shown with the link (a binding without titles drops it).
+    virtual void shareLinkWithTitle(const std::string& link, const std::string& title,
+                                    std::function<void(SocialShareResult)> onResult) {
+        (void)title;
+        shareLink(link, std::move(onResult));
+    }
     /// The dialog that shows the sign-in page; not owned. Without one a login fails.
     virtual void setPresenter(SignInPresenter* presenter) = 0;
     /// Delivers what arrived; the device calls it once per frame.

@@ -124,6 +124,13 @@ TEST(DeploymentIds, Forms) {
         {"6d61726c-0000-4000-8000-00000000000g", IdForm::Guid, false},
         {"6d61726c-0000-4000-8000-0000000000012", IdForm::Guid, false},
         {"", IdForm::Guid, false},
+        {"https://games.example/more?x=1", IdForm::WebAddress, true},
+        {"https://games.example", IdForm::WebAddress, true},
+        {"http://games.example/more", IdForm::WebAddress, false}, // not encrypted
+        {"https:///more", IdForm::WebAddress, false},             // no host
+        {"https://user@games.example/", IdForm::WebAddress, false},
+        {"https://games.example/more games", IdForm::WebAddress, false},
+        {"file:///etc/passwd", IdForm::WebAddress, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(deployment::matchesForm(c.value, c.form), c.ok) << c.value;
@@ -137,6 +144,7 @@ TEST(DeploymentIds, DefaultsHaveTheirForms) {
     EXPECT_TRUE(deployment::matchesForm(deployment::kDefaultTitleId, IdForm::TitleId));
     EXPECT_TRUE(deployment::matchesForm(deployment::kDefaultRoomsAppId, IdForm::Guid));
     EXPECT_TRUE(deployment::matchesForm(deployment::kDefaultChatAppId, IdForm::Guid));
+    EXPECT_TRUE(deployment::matchesForm(deployment::kDefaultMoreGames, IdForm::WebAddress));
     EXPECT_NE(deployment::kDefaultRoomsAppId, deployment::kDefaultChatAppId);
     // What this run reads.
     EXPECT_TRUE(deployment::matchesForm(StaticStrings::AndroidPackageName(), IdForm::PackageName));

@@ -9,10 +9,13 @@
 #include "online/online_services.h"
 #include "online/play_fab_manager.h"
 #include "platform/engine/app.h"
+#include "platform/engine/pictures/picture_downloads.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/input_field.h"
 #include "platform/engine/ui/text.h"
 #include "platform/net/bindings.h"
+#include "platform/net/ui/picture_fetch.h"
+#include "platform/net/url_getter.h"
 #include "platform/services/sealed_file_credentials.h"
 #include "scenes/login_scene.h"
 #include "scenes/scenes.h"
@@ -49,6 +52,12 @@ struct ScriptedPerson final : net::SignInPresenter {
             timeScales.push_back(app->timeScale);
         }
         respond(answer.value_or(net::SignInAnswer{}));
+    }
+    /// False: cancels invitations and shares.
+    bool confirms = true;
+    void confirm(const std::string& /*title*/, const std::string& /*detail*/,
+                 std::function<void(bool)> respond) override {
+        respond(confirms);
     }
 };
 
@@ -128,6 +137,9 @@ public:
         }
         registerOnlineServices(app, {std::move(backend), std::move(social),
                                      std::move(clients.rooms), std::move(clients.chat), kServer});
+        downloads = std::make_shared<engine::PictureDownloads>(
+            std::make_unique<net::HttpPictureFetcher>(net::makeMemoryUrlGetter(world.network)));
+        engine::registerPictureDownloads(app, downloads);
         scenes::registerAll(app);
         app.scenes().LoadScene(scenes::kLoginScene);
     }
@@ -210,6 +222,7 @@ public:
     }
 
     ScriptedPerson person;
+    std::shared_ptr<engine::PictureDownloads> downloads;
 
 private:
     static engine::AppConfig configIn(const std::filesystem::path& folder) {
