@@ -135,15 +135,17 @@ int main(int argc, char** argv) {
                    std::end(scenes::kRewardWindows));
     screens.insert(screens.end(), std::begin(scenes::kMatchmakingScreens),
                    std::end(scenes::kMatchmakingScreens));
+    screens.emplace_back(scenes::kShopWindow);
     cli.add_option("--open", openScreen,
-                   "Open a login or matchmaking screen, or a reward window of the menu, "
-                   "without signing in (for a look at it)")
+                   "Open a login or matchmaking screen, a reward window of the menu or the shop "
+                   "(with a made-up balance), without signing in (for a look at it)")
         ->check(CLI::IsMember(screens))
         ->excludes("--autoplay", "--skip-menu");
     std::string tap;
     double tapAfter = 1;
     cli.add_option("--tap", tap,
-                   "Press the button of the object of this name after --tap-after seconds")
+                   "Press the button of the object of this name after --tap-after seconds; "
+                   "several names separated by commas are pressed half a second apart")
         ->needs(shot);
     cli.add_option("--tap-after", tapAfter, "Seconds after start for --tap")
         ->check(CLI::NonNegativeNumber);
@@ -263,6 +265,8 @@ int main(int argc, char** argv) {
         } else if (std::find(std::begin(scenes::kRewardWindows), std::end(scenes::kRewardWindows),
                              openScreen) != std::end(scenes::kRewardWindows)) {
             scenes::openMenuWindow(app, openScreen);
+        } else if (openScreen == scenes::kShopWindow) {
+            scenes::openShopPreview(app);
         } else if (openScreen.starts_with("matchmaking")) {
             scenes::openMatchmakingScreen(app, openScreen);
         } else if (!openScreen.empty()) {
@@ -271,17 +275,25 @@ int main(int argc, char** argv) {
             app.scenes().LoadScene(0);
         }
         if (!tap.empty()) {
-            // A scripted press, for screenshots of what a button starts.
-            auto done = std::make_shared<bool>(false);
-            app.addFrameService([&app, tap, tapAfter, done] {
-                if (*done || app.preciseTime() < tapAfter) {
+            // Scripted presses, for screenshots of what a button starts.
+            auto names = std::make_shared<std::vector<std::string>>();
+            for (std::size_t from = 0; from <= tap.size();) {
+                const std::size_t comma = std::min(tap.find(',', from), tap.size());
+                names->push_back(tap.substr(from, comma - from));
+                from = comma + 1;
+            }
+            auto next = std::make_shared<std::size_t>(0);
+            app.addFrameService([&app, names, next, tapAfter] {
+                constexpr double kTapGap = 0.5;
+                if (*next >= names->size() ||
+                    app.preciseTime() < tapAfter + kTapGap * static_cast<double>(*next)) {
                     return;
                 }
-                *done = true;
-                engine::GameObject* target = app.findIncludingInactive(tap);
+                const std::string& name = (*names)[(*next)++];
+                engine::GameObject* target = app.findIncludingInactive(name);
                 auto* button = target != nullptr ? target->getComponent<engine::Button>() : nullptr;
                 if (button == nullptr || !button->click()) {
-                    std::fprintf(stderr, "marbolt: --tap found no pressable %s\n", tap.c_str());
+                    std::fprintf(stderr, "marbolt: --tap found no pressable %s\n", name.c_str());
                 }
             });
         }

@@ -10,6 +10,8 @@
 #include "scenes/login_scene.h"
 #include "scenes/reward_windows.h"
 #include "scenes/scene_kit.h"
+#include "scenes/shop_window.h"
+#include "shop/shop_profile.h"
 
 #include <algorithm>
 
@@ -140,15 +142,23 @@ void buildMenu(engine::App& app) {
                     [rewards, window = std::string(window)] { rewards.open(window); });
         entryX += 170;
     }
-    // The reward windows draw over the entry buttons.
+    const ShopWindow shop = buildShopWindow(app, canvas, canvas->findChild("VideoNotAvaiblePanel"));
+    kit::button(app, canvas, "OpenShop", {{615, 1130}, {160, 76}}, art::uiKey("button_green"),
+                "SHOP", [shop] { shop.open(); });
+    // The reward windows and the shop draw over the entry buttons, their panels over them.
     canvas->findChild("RewardWindows")->SetAsLastSibling();
+    shop.window->SetAsLastSibling();
     canvas->findChild("VideoNotAvaiblePanel")->SetAsLastSibling();
+    shop.notEnoughCoins->SetAsLastSibling();
     canvas->findChild("RewardScreen")->SetAsLastSibling();
+    shop::SendLocallySelectedSkins(app);
     std::string& pending = app.singleton<PendingMenuWindow>().name;
-    if (!pending.empty()) {
+    if (pending == kShopWindow) {
+        shop.open();
+    } else if (!pending.empty()) {
         rewards.open(pending);
-        pending.clear();
     }
+    pending.clear();
 }
 
 } // namespace
@@ -164,6 +174,26 @@ void registerAll(engine::App& app) {
 void openMenuWindow(engine::App& app, const std::string& name) {
     app.singleton<PendingMenuWindow>().name = name;
     app.scenes().LoadScene(kMenuScene);
+}
+
+void openShopPreview(engine::App& app) {
+    engine::App::Scope scope(app);
+    GameManager& gm = GameManager::Instance();
+    if (!gm.myPlayerData.hasData()) {
+        // A made-up account, so that every page has something to show and to buy.
+        const engine::Settings& settings = app.settings();
+        gm.myPlayerData = MyPlayerData(MyPlayerData::Map{
+            {std::string(MyPlayerData::CoinsKey), "26500"},
+            {std::string(MyPlayerData::ChatsKey), ";'1'"},
+            {std::string(MyPlayerData::EmojiKey), ";'0'"},
+            {std::string(MyPlayerData::PuckIndexKey),
+             std::to_string(prefs::read(settings, prefs::kPuckIndex))},
+            {std::string(MyPlayerData::DiceIndexKey),
+             std::to_string(prefs::read(settings, prefs::kDiceIndex))},
+            {std::string(MyPlayerData::SubscriptionStatusKey), "0"},
+        });
+    }
+    openMenuWindow(app, kShopWindow);
 }
 
 void startLocalMatch(engine::App& app, const LocalMatchOptions& options) {

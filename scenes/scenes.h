@@ -20,8 +20,13 @@ inline constexpr const char* kGameScene = "GameScene";
 /// Registers every scene of the game with the App's scene manager.
 void registerAll(engine::App& app);
 
-/// Loads the menu with one of its reward windows open (a name of kRewardWindows).
+/// The shop's name for openMenuWindow and the preview flag.
+inline constexpr const char* kShopWindow = "shop";
+
+/// Loads the menu with one of its reward windows (a name of kRewardWindows) or the shop open.
 void openMenuWindow(engine::App& app, const std::string& name);
+/// Opens the menu on the shop; a device without an account gets a made-up one to look at.
+void openShopPreview(engine::App& app);
 
 /// What a local match against the computer is.
 struct LocalMatchOptions {

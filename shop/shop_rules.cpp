@@ -19,6 +19,17 @@ int skinCount(SkinKind kind) {
     return kind == SkinKind::Dice ? art::kDiceSkinCount : art::kPawnSkinCount;
 }
 
+std::string skinTitle(SkinKind kind, int index) {
+    static constexpr std::string_view dice[] = {"Classic", "Ruby", "Sapphire",
+                                                "Onyx",    "Gold", "Amethyst"};
+    static constexpr std::string_view pawns[] = {"Classic", "Star",    "Crown",
+                                                 "Gem",     "Stripes", "Heart"};
+    const auto& names = kind == SkinKind::Dice ? dice : pawns;
+    const std::string_view name =
+        index >= 0 && index < static_cast<int>(std::size(names)) ? names[index] : "Classic";
+    return std::string(name) + (kind == SkinKind::Dice ? " dice" : " pawn");
+}
+
 std::string coinsLabel(int coins) {
     const std::string digits =
         std::to_string(coins < 0 ? -static_cast<long long>(coins) : static_cast<long long>(coins));

@@ -4,6 +4,7 @@
 #include "platform/engine/app.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ref.h"
+#include "platform/engine/ui/text.h"
 #include "rewards/coin_credit.h"
 #include "rewards/rewarded_video.h"
 #include "shop/shop_profile.h"
@@ -57,6 +58,9 @@ void SkinShopHandler::Buy(int index) {
     Reward = index;
     if (IconImage != nullptr && index < static_cast<int>(IconSprites.size())) {
         IconImage->sprite = IconSprites[static_cast<std::size_t>(index)];
+    }
+    if (IconTitle != nullptr) {
+        IconTitle->text = shop::skinTitle(kind, index);
     }
     show(BuyPopUpScreen, true);
 }

@@ -27,6 +27,8 @@ public:
     /// The skin picture in the pop-up and in the success screen.
     engine::Image* IconImage = nullptr;
     engine::Image* SuccessIconImage = nullptr;
+    /// The skin's name in the pop-up.
+    engine::Text* IconTitle = nullptr;
     std::vector<engine::Sprite> IconSprites;
     /// The menu's panels: too few coins, and no video to play.
     engine::GameObject* dialog = nullptr;
