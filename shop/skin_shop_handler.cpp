@@ -39,7 +39,9 @@ void SkinShopHandler::InitializeData() {
 }
 
 void SkinShopHandler::Select(int index) {
-    if (index < 0 || index >= static_cast<int>(DisablerButtons.size())) {
+    // Only a skin unlocked on this device can go into matches.
+    if (index < 0 || index >= static_cast<int>(DisablerButtons.size()) ||
+        !shop::ownsSkin(app().settings(), kind, index)) {
         return;
     }
     shop::selectSkin(app(), kind, index);
