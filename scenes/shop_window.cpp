@@ -121,8 +121,10 @@ void skinSection(engine::App& app, GameObject* page, SkinShopHandler* handler, f
     const auto sprites = skinSprites(handler->kind);
     handler->IconSprites = sprites;
     for (int i = 0; i < static_cast<int>(sprites.size()); ++i) {
-        const engine::Vec2 at{-210 + static_cast<float>(i % 3) * 210,
-                              top - 110 - static_cast<float>(i / 3) * 180};
+        const int column = i % 3;
+        const int line = i / 3;
+        const engine::Vec2 at{-210 + static_cast<float>(column) * 210,
+                              top - 110 - static_cast<float>(line) * 180};
         const std::string name = "Shop" + kind + std::to_string(i);
         engine::Image* back = kit::picture(app, page, name, {at, {176, 170}}, art::shopKey("tile"));
         GameObject* tile = back->gameObject();
@@ -194,8 +196,10 @@ GameObject* phrasesPage(engine::App& app, GameObject* pages, GameObject* tooFewC
         controller->chatName->align = engine::TextAlign::Left;
         packBuyButton(app, item, controller, "BuyPhrases" + std::to_string(k), {200, 36});
         for (int b = 0; b < ChatShopController::kBubbles; ++b) {
-            const engine::Vec2 at{-120 + static_cast<float>(b % 3) * 168,
-                                  -8 - static_cast<float>(b / 3) * 42};
+            const int column = b % 3;
+            const int line = b / 3;
+            const engine::Vec2 at{-120 + static_cast<float>(column) * 168,
+                                  -8 - static_cast<float>(line) * 42};
             engine::Image* bubble = kit::picture(app, item, "Bubble" + std::to_string(b),
                                                  {at, {164, 42}}, art::uiKey("bubble"));
             kit::label(app, bubble->gameObject(), "Text", {{0, 3}, {158, 30}}, "", 14, kit::kInk);
@@ -268,8 +272,10 @@ GameObject* ownedPage(engine::App& app, GameObject* pages) {
     engine::App* device = &app;
     owned->drawRow = [device](GameObject* parent, const shop::OwnedItem& item, int row) {
         constexpr int kColumns = 5;
-        const engine::Vec2 at{-256 + static_cast<float>(row % kColumns) * 128,
-                              110 - static_cast<float>(row / kColumns) * 150};
+        const int column = row % kColumns;
+        const int line = row / kColumns;
+        const engine::Vec2 at{-256 + static_cast<float>(column) * 128,
+                              110 - static_cast<float>(line) * 150};
         GameObject* tile = kit::picture(*device, parent, "Owned" + std::to_string(row),
                                         {at, {120, 140}}, art::shopKey("tile"))
                                ->gameObject();
