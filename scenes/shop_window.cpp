@@ -35,7 +35,7 @@ std::vector<engine::Sprite> skinSprites(shop::SkinKind kind) {
     return sprites;
 }
 
-std::string skinName(shop::SkinKind kind) {
+std::string kindName(shop::SkinKind kind) {
     return kind == shop::SkinKind::Dice ? "Dice" : "Pawn";
 }
 
@@ -77,7 +77,7 @@ std::string unlockTitle(shop::SkinKind kind) {
 
 /// The unlock pop-up and the success screen of one skin page.
 void unlockScreens(engine::App& app, GameObject* window, SkinShopHandler* page) {
-    const std::string kind = skinName(page->kind);
+    const std::string kind = kindName(page->kind);
     GameObject* popUp =
         kit::windowFrame(app, window, kind + "UnlockPopUp", {580, 700}, unlockTitle(page->kind));
     closeButton(app, popUp, {250, 290});
@@ -114,7 +114,7 @@ void unlockScreens(engine::App& app, GameObject* window, SkinShopHandler* page) 
 
 /// One section of the skins page: a caption and a grid of three by two skins.
 void skinSection(engine::App& app, GameObject* page, SkinShopHandler* handler, float top) {
-    const std::string kind = skinName(handler->kind);
+    const std::string kind = kindName(handler->kind);
     kit::label(app, page, kind + "Caption", {{0, top}, {640, 44}},
                handler->kind == shop::SkinKind::Dice ? "DICE SKINS" : "PAWN SKINS", 30, kit::kInk,
                true);
@@ -152,7 +152,7 @@ GameObject* skinsPage(engine::App& app, GameObject* pages, GameObject* window,
     const std::pair<shop::SkinKind, float> sections[] = {{shop::SkinKind::Dice, 215},
                                                          {shop::SkinKind::Pawn, -165}};
     for (const auto& [kind, top] : sections) {
-        GameObject* holder = kit::node(app, page, skinName(kind) + "Skins", {{0, 0}, kFrame});
+        GameObject* holder = kit::node(app, page, kindName(kind) + "Skins", {{0, 0}, kFrame});
         auto* handler = holder->addComponent<SkinShopHandler>();
         handler->kind = kind;
         handler->dialog = tooFewCoins;
@@ -238,9 +238,9 @@ GameObject* emojiPage(engine::App& app, GameObject* pages, GameObject* tooFewCoi
 std::string ownedCaption(const shop::OwnedItem& item) {
     switch (item.kind) {
     case shop::OwnedItem::Kind::Dice:
-        return shop::skinTitle(shop::SkinKind::Dice, item.index);
+        return shop::skinName(shop::SkinKind::Dice, item.index);
     case shop::OwnedItem::Kind::Pawn:
-        return shop::skinTitle(shop::SkinKind::Pawn, item.index);
+        return shop::skinName(shop::SkinKind::Pawn, item.index);
     case shop::OwnedItem::Kind::Phrases:
         return std::string(StaticStrings::chatNames[static_cast<std::size_t>(item.index)]);
     case shop::OwnedItem::Kind::Emoji:
@@ -275,15 +275,15 @@ GameObject* ownedPage(engine::App& app, GameObject* pages) {
         const int column = row % kColumns;
         const int line = row / kColumns;
         const engine::Vec2 at{-256 + static_cast<float>(column) * 128,
-                              110 - static_cast<float>(line) * 150};
+                              120 - static_cast<float>(line) * 140};
         GameObject* tile = kit::picture(*device, parent, "Owned" + std::to_string(row),
-                                        {at, {120, 140}}, art::shopKey("tile"))
+                                        {at, {122, 132}}, art::shopKey("tile"))
                                ->gameObject();
-        kit::picture(*device, tile, "Picture", {{0, 14}, {84, 84}}, ownedPicture(item));
-        kit::label(*device, tile, "Caption", {{0, -50}, {116, 28}}, ownedCaption(item), 15,
+        kit::picture(*device, tile, "Picture", {{0, 12}, {80, 80}}, ownedPicture(item));
+        kit::label(*device, tile, "Caption", {{0, -46}, {118, 26}}, ownedCaption(item), 16,
                    kit::kInk, true);
         if (item.selected) {
-            kit::picture(*device, tile, "InUse", {{0, 0}, {130, 150}}, art::shopKey("selected"));
+            kit::picture(*device, tile, "InUse", {{0, 0}, {132, 142}}, art::shopKey("selected"));
         }
     };
     kit::label(app, page, "Hint", {{0, -565}, {640, 40}}, "Framed skins are the ones in use", 24,
@@ -294,8 +294,8 @@ GameObject* ownedPage(engine::App& app, GameObject* pages) {
 } // namespace
 
 void ShopWindow::open() const {
+    // The draw order stays as the menu set it: the panels the shop shows draw over it.
     window->SetActive(true);
-    window->SetAsLastSibling();
 }
 
 ShopWindow buildShopWindow(engine::App& app, GameObject* canvas, GameObject* videoNotAvailable) {

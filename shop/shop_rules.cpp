@@ -19,7 +19,7 @@ int skinCount(SkinKind kind) {
     return kind == SkinKind::Dice ? art::kDiceSkinCount : art::kPawnSkinCount;
 }
 
-std::string skinTitle(SkinKind kind, int index) {
+std::string skinName(SkinKind kind, int index) {
     static constexpr std::string_view dice[] = {"Classic", "Ruby", "Sapphire",
                                                 "Onyx",    "Gold", "Amethyst"};
     static constexpr std::string_view pawns[] = {"Classic", "Star",    "Crown",
@@ -27,7 +27,11 @@ std::string skinTitle(SkinKind kind, int index) {
     const auto& names = kind == SkinKind::Dice ? dice : pawns;
     const std::string_view name =
         index >= 0 && index < static_cast<int>(std::size(names)) ? names[index] : "Classic";
-    return std::string(name) + (kind == SkinKind::Dice ? " dice" : " pawn");
+    return std::string(name);
+}
+
+std::string skinTitle(SkinKind kind, int index) {
+    return skinName(kind, index) + (kind == SkinKind::Dice ? " dice" : " pawn");
 }
 
 std::string coinsLabel(int coins) {

@@ -22,7 +22,9 @@ enum class SkinKind { Dice, Pawn };
 /// Number of skins of a kind on sale (skin 0 is everybody's).
 int skinCount(SkinKind kind);
 
-/// The name a skin is shown with ("Ruby dice", "Star pawn").
+/// The name of a skin ("Ruby", "Star").
+std::string skinName(SkinKind kind, int index);
+/// The name with its kind ("Ruby dice", "Star pawn").
 std::string skinTitle(SkinKind kind, int index);
 
 /// A coin amount in groups of three digits separated by one space: 1500 reads "1 500".

@@ -68,6 +68,19 @@ TEST(ShopCoinsLabel, GroupsOfThreeDigits) {
     }
 }
 
+TEST(ShopPanels, TheMenuPanelsDrawOverTheShopOpenedFromItsButton) {
+    ShopDevice device(0);
+    device.shopObject("")->SetActive(false);
+    ASSERT_TRUE(device.object("OpenShop")->getComponent<engine::Button>()->click());
+    ASSERT_TRUE(device.shown("Shop"));
+    ASSERT_TRUE(device.tap("ShopTabPHRASES"));
+    ASSERT_TRUE(device.tap("Pages/PhrasesPage/Phrases5/BuyPhrases5"));
+    ASSERT_TRUE(device.shown("NotEnoughCoins"));
+    const int shopAt = device.shopObject("")->siblingIndex();
+    EXPECT_GT(device.object("NotEnoughCoins")->siblingIndex(), shopAt);
+    EXPECT_GT(device.object("VideoNotAvaiblePanel")->siblingIndex(), shopAt);
+}
+
 TEST(ShopSkins, AFreshInstallOwnsOnlyTheFirstSkinOfEachKind) {
     ShopDevice device(20000);
     ASSERT_TRUE(device.shown("Shop"));
