@@ -143,8 +143,8 @@ void buildMenu(engine::App& app) {
         entryX += 170;
     }
     const ShopWindow shop = buildShopWindow(app, canvas, canvas->findChild("VideoNotAvaiblePanel"));
-    kit::button(app, canvas, "OpenShop", {{615, 1130}, {160, 76}}, art::uiKey("button_green"),
-                "SHOP", [shop] { shop.open(); });
+    kit::button(app, canvas, "OpenShop", {{615, 1130}, {160, 76}, {0, 0}},
+                art::uiKey("button_green"), "SHOP", [shop] { shop.open(); });
     // The reward windows and the shop draw over the entry buttons, their panels over them.
     canvas->findChild("RewardWindows")->SetAsLastSibling();
     shop.window->SetAsLastSibling();

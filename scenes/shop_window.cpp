@@ -64,7 +64,7 @@ GameObject* notEnoughCoinsPanel(engine::App& app, GameObject* canvas) {
     kit::label(app, panel, "Message", {{0, -30}, {500, 60}}, "You need more coins for this.", 30,
                kit::kInk);
     kit::label(app, panel, "Hint", {{0, -75}, {500, 50}},
-               "Win matches or spin the wheel to earn some.", 24, kMuted);
+               "Win matches or spin the wheel for more.", 24, kMuted);
     kit::button(app, panel, "Ok", {{0, -160}, {260, 84}}, art::uiKey("button_green"), "OK",
                 [panel] { panel->SetActive(false); });
     panel->SetActive(false);
