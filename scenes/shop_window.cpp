@@ -11,6 +11,7 @@
 #include "shop/shop_coins_label.h"
 #include "shop/skin_shop_handler.h"
 #include "shop/tabs_shop_handler.h"
+#include "shop/unlock_celebration.h"
 
 #include <array>
 
@@ -63,8 +64,8 @@ GameObject* notEnoughCoinsPanel(engine::App& app, GameObject* canvas) {
     kit::picture(app, panel, "Coin", {{0, 70}, {110, 110}}, art::iconKey("coin"));
     kit::label(app, panel, "Message", {{0, -30}, {500, 60}}, "You need more coins for this.", 30,
                kit::kInk);
-    kit::label(app, panel, "Hint", {{0, -75}, {500, 50}},
-               "Win matches or spin the wheel for more.", 24, kMuted);
+    kit::label(app, panel, "Hint", {{0, -75}, {500, 50}}, "Win matches or spin the wheel for more.",
+               24, kMuted);
     kit::button(app, panel, "Ok", {{0, -160}, {260, 84}}, art::uiKey("button_green"), "OK",
                 [panel] { panel->SetActive(false); });
     panel->SetActive(false);
@@ -102,8 +103,12 @@ void unlockScreens(engine::App& app, GameObject* window, SkinShopHandler* page) 
 
     GameObject* success =
         kit::windowFrame(app, window, kind + "UnlockSuccess", {540, 620}, "UNLOCKED!");
-    kit::picture(app, success, "Rays", {{0, 80}, {420, 420}}, art::rewardKey("rays"));
+    engine::Image* rays =
+        kit::picture(app, success, "Rays", {{0, 80}, {420, 420}}, art::rewardKey("rays"));
     page->SuccessIconImage = kit::picture(app, success, "Icon", {{0, 80}, {200, 200}}, "");
+    auto* show = success->addComponent<UnlockCelebration>();
+    show->icon = page->SuccessIconImage->gameObject();
+    show->rays = rays->gameObject();
     kit::label(app, success, "Message", {{0, -110}, {480, 50}}, "Your new skin is now in use", 28,
                kit::kInk, true);
     kit::button(app, success, kind + "UnlockOk", {{0, -210}, {260, 84}}, art::uiKey("button_green"),
@@ -298,9 +303,10 @@ void ShopWindow::open() const {
     window->SetActive(true);
 }
 
-ShopWindow buildShopWindow(engine::App& app, GameObject* canvas, GameObject* videoNotAvailable) {
+ShopWindow buildShopWindow(engine::App& app, GameObject* canvas, GameObject* videoNotAvailable,
+                           GameObject* tooFewCoins) {
     ShopWindow shop;
-    shop.notEnoughCoins = notEnoughCoinsPanel(app, canvas);
+    shop.notEnoughCoins = tooFewCoins != nullptr ? tooFewCoins : notEnoughCoinsPanel(app, canvas);
     GameObject* window = kit::windowFrame(app, canvas, "Shop", kFrame, "SHOP");
     shop.window = window;
     closeButton(app, window, {312, 560});

@@ -18,9 +18,10 @@ struct ShopWindow {
     void open() const;
 };
 
-/// Builds the shop, hidden, under `canvas`. `videoNotAvailable` is the menu's no-video panel;
-/// the shop draws its own too-few-coins panel.
+/// Builds the shop, hidden, under `canvas`. `videoNotAvailable` and `tooFewCoins` are the
+/// menu's panels; without a too-few-coins panel the shop draws its own.
 ShopWindow buildShopWindow(engine::App& app, engine::GameObject* canvas,
-                           engine::GameObject* videoNotAvailable);
+                           engine::GameObject* videoNotAvailable,
+                           engine::GameObject* tooFewCoins = nullptr);
 
 } // namespace scenes
