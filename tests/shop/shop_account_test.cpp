@@ -77,4 +77,53 @@ TEST(ShopAccount, PurchasesReachTheServerAndSurviveARestart) {
     EXPECT_FALSE(again.object("Shop/Pages/EmojiPage/Emoji4/Owned")->activeSelf());
 }
 
+TEST(ShopAccount, PacksFollowTheAccountToAnotherDeviceAndUnlocksStayOnTheFirst) {
+    World world;
+    TempFolder phone;
+    TempFolder tablet;
+    std::string id;
+    const char* pawnLock = "Shop/Pages/SkinsPage/PawnSkins/ShopPawn3/ShopPawn3Lock";
+    {
+        Device device(world, phone.path());
+        auto video = std::make_shared<ScriptedVideo>();
+        device.app.setService<rewards::RewardedVideo>(video);
+        ASSERT_TRUE(device.runUntil([&] { return device.shown("LoginCanvas"); }));
+        device.tap("LoginCanvas/EmailButton");
+        device.tap("IdLoginDialog/Register");
+        device.type("IdRegisterDialog/Email", "bea@example.com");
+        device.type("IdRegisterDialog/Password", "secret1");
+        device.type("IdRegisterDialog/Nickname", "Bea");
+        device.tap("IdRegisterDialog/Register");
+        ASSERT_TRUE(device.runUntil([&] { return device.inMenu(); }));
+        id = device.playFab().PlayFabId;
+
+        ASSERT_TRUE(device.tap("OpenShop"));
+        ASSERT_TRUE(device.tap(pawnLock));
+        ASSERT_TRUE(device.tap("Shop/PawnUnlockPopUp/PawnWatchVideo"));
+        video->finish();
+        ASSERT_TRUE(device.tap("Shop/ShopTabPHRASES"));
+        ASSERT_TRUE(device.tap("Shop/Pages/PhrasesPage/Phrases1/BuyPhrases1"));
+        EXPECT_TRUE(device.serverHolds(id, "PuckIndexKey", "3"));
+        EXPECT_TRUE(device.serverHolds(id, "Chats", ";'1'"));
+        // An e-mail account's profile was read without the skin keys: this device still plays
+        // the skin just chosen.
+        EXPECT_EQ(device.gm().myPlayerData.GetPuckIndexKey(), 3);
+    }
+
+    Device other(world, tablet.path());
+    ASSERT_TRUE(other.runUntil([&] { return other.shown("LoginCanvas"); }));
+    other.tap("LoginCanvas/EmailButton");
+    other.type("IdLoginDialog/Email", "bea@example.com");
+    other.type("IdLoginDialog/Password", "secret1");
+    other.tap("IdLoginDialog/Login");
+    ASSERT_TRUE(other.runUntil([&] { return other.inMenu(); }));
+    EXPECT_EQ(other.gm().myPlayerData.GetCoins(),
+              StaticStrings::initCoinsCountGuest - StaticStrings::chatPrices[1]);
+    ASSERT_TRUE(other.tap("OpenShop"));
+    EXPECT_TRUE(locked(other, pawnLock)) << "unlocked on the phone only";
+    EXPECT_TRUE(other.object("Shop/Pages/PhrasesPage/Phrases1/Owned")->activeSelf());
+    // This device never chose a skin, so its menu leaves the account's choice alone.
+    EXPECT_TRUE(other.serverHolds(id, "PuckIndexKey", "3"));
+}
+
 } // namespace
