@@ -9,6 +9,7 @@
 #include "shop/emoji_shop_controller.h"
 #include "shop/owned_items_list.h"
 #include "shop/shop_coins_label.h"
+#include "shop/shop_profile.h"
 #include "shop/skin_shop_handler.h"
 #include "shop/tabs_shop_handler.h"
 #include "shop/unlock_celebration.h"
@@ -275,7 +276,7 @@ GameObject* ownedPage(engine::App& app, GameObject* pages) {
     auto* owned = page->addComponent<OwnedItemsList>();
     owned->list = list;
     engine::App* device = &app;
-    owned->drawRow = [device](GameObject* parent, const shop::OwnedItem& item, int row) {
+    owned->drawRow = [device, owned](GameObject* parent, const shop::OwnedItem& item, int row) {
         constexpr int kColumns = 5;
         const int column = row % kColumns;
         const int line = row / kColumns;
@@ -290,9 +291,19 @@ GameObject* ownedPage(engine::App& app, GameObject* pages) {
         if (item.selected) {
             kit::picture(*device, tile, "InUse", {{0, 0}, {132, 142}}, art::shopKey("selected"));
         }
+        const bool skin =
+            item.kind == shop::OwnedItem::Kind::Dice || item.kind == shop::OwnedItem::Kind::Pawn;
+        if (skin && !item.selected) {
+            const shop::SkinKind kind = item.kind == shop::OwnedItem::Kind::Dice
+                                            ? shop::SkinKind::Dice
+                                            : shop::SkinKind::Pawn;
+            kit::clickable(tile, [device, owned, kind, index = item.index] {
+                shop::selectSkin(*device, kind, index);
+                owned->rebuild();
+            });
+        }
     };
-    kit::label(app, page, "Hint", {{0, -565}, {640, 40}}, "Framed skins are the ones in use", 24,
-               kMuted);
+    kit::label(app, page, "Hint", {{0, -565}, {640, 40}}, "Tap a skin to play with it", 24, kMuted);
     return page;
 }
 

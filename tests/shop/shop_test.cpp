@@ -379,6 +379,26 @@ TEST(ShopOwned, ShowingThePageAgainShowsAPurchaseMadeMeanwhile) {
     EXPECT_EQ(device.shopObject("Pages/OwnedPage/OwnedList")->childCount(), before + 1);
 }
 
+TEST(ShopOwned, ATapOnAnOwnedSkinPutsItInUse) {
+    ShopDevice device(0);
+    device.app.settings().setInt("BoughtPuck4", 1);
+    ASSERT_TRUE(device.tap("ShopTabOWNED"));
+    // Dice 0, pawn 0 (in use), pawn 4, free emoji.
+    ASSERT_EQ(device.component<OwnedItemsList>("Pages/OwnedPage")->items().size(), 4u);
+    EXPECT_FALSE(device.tap("Pages/OwnedPage/OwnedList/Owned1")) << "already in use";
+    ASSERT_TRUE(device.tap("Pages/OwnedPage/OwnedList/Owned2"));
+    device.run(0.1f);
+    EXPECT_EQ(device.profile(MyPlayerData::PuckIndexKey), "4");
+    EXPECT_EQ(prefs::read(device.app.settings(), prefs::kPuckIndex), 4);
+    const auto& items = device.component<OwnedItemsList>("Pages/OwnedPage")->items();
+    EXPECT_FALSE(items[1].selected);
+    EXPECT_TRUE(items[2].selected);
+    // The skins page shows the new choice when it is opened again.
+    ASSERT_TRUE(device.tap("ShopTabSKINS"));
+    EXPECT_TRUE(marked(device, kPages[1], 4));
+    EXPECT_FALSE(marked(device, kPages[1], 0));
+}
+
 TEST(ShopSkins, TheChosenSkinsPlayInTheNextMatch) {
     // An account read before it had the skin keys still plays the skins just chosen.
     for (bool keysInProfile : {true, false}) {
