@@ -160,9 +160,11 @@ int main(int argc, char** argv) {
     screens.insert(screens.end(), std::begin(scenes::kMatchmakingScreens),
                    std::end(scenes::kMatchmakingScreens));
     screens.insert(screens.end(), std::begin(scenes::kAdPreviews), std::end(scenes::kAdPreviews));
+    screens.emplace_back(scenes::kShopWindow);
     cli.add_option("--open", openScreen,
-                   "Open a login or matchmaking screen, the menu with one of its windows or an "
-                   "advert of the server's house ads, without signing in (for a look at it)")
+                   "Open a login or matchmaking screen, the menu with one of its windows (the shop "
+                   "among them) or an advert of the server's house ads, without signing in (for a "
+                   "look at it)")
         ->check(CLI::IsMember(screens))
         ->excludes("--autoplay", "--skip-menu");
     std::vector<std::string> taps;
@@ -314,6 +316,8 @@ int main(int argc, char** argv) {
             scenes::openMenuWindow(app, openScreen);
         } else if (openScreen.starts_with("ad-")) {
             scenes::openAdPreview(app, openScreen);
+        } else if (openScreen == scenes::kShopWindow) {
+            scenes::openShopPreview(app);
         } else if (openScreen.starts_with("matchmaking")) {
             scenes::openMatchmakingScreen(app, openScreen);
         } else if (!openScreen.empty()) {

@@ -26,6 +26,7 @@ const SpriteCatalogue& catalogue() {
         addIconSprites(c);
         addUiSprites(c);
         addRewardSprites(c);
+        addShopSprites(c);
         return c;
     }();
     return instance;

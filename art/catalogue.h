@@ -38,6 +38,7 @@ void addEmojiSprites(SpriteCatalogue& catalogue);
 void addIconSprites(SpriteCatalogue& catalogue);
 void addUiSprites(SpriteCatalogue& catalogue);
 void addRewardSprites(SpriteCatalogue& catalogue);
+void addShopSprites(SpriteCatalogue& catalogue);
 
 /// The player colours, by colour index (red, blue, yellow, green).
 Rgb playerColour(int colourIndex);

@@ -93,6 +93,23 @@ inline std::string uiKey(std::string_view name) {
     return "ui/" + std::string(name);
 }
 
+/// Phrase packs on sale in the shop, each with its own badge.
+inline constexpr int kPhrasePackCount = 6;
+
+/// "shop/<name>", a name of kShopNames.
+inline std::string shopKey(std::string_view name) {
+    return "shop/" + std::string(name);
+}
+
+/// "shop/phrases/<pack>": the badge of phrase pack 0..kPhrasePackCount-1.
+inline std::string phrasePackKey(int pack) {
+    return "shop/phrases/" + std::to_string(pack);
+}
+
+/// Every shop picture name of the catalogue (shopKey).
+inline constexpr std::string_view kShopNames[] = {
+    "tab_skins", "tab_phrases", "tab_emoji", "tab_owned", "owned", "video", "selected", "tile"};
+
 /// Every icon name of the catalogue.
 inline constexpr std::string_view kIconNames[] = {
     "crown", "lock",  "vip",  "place1", "place2",  "place3", "place4",   "chat",

@@ -32,14 +32,9 @@ void InitMenuScript::OnDestroy() {
 void InitMenuScript::Start() {
     GameManager& gm = GameManager::Instance();
     engine::Settings& settings = app().settings();
-    MyPrefsData* prefs = MyPrefsData::instance();
 
-    // The skins chosen on this device are what opponents see.
-    if (prefs != nullptr) {
-        gm.myPlayerData.UpdateUserData(
-            {{std::string(MyPlayerData::PuckIndexKey), std::to_string(prefs->GetPuckIndexKey())}});
-        gm.myPlayerData.UpdateUserData(
-            {{std::string(MyPlayerData::DiceIndexKey), std::to_string(prefs->GetDiceIndexKey())}});
+    if (const auto& sendSkins = app().singleton<MenuHooks>().sendLocallySelectedSkins) {
+        sendSkins();
     }
 
     UpdateDiamondData();

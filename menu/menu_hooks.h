@@ -11,6 +11,8 @@
 struct MenuHooks {
     /// Opens the shop on its first tab.
     std::function<void()> openShop;
+    /// Writes the skins chosen on this device to the profile, which is what opponents see.
+    std::function<void()> sendLocallySelectedSkins;
     /// Starts matchmaking for the table GameManager holds (mode, type, payoutCoins): joins or
     /// creates the room and shows the matchmaking screen; for a private table creates the room
     /// unless the player joined one by its code.

@@ -30,6 +30,8 @@
 #include "scenes/reward_windows.h"
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
+#include "scenes/shop_window.h"
+#include "shop/shop_profile.h"
 
 #include <array>
 #include <cmath>
@@ -218,7 +220,7 @@ void buildMainButtons(const MenuParts& m) {
                "PLAY LOCAL", "Practice against the computer",
                [menu] { menu->ShowLocalConfiguration(); });
 
-    menuButton(m, main, "Shop", {{205, 205}, {290, 90}, {0, 0}}, "button_red", "SHOP",
+    menuButton(m, main, "OpenShop", {{205, 205}, {290, 90}, {0, 0}}, "button_red", "SHOP",
                [menu] { menu->OpenShop(); });
     engine::Button* link =
         menuButton(m, main, "FacebookLinkButton", {{515, 205}, {290, 90}, {0, 0}}, "button_blue",
@@ -486,6 +488,7 @@ class MenuWindowOpener : public engine::Component {
 public:
     std::string window;
     RewardWindows rewards;
+    ShopWindow shop;
 
     void Start() override {
         Invoke("Open", 0, [this] { open(); });
@@ -518,6 +521,8 @@ private:
             canvas->findChild("NotEnoughCoins")->SetActive(true);
         } else if (window == "sign-out") {
             canvas->findChild("SignOutConfirm")->SetActive(true);
+        } else if (window == kShopWindow) {
+            shop.open();
         } else {
             rewards.open(window);
         }
@@ -544,8 +549,9 @@ void wireHooks(engine::App& app) {
     if (GameManager::Instance().playfabManager == nullptr) {
         hooks.switchUser = nullptr;
     }
-    // The shop fills hooks.openShop and matchmaking hooks.startMatchmaking and
-    // hooks.joinPrivateRoomByCode; until then those buttons open nothing.
+    hooks.sendLocallySelectedSkins = [device] { shop::SendLocallySelectedSkins(*device); };
+    // Matchmaking fills hooks.startMatchmaking and hooks.joinPrivateRoomByCode; until then those
+    // buttons open nothing.
 }
 
 } // namespace
@@ -590,15 +596,18 @@ void buildMenuScene(engine::App& app, const std::string& window) {
     menu->rateWindow = rate;
     GameObject* noCoins = buildNoCoinsDialog(m);
     menu->dialog = noCoins;
+    const ShopWindow shop =
+        buildShopWindow(app, canvas, canvas->findChild("VideoNotAvaiblePanel"), noCoins);
+    app.singleton<MenuHooks>().openShop = [shop] { shop.open(); };
 
     // Drawing order: the menu, then its windows; dialogs over the windows that open them.
-    for (GameObject* w : {selector, profile, settings, signOut, rate}) {
+    for (GameObject* w : {selector, profile, settings, signOut, rate, shop.window}) {
         w->SetAsLastSibling();
     }
     for (const char* name : {"RewardWindows", "VideoNotAvaiblePanel", "RewardScreen"}) {
         canvas->findChild(name)->SetAsLastSibling();
     }
-    noCoins->SetAsLastSibling();
+    noCoins->SetAsLastSibling(); // the shop's too-few-coins panel too
 
     // The back key closes the open window first, and leaves the game from the menu itself.
     auto* back = canvas->addComponent<QuitOnEscapeOrBack>();
@@ -608,6 +617,7 @@ void buildMenuScene(engine::App& app, const std::string& window) {
                                 settings,
                                 signOut,
                                 rate,
+                                shop.window,
                                 rewards.wheel,
                                 rewards.freeRewards,
                                 rewards.cards,
@@ -619,6 +629,7 @@ void buildMenuScene(engine::App& app, const std::string& window) {
         auto* opener = canvas->addComponent<MenuWindowOpener>();
         opener->window = window;
         opener->rewards = rewards;
+        opener->shop = shop;
     }
 }
 

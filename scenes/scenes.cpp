@@ -87,6 +87,26 @@ void openMenuWindow(engine::App& app, const std::string& name) {
     app.scenes().LoadScene(kMenuScene);
 }
 
+void openShopPreview(engine::App& app) {
+    engine::App::Scope scope(app);
+    GameManager& gm = GameManager::Instance();
+    if (!gm.myPlayerData.hasData()) {
+        // A made-up account, so that every page has something to show and to buy.
+        const engine::Settings& settings = app.settings();
+        gm.myPlayerData = MyPlayerData(MyPlayerData::Map{
+            {std::string(MyPlayerData::CoinsKey), "26500"},
+            {std::string(MyPlayerData::ChatsKey), ";'1'"},
+            {std::string(MyPlayerData::EmojiKey), ";'0'"},
+            {std::string(MyPlayerData::PuckIndexKey),
+             std::to_string(prefs::read(settings, prefs::kPuckIndex))},
+            {std::string(MyPlayerData::DiceIndexKey),
+             std::to_string(prefs::read(settings, prefs::kDiceIndex))},
+            {std::string(MyPlayerData::SubscriptionStatusKey), "0"},
+        });
+    }
+    openMenuWindow(app, kShopWindow);
+}
+
 void startLocalMatch(engine::App& app, const LocalMatchOptions& options) {
     engine::App::Scope scope(app);
     GameManager& gm = GameManager::Instance();

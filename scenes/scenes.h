@@ -20,9 +20,14 @@ inline constexpr const char* kGameScene = "GameScene";
 /// Registers every scene of the game with the App's scene manager.
 void registerAll(engine::App& app);
 
-/// Loads the menu with one of its windows open (a name of kMenuWindows or kRewardWindows). A
-/// device that has not signed in shows a made-up player, for a look at the screens.
+/// The shop's name for openMenuWindow and the preview flag.
+inline constexpr const char* kShopWindow = "shop";
+
+/// Loads the menu with one of its windows open (a name of kMenuWindows or kRewardWindows, or
+/// the shop). A device that has not signed in shows a made-up player, for a look at the screens.
 void openMenuWindow(engine::App& app, const std::string& name);
+/// Opens the menu on the shop; a device without an account gets a made-up one to look at.
+void openShopPreview(engine::App& app);
 
 /// What a local match against the computer is.
 struct LocalMatchOptions {

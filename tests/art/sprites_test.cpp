@@ -55,6 +55,12 @@ std::set<std::string> builtKeys() {
     for (std::string_view name : art::kRewardNames) {
         keys.insert(art::rewardKey(name));
     }
+    for (std::string_view name : art::kShopNames) {
+        keys.insert(art::shopKey(name));
+    }
+    for (int pack = 0; pack < art::kPhrasePackCount; ++pack) {
+        keys.insert(art::phrasePackKey(pack));
+    }
     return keys;
 }
 
@@ -147,7 +153,7 @@ TEST(SpriteCatalogue, MembersOfAFamilyArePairwiseDifferent) {
         std::vector<std::string> keys;
         int threshold = 48; // per channel; table looks differ in tint more than in shape
     };
-    std::vector<Family> families(7);
+    std::vector<Family> families(9);
     families[0].name = "avatars";
     for (int i = 0; i < art::kAvatarCount; ++i) {
         families[0].keys.push_back(art::avatarKey(i));
@@ -187,6 +193,18 @@ TEST(SpriteCatalogue, MembersOfAFamilyArePairwiseDifferent) {
         for (int frame = 0; frame < art::kDiceRollFrames; ++frame) {
             families[6].keys.push_back(art::diceRollFrameKey(skin, frame));
         }
+    }
+    // The shop shows the skins side by side in their neutral look.
+    families[7].name = "shop skins";
+    for (int skin = 0; skin < art::kPawnSkinCount; ++skin) {
+        families[7].keys.push_back(art::pawnOutlineKey(skin));
+    }
+    families[8].name = "shop pictures";
+    for (std::string_view name : art::kShopNames) {
+        families[8].keys.push_back(art::shopKey(name));
+    }
+    for (int pack = 0; pack < art::kPhrasePackCount; ++pack) {
+        families[8].keys.push_back(art::phrasePackKey(pack));
     }
     for (const Family& family : families) {
         std::vector<art::Bitmap> bitmaps;

@@ -346,10 +346,9 @@ TEST_F(SignIn, ASocialLoginMakesAnAccountNamedAfterTheIdentity) {
     const net::UserData data = device.serverData(device.playFab().PlayFabId);
     EXPECT_EQ(data.at("FacebookID"), gm.facebookIDMy);
     EXPECT_EQ(data.at("PlayerAvatarUrl"), gm.avatarMyUrl);
-    EXPECT_FALSE(data.contains("SubscriptionStatusKey")) << "a guest login's key";
-    // The skins are not login data: the menu pushes this device's choice when it opens.
-    for (const char* skin : {"DiceIndexKey", "PuckIndexKey"}) {
-        EXPECT_TRUE(device.serverHolds(device.playFab().PlayFabId, skin, "0")) << skin;
+    // The skins are not login data, and the menu pushes only a choice made on this device.
+    for (const char* absent : {"DiceIndexKey", "PuckIndexKey", "SubscriptionStatusKey"}) {
+        EXPECT_FALSE(data.contains(absent)) << absent;
     }
 }
 

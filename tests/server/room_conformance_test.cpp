@@ -215,8 +215,11 @@ TYPED_TEST(RoomConformance, LeavingAndDroppingAreAnnouncedAndEmptyRoomsVanish) {
     this->join(b, "room");
     this->join(c, "room");
     ASSERT_TRUE(b.rooms->leaveRoom());
-    ASSERT_TRUE(
-        h.runUntil([&] { return a.roomsLog.has("left 2 b") && c.roomsLog.has("left 2 b"); }));
+    // b's own answer travels on its own I/O thread, and may come after the others heard of it.
+    ASSERT_TRUE(h.runUntil([&] {
+        return a.roomsLog.has("left 2 b") && c.roomsLog.has("left 2 b") &&
+               b.rooms->state() != net::ClientState::Leaving;
+    }));
     h.remove(c); // the app dies: its connection drops
     ASSERT_TRUE(h.runUntil([&] { return a.roomsLog.has("left 3 c"); }));
     EXPECT_EQ(a.rooms->players().size(), 1u);

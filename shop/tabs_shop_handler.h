@@ -1,0 +1,24 @@
+#pragma once
+// The shop's tabs: one page shown at a time, with the mark on its tab.
+
+#include "platform/engine/component.h"
+
+#include <vector>
+
+namespace engine {
+class GameObject;
+}
+
+/// Switches the shop's pages; the shop always opens on its first page.
+class TabsShopHandler : public engine::Component {
+public:
+    std::vector<engine::GameObject*> Tabs;
+    /// The mark of each tab, parallel to Tabs.
+    std::vector<engine::GameObject*> TabHighlighters;
+
+    void OnEnable() override { InitializeTabs(0); }
+    /// Hides every page and mark, then shows page `index` and its mark.
+    void InitializeTabs(int index);
+    /// The page shown, or -1.
+    int shownTab() const;
+};
