@@ -138,6 +138,22 @@ void MatchmakingRooms::cancelMatching() {
     });
 }
 
+void MatchmakingRooms::CancelWaitingForPlayer() {
+    if (rooms_.inRoom()) {
+        rooms_.leaveRoom();
+    }
+    if (view != nullptr) {
+        view->closeScreen();
+    }
+}
+
+bool MatchmakingRooms::searching() const {
+    const net::ClientState state = rooms_.state();
+    return state == net::ClientState::Joining || state == net::ClientState::InRoom ||
+           state == net::ClientState::Leaving || IsInvoking("JoinRoomAndStartGame") ||
+           IsInvoking("CreatePrivateRoom");
+}
+
 void MatchmakingRooms::onJoinedLobby() {}
 
 void MatchmakingRooms::onCreatedRoom() {

@@ -1,10 +1,14 @@
 #include "online/matchmaking_screen.h"
 
 #include "core/game_manager.h"
+#include "core/static_strings.h"
 #include "platform/engine/app.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/ui/audio_source.h"
 
 namespace {
+
+constexpr float kFindingSoundSeconds = 0.2f;
 
 void setActive(engine::GameObject* object, bool active) {
     if (object != nullptr) {
@@ -20,8 +24,16 @@ bool MatchmakingScreen::privateCreator() const {
 }
 
 void MatchmakingScreen::reset() {
-    const GameManager& gm = GameManager::Instance();
+    GameManager& gm = GameManager::Instance();
     const bool creator = privateCreator();
+    gm.requiredPlayers =
+        gm.type == MyGameType::TwoPlayer || !StaticStrings::isFourPlayerModeEnabled ? 2 : 4;
+    if (myAvatar != nullptr && !gm.avatarMy.empty()) {
+        myAvatar->sprite = gm.avatarMy;
+    }
+    if (myName != nullptr && !gm.nameMy.empty()) {
+        myName->text = gm.nameMy;
+    }
     if (startButton != nullptr) {
         startButton->interactable = false;
         startButton->gameObject()->SetActive(creator);
@@ -40,10 +52,16 @@ void MatchmakingScreen::reset() {
     setActive(cancelButton, false);
     setActive(failedWindow, false);
     setActive(longWaitMessage, false);
+    setActive(shareNote != nullptr ? shareNote->gameObject() : nullptr, false);
+    stopSearchingSound();
+    if (!creator) {
+        InvokeRepeating("playsound", kFindingSoundSeconds, kFindingSoundSeconds,
+                        [this] { playsound(); });
+    }
     for (int i = 0; i < kSlots; ++i) {
         OpponentPlace& place = places[static_cast<std::size_t>(i)];
         // A two-seat table shows one opponent place.
-        const bool used = i < gm.requiredPlayers - 1 || gm.type == MyGameType::Private;
+        const bool used = i < gm.requiredPlayers - 1;
         setActive(place.avatar, false);
         setActive(place.invite, creator && used);
         setActive(place.searching, !creator && used);
@@ -83,8 +101,10 @@ void MatchmakingScreen::showOpponent(int slot) {
     if (place.name != nullptr) {
         place.name->text = gm.opponentsNames[at];
     }
+    play(joinSound);
     if (gm.currentPlayersCount >= gm.requiredPlayers) {
         setActive(longWaitMessage, false);
+        stopSearchingSound();
     }
 }
 
@@ -93,6 +113,7 @@ void MatchmakingScreen::clearOpponent(int slot) {
         return;
     }
     OpponentPlace& place = places[static_cast<std::size_t>(slot)];
+    play(leftSound);
     setActive(place.avatar, false);
     setActive(place.invite, privateCreator());
     setActive(place.searching, !privateCreator());
@@ -126,7 +147,38 @@ void MatchmakingScreen::showFailedToJoin() {
 }
 
 void MatchmakingScreen::closeScreen() {
+    stopSearchingSound();
     gameObject()->SetActive(false);
+}
+
+void MatchmakingScreen::startPrivateGame(int payoutCoins) {
+    if (onPrivateTableFound) {
+        onPrivateTableFound(payoutCoins);
+    }
+}
+
+void MatchmakingScreen::playsound() {
+    play(findingSound);
+}
+
+void MatchmakingScreen::ShareCode() {
+    const std::string& code = GameManager::Instance().privateRoomID;
+    if (shareNote == nullptr || code.empty()) {
+        return;
+    }
+    shareNote->text = "Ask your friends to join with the code " + code;
+    shareNote->gameObject()->SetActive(true);
+}
+
+void MatchmakingScreen::play(const std::string& clip) {
+    auto* source = gameObject()->getComponent<engine::AudioSource>();
+    if (source != nullptr && !clip.empty()) {
+        source->PlayOneShot(clip);
+    }
+}
+
+void MatchmakingScreen::stopSearchingSound() {
+    CancelInvoke("playsound");
 }
 
 bool privateCodeComplete(const std::string& text) {

@@ -5,6 +5,7 @@
 #include "online/facebook_manager.h"
 #include "online/guest_account.h"
 #include "online/logged_type.h"
+#include "online/matchmaking_rooms.h"
 #include "online/registration_input.h"
 #include "online/remembered_login.h"
 #include "platform/engine/app.h"
@@ -54,6 +55,18 @@ void PlayFabManager::Awake() {
     if (auto* rooms = app().service<net::RoomsClient>()) {
         rooms->addListener(*this);
         listenedRooms_ = rooms;
+        // One matchmaking for the whole run, on the signed-in connection: the menu that shows
+        // it comes and goes, the room stays.
+        matchmaking_ = gameObject()->addComponent<MatchmakingRooms>(*rooms);
+        matchmaking_->avatars = GameManager::Instance().avatars;
+        matchmaking_->readOpponentProfile = [this](int slot, const std::string& id) {
+            readOpponentProfile(slot, id);
+        };
+        onOpponentJoined = [this](int index, const std::string& id) {
+            if (matchmaking_) {
+                matchmaking_->PlayerJoined(index, id);
+            }
+        };
     }
 }
 
@@ -593,13 +606,37 @@ void PlayFabManager::getOpponentData(const net::UserData& data, int index, bool 
     readInt(MyPlayerData::PuckIndexKey, gm.opponentsPawnSpriteIndex[slot]);
     readInt(MyPlayerData::DiceIndexKey, gm.opponentsDiceSpriteIndex[slot]);
     readInt(MyPlayerData::SubscriptionStatusKey, gm.opponentsSubscribedStatus[slot]);
-    // Social pictures are not downloaded on this client: the first built-in avatar stands in,
-    // as it does for a social avatar without an address.
+    gm.opponentsAvatars[slot] = {};
+    opponentsAvatarUrls[slot].clear();
+    const auto url = data.find("PlayerAvatarUrl");
+    if (fbAvatar && url != data.end() && !url->second.empty()) {
+        opponentsAvatarUrls[slot] = url->second;
+        if (loadOpponentPicture) {
+            loadOpponentPicture(index, id, url->second);
+            return;
+        }
+    }
+    // A social picture that is not downloaded, or none: the first built-in avatar stands in.
     if (fbAvatar || avatarIndex < 0 || static_cast<std::size_t>(avatarIndex) >= gm.avatars.size()) {
         avatarIndex = 0;
     }
-    gm.opponentsAvatars[slot] =
-        gm.avatars.empty() ? engine::Sprite{} : gm.avatars[static_cast<std::size_t>(avatarIndex)];
+    opponentPictureLoaded(index, id,
+                          gm.avatars.empty() ? engine::Sprite{}
+                                             : gm.avatars[static_cast<std::size_t>(avatarIndex)]);
+}
+
+void PlayFabManager::opponentPictureLoaded(int index, const std::string& id,
+                                           const engine::Sprite& picture) {
+    GameManager& gm = GameManager::Instance();
+    if (index < 0 || index >= GameManager::kOpponentSlots) {
+        return;
+    }
+    const auto slot = static_cast<std::size_t>(index);
+    // A picture that arrives after its player left fills nobody's place.
+    if (gm.opponentsIDs[slot] != id && !gm.opponentsIDs[slot].empty()) {
+        return;
+    }
+    gm.opponentsAvatars[slot] = picture;
     if (onOpponentJoined) {
         onOpponentJoined(index, id);
     }

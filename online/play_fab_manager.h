@@ -7,6 +7,7 @@
 #include "online/social_profile_request.h"
 #include "platform/engine/component.h"
 #include "platform/engine/ref.h"
+#include "platform/engine/ui/image.h"
 #include "platform/net/backend_client.h"
 #include "platform/net/rooms_client.h"
 #include "platform/net/social_client.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 class FacebookManager;
+class MatchmakingRooms;
 
 /// Persistent manager of the backend login; reached as GameManager::playfabManager. Its
 /// requests die with it, so no answer reaches it after a user switch.
@@ -33,8 +35,15 @@ public:
     std::string roomsAddress;
     /// The scene loaded once the profile is read and the rooms client is in the lobby.
     std::string menuScene = "MenuScene";
-    /// Reports an opponent whose profile and picture are ready: slot and backend id.
+    /// Reports an opponent whose profile and picture are ready: slot and backend id. Set to the
+    /// matchmaking's count of arrivals when the manager wakes.
     std::function<void(int index, const std::string& id)> onOpponentJoined;
+    /// Downloads an opponent's social picture and hands it to opponentPictureLoaded; while it is
+    /// empty the first built-in avatar stands in at once.
+    std::function<void(int index, const std::string& id, const std::string& url)>
+        loadOpponentPicture;
+    /// The picture address of each opponent slot whose player shows a social picture.
+    std::array<std::string, 3> opponentsAvatarUrls;
 
     void Awake() override;
     void Start() override;
@@ -72,6 +81,11 @@ public:
 
     /// Reads an opponent's profile into slot `index` and reports the opponent as joined.
     void readOpponentProfile(int index, const std::string& id);
+    /// An opponent's social picture is here: it fills the slot and the opponent counts as joined.
+    void opponentPictureLoaded(int index, const std::string& id, const engine::Sprite& picture);
+
+    /// The matchmaking on this manager's rooms connection; null without a rooms client.
+    MatchmakingRooms* matchmaking() const { return matchmaking_; }
 
     /// The rooms connection dropped: back to a working login scene.
     void switchUser();
@@ -112,6 +126,8 @@ private:
     bool readWhenSettled_ = false; ///< the token came first: read the profile once they answer
     SocialProfileRequest socialProfile_;
     net::RoomsClient* listenedRooms_ = nullptr;
+    /// Lives on this manager's object, so it outlasts every scene as the connection does.
+    engine::Ref<MatchmakingRooms> matchmaking_;
     bool switching_ = false;
     bool holdingFrames_ = false;
 };

@@ -1,6 +1,9 @@
 #pragma once
 // The matchmaking screen's object tree, and a preview of it without a server.
 
+#include "core/enums.h"
+
+#include <functional>
 #include <string_view>
 
 namespace engine {
@@ -14,6 +17,18 @@ namespace scenes {
 
 /// Builds the matchmaking screen (hidden) under `parent`.
 MatchmakingScreen* buildMatchmakingScreen(engine::App& app, engine::GameObject* parent);
+
+/// The seats and rules the menu has chosen for its next match.
+struct MenuChoice {
+    int seats = 4;
+    MyGameMode mode = MyGameMode::Classic;
+};
+
+/// On a signed-in device: the menu's online play buttons ("PlayOnline", "PlayPrivate",
+/// "JoinByCode") at the bottom of `canvas`, the matchmaking screen and its dialogs over it.
+/// Returns false, building nothing, on a device without matchmaking.
+bool buildOnlinePlay(engine::App& app, engine::GameObject* canvas,
+                     std::function<MenuChoice()> choice);
 
 /// The states the preview opens on: "matchmaking" (searching), "matchmaking-filling",
 /// "matchmaking-private", "matchmaking-failed", "matchmaking-code", "matchmaking-long-wait".

@@ -8,6 +8,7 @@
 #include "platform/engine/app.h"
 #include "scenes/game_scene.h"
 #include "scenes/login_scene.h"
+#include "scenes/matchmaking_scene.h"
 #include "scenes/reward_windows.h"
 #include "scenes/scene_kit.h"
 
@@ -115,12 +116,13 @@ void buildMenu(engine::App& app) {
         x += 220;
     }
     engine::App* device = &app;
-    kit::button(app, canvas, "Play", {{360, 300}, {360, 110}, {0, 0}}, art::uiKey("button_green"),
-                "PLAY", [device, menu] {
-                    startLocalMatch(*device, {menu->seats, menu->mode, false});
-                });
-    kit::label(app, canvas, "Hint", {{360, 170}, {640, 60}, {0, 0}},
-               "Practice against the computer", 26, {1, 1, 1, 0.8f});
+    engine::Button* play =
+        kit::button(app, canvas, "Play", {{360, 300}, {360, 110}, {0, 0}},
+                    art::uiKey("button_green"), "PLAY", [device, menu] {
+                        startLocalMatch(*device, {menu->seats, menu->mode, false});
+                    });
+    engine::Text* hint = kit::label(app, canvas, "Hint", {{360, 170}, {640, 60}, {0, 0}},
+                                    "Practice against the computer", 26, {1, 1, 1, 0.8f});
 
     // Who is signed in, until the full menu shows it with its own panels.
     const GameManager& gm = GameManager::Instance();
@@ -144,6 +146,13 @@ void buildMenu(engine::App& app) {
     canvas->findChild("RewardWindows")->SetAsLastSibling();
     canvas->findChild("VideoNotAvaiblePanel")->SetAsLastSibling();
     canvas->findChild("RewardScreen")->SetAsLastSibling();
+    // Signed in: online tables beside the practice match, their screens over everything.
+    if (buildOnlinePlay(app, canvas, [menu] { return MenuChoice{menu->seats, menu->mode}; })) {
+        play->gameObject()->rect.position = {505, 300};
+        play->gameObject()->rect.size = {260, 110};
+        play->gameObject()->findChild("Caption")->getComponent<engine::Text>()->text = "PRACTICE";
+        hint->gameObject()->SetActive(false);
+    }
     std::string& pending = app.singleton<PendingMenuWindow>().name;
     if (!pending.empty()) {
         rewards.open(pending);

@@ -1,0 +1,149 @@
+#include "online/matchmaking_menu.h"
+
+#include "core/game_manager.h"
+#include "core/static_strings.h"
+#include "online/matchmaking_rooms.h"
+#include "online/matchmaking_screen.h"
+#include "online/play_fab_manager.h"
+#include "platform/engine/app.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/engine/ui/input_field.h"
+
+namespace {
+
+void setActive(engine::GameObject* object, bool active) {
+    if (object != nullptr) {
+        object->SetActive(active);
+    }
+}
+
+} // namespace
+
+MatchmakingRooms* MatchmakingMenu::matchmaking() {
+    PlayFabManager* manager = GameManager::Instance().playfabManager;
+    return manager != nullptr ? manager->matchmaking() : nullptr;
+}
+
+void MatchmakingMenu::Start() {
+    if (screen == nullptr) {
+        return;
+    }
+    screen->onPrivateTableFound = [this](int stake) { privateTableFound(stake); };
+    if (MatchmakingRooms* rooms = matchmaking()) {
+        rooms->view = screen;
+    }
+}
+
+void MatchmakingMenu::OnDestroy() {
+    // The matchmaking outlives the menu: it must not talk to a screen that is gone.
+    if (MatchmakingRooms* rooms = matchmaking(); rooms != nullptr && rooms->view == screen) {
+        rooms->view = nullptr;
+    }
+}
+
+bool MatchmakingMenu::canAfford(int stake) const {
+    if (GameManager::Instance().myPlayerData.GetCoins() >= stake) {
+        return true;
+    }
+    setActive(notEnoughCoins, true);
+    return false;
+}
+
+void MatchmakingMenu::chooseTable(MyGameType type, MyGameMode mode) {
+    GameManager& gm = GameManager::Instance();
+    gm.type = type;
+    gm.mode = mode;
+    // Until the table selector comes, every online table plays for the first stake.
+    gm.payoutCoins = StaticStrings::bidValues[0];
+    gm.GameScene = "GameScene";
+}
+
+void MatchmakingMenu::openScreen(bool backButton) {
+    if (screen == nullptr) {
+        return;
+    }
+    screen->reset();
+    setActive(screen->backButton, backButton);
+}
+
+void MatchmakingMenu::playPublic(int seats, MyGameMode mode) {
+    MatchmakingRooms* rooms = matchmaking();
+    if (rooms == nullptr || rooms->searching()) {
+        return;
+    }
+    chooseTable(seats == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer, mode);
+    if (!canAfford(GameManager::Instance().payoutCoins)) {
+        return;
+    }
+    openScreen(true);
+    rooms->JoinRoomAndStartGame();
+}
+
+void MatchmakingMenu::playPrivate(MyGameMode mode) {
+    MatchmakingRooms* rooms = matchmaking();
+    if (rooms == nullptr || rooms->searching()) {
+        return;
+    }
+    chooseTable(MyGameType::Private, mode);
+    GameManager::Instance().JoinedByID = false;
+    if (!canAfford(GameManager::Instance().payoutCoins)) {
+        return;
+    }
+    openScreen(false);
+    rooms->CreatePrivateRoom();
+}
+
+void MatchmakingMenu::openCodeDialog() {
+    if (codeField != nullptr) {
+        codeField->setText("");
+    }
+    setActive(codeFailed, false);
+    setActive(codeDialog, true);
+}
+
+void MatchmakingMenu::joinByCode() {
+    MatchmakingRooms* rooms = matchmaking();
+    if (rooms == nullptr || codeField == nullptr || rooms->searching()) {
+        return;
+    }
+    GameManager& gm = GameManager::Instance();
+    chooseTable(MyGameType::Private, gm.mode);
+    tableFound_ = false;
+    rooms->JoinByRoomID(codeField->text(), gm.myPlayerData.GetCoins());
+    if (!tableFound_) {
+        setActive(codeFailed, true);
+    }
+}
+
+void MatchmakingMenu::privateTableFound(int stake) {
+    tableFound_ = true;
+    setActive(codeDialog, false);
+    if (!canAfford(stake)) {
+        return; // nothing was joined
+    }
+    openScreen(false);
+}
+
+void MatchmakingMenu::cancelSearch() {
+    if (MatchmakingRooms* rooms = matchmaking()) {
+        setActive(screen != nullptr ? screen->backButton : nullptr, false);
+        rooms->cancelMatching();
+    }
+}
+
+void MatchmakingMenu::leaveTable() {
+    if (MatchmakingRooms* rooms = matchmaking()) {
+        rooms->CancelWaitingForPlayer();
+    }
+}
+
+void MatchmakingMenu::startPrivate() {
+    MatchmakingRooms* rooms = matchmaking();
+    if (rooms != nullptr && rooms->roomOwner()) {
+        if (screen != nullptr && screen->startButton != nullptr) {
+            screen->startButton->interactable = false; // one start
+        }
+        rooms->StartGame();
+    }
+}
