@@ -3,8 +3,10 @@
 #include "art/sound_keys.h"
 #include "art/sprite_keys.h"
 #include "core/game_manager.h"
+#include "match/local_identity.h"
 #include "online/matchmaking_menu.h"
 #include "online/matchmaking_screen.h"
+#include "online/play_fab_manager.h"
 #include "platform/engine/app.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/audio_source.h"
@@ -201,6 +203,8 @@ bool buildOnlinePlay(engine::App& app, GameObject* canvas, std::function<MenuCho
     if (MatchmakingMenu::matchmaking() == nullptr) {
         return false;
     }
+    // The match seats this device by the id it signed in with, as every other device does.
+    localIdentity().backendId = GameManager::Instance().playfabManager->PlayFabId;
     auto* menu = kit::node(app, canvas, "OnlinePlay", {})->addComponent<MatchmakingMenu>();
     kit::button(app, canvas, "PlayOnline", {{215, 300}, {300, 110}, {0, 0}},
                 art::uiKey("button_green"), "PLAY ONLINE", [menu, choice] {
