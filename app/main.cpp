@@ -2,6 +2,7 @@
 
 #include "art/sprite_keys.h"
 #include "art_assets.h"
+#include "bot_client.h"
 #include "platform/engine/app.h"
 #include "platform/engine/sdl/window.h"
 #include "platform/engine/ui/button.h"
@@ -110,8 +111,9 @@ int main(int argc, char** argv) {
     cli.add_flag("--autoplay", autoplay,
                  "Start a local match at once and let the local seat play itself");
     cli.add_flag("--skip-menu", skipMenu, "Start a local match at once, played by you");
-    cli.add_option("--seats", seats, "Seats of the local match")->check(CLI::IsMember({2, 4}));
-    cli.add_option("--mode", mode, "Rules of the local match")
+    cli.add_option("--seats", seats, "Seats of the local match, or of the tables a --bot plays")
+        ->check(CLI::IsMember({2, 4}));
+    cli.add_option("--mode", mode, "Rules of the local match, or of a --bot's tables")
         ->check(CLI::IsMember({"classic", "master", "quick"}));
     auto* shot = cli.add_option("--screenshot", screenshot,
                                 "Save the window content to this PNG file, then exit");
@@ -168,7 +170,25 @@ int main(int argc, char** argv) {
     cli.add_option("--password", headlessLogin.password, "Password for --login email");
     cli.add_option("--social-name", headlessLogin.socialName,
                    "Social identity for --login social (default: the profile's name)");
+    bool bot = false;
+    cli.add_flag("--bot", bot,
+                 "With --headless: sign in as a guest and play online matches by itself, one "
+                 "line per match on stdout");
+    BotOptions botOptions;
+    cli.add_option("--matches", botOptions.matches, "Matches a --bot plays")
+        ->check(CLI::PositiveNumber);
+    cli.add_option("--match-limit", botOptions.matchLimitSeconds,
+                   "Seconds after which a --bot leaves a match that is not over")
+        ->check(CLI::PositiveNumber);
     CLI11_PARSE(cli, argc, argv);
+    if (bot && !headless) {
+        std::fprintf(stderr, "marbolt: --bot plays without a window, add --headless\n");
+        return 2;
+    }
+    botOptions.seats = seats;
+    botOptions.mode = mode == "master"  ? MyGameMode::Master
+                      : mode == "quick" ? MyGameMode::Quick
+                                        : MyGameMode::Classic;
     const std::string hostPort = serverHostPort(server);
     if (!offline && hostPort.empty()) {
         std::fprintf(stderr, "marbolt: --server wants http://host:port\n");
@@ -211,6 +231,10 @@ int main(int argc, char** argv) {
                 std::make_shared<services::SealedFileCredentials>(
                     services::SealedFileCredentials::forProfile(profile)));
             registerOnlineServices(app, makeServerClients(hostPort));
+            if (bot) {
+                app.timeScale = timeScale;
+                return runHeadlessBot(app, botOptions);
+            }
             return runHeadlessLogin(app, headlessLogin);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "marbolt: %s\n", e.what());

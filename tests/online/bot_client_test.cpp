@@ -1,0 +1,110 @@
+// Headless bot players on the real login, menu, matchmaking and match scenes, against the
+// server core on the in-memory network.
+
+#include "app/bot_client.h"
+#include "core/static_strings.h"
+#include "tests/online/signed_in_device.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace signin_test;
+
+/// A device with a bot in front of it.
+struct BotDevice {
+    BotDevice(World& world, const std::filesystem::path& folder, const BotOptions& options)
+        : device(world, folder),
+          bot(device.app, options, [this](const std::string& line) { lines.push_back(line); }) {}
+    bool said(const std::string& start) const {
+        for (const std::string& line : lines) {
+            if (line.starts_with(start)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    Device device;
+    std::vector<std::string> lines;
+    BotClient bot;
+};
+
+class BotClients : public ::testing::Test {
+protected:
+    std::filesystem::path folderFor(const std::string& name) {
+        std::filesystem::path path = folder.path() / name;
+        std::filesystem::create_directories(path);
+        return path;
+    }
+    /// Runs the devices and their bots together until `done` holds (virtual seconds).
+    bool runAll(const std::vector<BotDevice*>& bots, const std::function<bool()>& done,
+                double seconds) {
+        for (double t = 0; t < seconds; t += 1.0 / 60) {
+            for (BotDevice* b : bots) {
+                engine::App::Scope scope(b->device.app);
+                b->device.app.step(1.0f / 60);
+                b->bot.afterFrame(b->device.app.preciseTime());
+            }
+            world.network.advance(16ms);
+            std::this_thread::yield(); // the server's store answers on threads of its own
+            if (done()) {
+                return true;
+            }
+        }
+        return done();
+    }
+
+    World world;
+    TempFolder folder;
+};
+
+TEST_F(BotClients, TwoBotsSignInMeetAtATwoSeatTableAndPlayTheMatchToTheMenu) {
+    BotOptions options;
+    options.seats = 2;
+    options.matches = 1;
+    options.matchLimitSeconds = 600;
+    BotDevice a(world, folderFor("a"), options);
+    BotDevice b(world, folderFor("b"), options);
+    // The second bot comes once the first one's table is open, so they meet rather than both
+    // opening a table at the same moment.
+    ASSERT_TRUE(runAll(
+        {&a}, [&] { return a.device.rooms()->inRoom(); }, 120));
+    ASSERT_TRUE(runAll(
+        {&a, &b}, [&] { return a.bot.done() && b.bot.done(); }, 1500));
+
+    for (BotDevice* d : {&a, &b}) {
+        ASSERT_TRUE(d->said("signed in: account ")) << d->lines.front();
+        ASSERT_EQ(d->bot.matches().size(), 1u);
+        EXPECT_TRUE(d->said("match 1 started: 2 seats: "));
+        // The device played its seat beyond the first turns, and left to the menu.
+        EXPECT_GT(d->bot.matches()[0].turns, 4);
+        EXPECT_EQ(d->device.app.scenes().activeSceneName(), scenes::kMenuScene);
+    }
+    // Both devices seated the same two accounts in the same order: no computer player.
+    const std::vector<std::string>& seats = a.bot.matches()[0].seats;
+    EXPECT_EQ(seats, b.bot.matches()[0].seats);
+    EXPECT_EQ(std::set<std::string>(seats.begin(), seats.end()),
+              (std::set<std::string>{a.device.playFab().PlayFabId, b.device.playFab().PlayFabId}));
+    // Both saw the result window with the same placements, and the stake and the prize reached
+    // each profile on the server.
+    std::set<int> places;
+    for (BotDevice* d : {&a, &b}) {
+        const BotMatch& match = d->bot.matches()[0];
+        EXPECT_TRUE(match.finished) << d->lines.back();
+        places.insert(match.place);
+        const int stake = StaticStrings::bidValues[0];
+        const int expected =
+            StaticStrings::initCoinsCountGuest + (match.place == 1 ? stake : -stake);
+        EXPECT_EQ(match.coinsAfter, expected);
+        EXPECT_TRUE(d->device.serverHolds(d->device.playFab().PlayFabId, "Coins",
+                                          std::to_string(expected)));
+    }
+    EXPECT_EQ(places, (std::set<int>{1, 2}));
+}
+
+} // namespace
