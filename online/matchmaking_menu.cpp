@@ -64,6 +64,8 @@ void MatchmakingMenu::openScreen(bool backButton) {
         return;
     }
     screen->reset();
+    // Over whatever window the menu shows.
+    screen->gameObject()->SetAsLastSibling();
     setActive(screen->backButton, backButton);
 }
 
@@ -141,8 +143,8 @@ void MatchmakingMenu::leaveTable() {
 void MatchmakingMenu::startPrivate() {
     MatchmakingRooms* rooms = matchmaking();
     if (rooms != nullptr && rooms->roomOwner()) {
-        if (screen != nullptr && screen->startButton != nullptr) {
-            screen->startButton->interactable = false; // one start
+        if (screen != nullptr) {
+            screen->setStartUsable(false); // one start
         }
         rooms->StartGame();
     }

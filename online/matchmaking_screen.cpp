@@ -34,8 +34,8 @@ void MatchmakingScreen::reset() {
     if (myName != nullptr && !gm.nameMy.empty()) {
         myName->text = gm.nameMy;
     }
+    setStartUsable(false);
     if (startButton != nullptr) {
-        startButton->interactable = false;
         startButton->gameObject()->SetActive(creator);
     }
     if (title != nullptr) {
@@ -70,6 +70,22 @@ void MatchmakingScreen::reset() {
     gameObject()->SetActive(true);
 }
 
+void MatchmakingScreen::OnEnable() {
+    // The rings turn every frame, and a window that idles between frames would let the short
+    // background time-out of a search drop the rooms connection.
+    if (!holdingFrames_) {
+        holdingFrames_ = true;
+        app().holdFrames(1);
+    }
+}
+
+void MatchmakingScreen::OnDisable() {
+    if (holdingFrames_) {
+        holdingFrames_ = false;
+        app().holdFrames(-1);
+    }
+}
+
 void MatchmakingScreen::Update() {
     searchingFor_ += app().deltaTime();
     for (OpponentPlace& place : places) {
@@ -95,6 +111,8 @@ void MatchmakingScreen::showOpponent(int slot) {
     setActive(place.invite, false);
     setActive(place.searching, false);
     setActive(place.avatar, true);
+    // Once someone is at the table the search can no longer be given up.
+    setActive(backButton, false);
     if (place.picture != nullptr && !gm.opponentsAvatars[at].empty()) {
         place.picture->sprite = gm.opponentsAvatars[at];
     }
@@ -114,6 +132,10 @@ void MatchmakingScreen::clearOpponent(int slot) {
     }
     OpponentPlace& place = places[static_cast<std::size_t>(slot)];
     play(leftSound);
+    const GameManager& gm = GameManager::Instance();
+    if (gm.type != MyGameType::Private && gm.currentPlayersCount <= 1 && !gm.PlayingWithBot) {
+        setActive(backButton, true);
+    }
     setActive(place.avatar, false);
     setActive(place.invite, privateCreator());
     setActive(place.searching, !privateCreator());
@@ -137,8 +159,13 @@ void MatchmakingScreen::hideBackButton() {
 }
 
 void MatchmakingScreen::setStartUsable(bool usable) {
-    if (startButton != nullptr) {
-        startButton->interactable = usable;
+    if (startButton == nullptr) {
+        return;
+    }
+    startButton->interactable = usable;
+    // A start that cannot be pressed yet looks it.
+    if (auto* picture = startButton->gameObject()->getComponent<engine::Image>()) {
+        picture->color = usable ? engine::Color::white() : engine::Color{0.55f, 0.55f, 0.55f, 1};
     }
 }
 

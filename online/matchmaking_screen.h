@@ -53,6 +53,8 @@ public:
     /// Prepares the screen for a new search or private table.
     void reset();
     void Update() override;
+    void OnEnable() override;
+    void OnDisable() override;
     /// Plays the searching sound once.
     void playsound();
     /// Offers the private code to pass on to friends.
@@ -74,6 +76,7 @@ private:
     void play(const std::string& clip);
     void stopSearchingSound();
     float searchingFor_ = 0;
+    bool holdingFrames_ = false;
 };
 
 /// A private code can be joined once the field holds 8 characters or more.

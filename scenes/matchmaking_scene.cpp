@@ -199,23 +199,38 @@ void fillPreview(engine::App& app, std::string_view screen) {
 
 } // namespace
 
-bool buildOnlinePlay(engine::App& app, GameObject* canvas, std::function<MenuChoice()> choice) {
+bool buildOnlinePlay(engine::App& app, GameObject* canvas, GameObject* besides,
+                     std::function<MenuChoice()> choice) {
     if (MatchmakingMenu::matchmaking() == nullptr) {
         return false;
     }
     // The match seats this device by the id it signed in with, as every other device does.
     localIdentity().backendId = GameManager::Instance().playfabManager->PlayFabId;
     auto* menu = kit::node(app, canvas, "OnlinePlay", {})->addComponent<MatchmakingMenu>();
-    kit::button(app, canvas, "PlayOnline", {{215, 300}, {300, 110}, {0, 0}},
-                art::uiKey("button_green"), "PLAY ONLINE", [menu, choice] {
-                    const MenuChoice chosen = choice();
-                    menu->playPublic(chosen.seats, chosen.mode);
-                });
-    kit::button(app, canvas, "PlayPrivate", {{215, 180}, {300, 84}, {0, 0}},
-                art::uiKey("button_blue"), "PRIVATE TABLE",
-                [menu, choice] { menu->playPrivate(choice().mode); });
-    kit::button(app, canvas, "JoinByCode", {{505, 180}, {260, 84}, {0, 0}},
-                art::uiKey("button_blue"), "JOIN BY CODE", [menu] { menu->openCodeDialog(); });
+    engine::Button* play = kit::button(app, canvas, "PlayOnline", {{215, 300}, {300, 110}, {0, 0}},
+                                       art::uiKey("button_green"), "PLAY ONLINE", [menu, choice] {
+                                           const MenuChoice chosen = choice();
+                                           menu->playPublic(chosen.seats, chosen.mode);
+                                       });
+    const auto captionSize = [](engine::Button* button, float size) {
+        button->gameObject()->findChild("Caption")->getComponent<engine::Text>()->fontSize = size;
+    };
+    captionSize(play, 32);
+    engine::Button* own = kit::button(app, canvas, "PlayPrivate", {{215, 180}, {300, 84}, {0, 0}},
+                                      art::uiKey("button_blue"), "PRIVATE TABLE",
+                                      [menu, choice] { menu->playPrivate(choice().mode); });
+    engine::Button* code =
+        kit::button(app, canvas, "JoinByCode", {{505, 180}, {260, 84}, {0, 0}},
+                    art::uiKey("button_blue"), "JOIN BY CODE", [menu] { menu->openCodeDialog(); });
+    captionSize(own, 26);
+    captionSize(code, 26);
+    // Under the menu's windows, as the practice button is.
+    int at = besides != nullptr ? besides->siblingIndex() + 1 : 0;
+    for (engine::Button* button : {play, own, code}) {
+        if (besides != nullptr) {
+            button->gameObject()->setSiblingIndex(at++);
+        }
+    }
 
     GameObject* coins = kit::windowFrame(app, canvas, "NotEnoughCoinsDialog", {600, 400}, "COINS");
     kit::label(app, coins, "Message", {{0, 30}, {520, 120}}, "You need more coins for this table.",

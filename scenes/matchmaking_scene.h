@@ -25,9 +25,10 @@ struct MenuChoice {
 };
 
 /// On a signed-in device: the menu's online play buttons ("PlayOnline", "PlayPrivate",
-/// "JoinByCode") at the bottom of `canvas`, the matchmaking screen and its dialogs over it.
-/// Returns false, building nothing, on a device without matchmaking.
-bool buildOnlinePlay(engine::App& app, engine::GameObject* canvas,
+/// "JoinByCode") drawn right above `besides` (the practice button) in `canvas`, and the
+/// matchmaking screen and its dialogs over everything. Returns false, building nothing, on a
+/// device without matchmaking.
+bool buildOnlinePlay(engine::App& app, engine::GameObject* canvas, engine::GameObject* besides,
                      std::function<MenuChoice()> choice);
 
 /// The states the preview opens on: "matchmaking" (searching), "matchmaking-filling",

@@ -147,10 +147,14 @@ void buildMenu(engine::App& app) {
     canvas->findChild("VideoNotAvaiblePanel")->SetAsLastSibling();
     canvas->findChild("RewardScreen")->SetAsLastSibling();
     // Signed in: online tables beside the practice match, their screens over everything.
-    if (buildOnlinePlay(app, canvas, [menu] { return MenuChoice{menu->seats, menu->mode}; })) {
+    if (buildOnlinePlay(app, canvas, play->gameObject(), [menu] {
+            return MenuChoice{menu->seats, menu->mode};
+        })) {
         play->gameObject()->rect.position = {505, 300};
         play->gameObject()->rect.size = {260, 110};
-        play->gameObject()->findChild("Caption")->getComponent<engine::Text>()->text = "PRACTICE";
+        auto* caption = play->gameObject()->findChild("Caption")->getComponent<engine::Text>();
+        caption->text = "PRACTICE";
+        caption->fontSize = 32;
         hint->gameObject()->SetActive(false);
     }
     std::string& pending = app.singleton<PendingMenuWindow>().name;
