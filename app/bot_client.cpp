@@ -43,6 +43,7 @@ BotClient::BotClient(engine::App& app, BotOptions options, Report report)
 void BotClient::enter(Step step, double now) {
     step_ = step;
     since_ = now;
+    app_.timeScale = step == Step::Playing ? options_.matchTimeScale : 1;
 }
 
 void BotClient::fail(const std::string& why) {
@@ -131,7 +132,8 @@ void BotClient::afterFrame(double now) {
         break;
     }
     case Step::InMenu:
-        if (scene != scenes::kMenuScene || shown(app_, "Canvas/MatchPlayersCanvas")) {
+        if (scene != scenes::kMenuScene || shown(app_, "Canvas/MatchPlayersCanvas") ||
+            waited < pause_) {
             break;
         }
         tap("Canvas/Seats" + std::to_string(options_.seats));
@@ -171,6 +173,9 @@ void BotClient::afterFrame(double now) {
     case Step::Leaving:
         if (scene == scenes::kMenuScene) {
             const bool more = static_cast<int>(played_.size()) < options_.matches;
+            // Bots that finished together would search at the same moment, and each open a
+            // table of its own: a pause of its own lets one of them find the other's.
+            pause_ = app_.random().range(1.f, 4.f);
             enter(more ? Step::InMenu : Step::Done, now);
         }
         break;

@@ -19,8 +19,11 @@ struct BotOptions {
     MyGameMode mode = MyGameMode::Classic;
     double signInLimitSeconds = 60;
     double searchLimitSeconds = 120;
-    /// A match that is not over by then is left and reported unfinished.
+    /// A match that is not over by then (in match time) is left and reported unfinished.
     double matchLimitSeconds = 900;
+    /// Game speed inside a match. Signing in and searching always run at the speed of the
+    /// other devices, so a faster bot still waits the quiet period a person would.
+    float matchTimeScale = 1;
 };
 
 /// One match as the bot saw it.
@@ -61,6 +64,7 @@ private:
     Report report_;
     Step step_ = Step::SigningIn;
     double since_ = 0;
+    double pause_ = 0; ///< seconds to stay in the menu before searching again
     double now_ = 0;
     bool asked_ = false;
     bool failed_ = false;

@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
            "Take the --screenshot when the result window shows; --after is then the time limit")
         ->needs(shot);
     auto* seedOption = cli.add_option("--seed", seed, "Seed of the random generator");
-    cli.add_option("--time-scale", timeScale, "Game speed (demos and tests)")
+    cli.add_option("--time-scale", timeScale,
+                   "Game speed (demos and tests; for a --bot, inside its matches)")
         ->check(CLI::Range(0.1f, 100.f));
     cli.add_flag("--trace-startup", traceStartup, "Print when the first frames reach the screen");
     cli.add_flag("--trace-frames", traceFrames, "Print the work time of every drawn frame");
@@ -232,7 +233,7 @@ int main(int argc, char** argv) {
                     services::SealedFileCredentials::forProfile(profile)));
             registerOnlineServices(app, makeServerClients(hostPort));
             if (bot) {
-                app.timeScale = timeScale;
+                botOptions.matchTimeScale = timeScale;
                 return runHeadlessBot(app, botOptions);
             }
             return runHeadlessLogin(app, headlessLogin);

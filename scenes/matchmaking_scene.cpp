@@ -200,7 +200,7 @@ void fillPreview(engine::App& app, std::string_view screen) {
 } // namespace
 
 bool buildOnlinePlay(engine::App& app, GameObject* canvas, GameObject* besides,
-                     std::function<MenuChoice()> choice) {
+                     const std::function<MenuChoice()>& choice) {
     if (MatchmakingMenu::matchmaking() == nullptr) {
         return false;
     }

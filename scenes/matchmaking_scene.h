@@ -29,7 +29,7 @@ struct MenuChoice {
 /// matchmaking screen and its dialogs over everything. Returns false, building nothing, on a
 /// device without matchmaking.
 bool buildOnlinePlay(engine::App& app, engine::GameObject* canvas, engine::GameObject* besides,
-                     std::function<MenuChoice()> choice);
+                     const std::function<MenuChoice()>& choice);
 
 /// The states the preview opens on: "matchmaking" (searching), "matchmaking-filling",
 /// "matchmaking-private", "matchmaking-failed", "matchmaking-code", "matchmaking-long-wait".
