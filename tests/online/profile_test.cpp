@@ -223,4 +223,48 @@ TEST_F(Profile, OpponentReadsTakeWhatTheProfileHas) {
     EXPECT_EQ(slot, 3);
 }
 
+TEST_F(Profile, ASocialPictureAddressGoesToTheDownloaderBeforeTheOpponentCounts) {
+    Device& d = guest();
+    GameManager& gm = d.gm();
+    std::vector<std::pair<int, std::string>> joined;
+    std::vector<std::string> downloads;
+    d.playFab().onOpponentJoined = [&](int index, const std::string& id) {
+        joined.emplace_back(index, id);
+    };
+    d.playFab().loadOpponentPicture = [&](int, const std::string&, const std::string& url) {
+        downloads.push_back(url);
+    };
+    const std::string url = "http://play.test/social/picture/7.png";
+    const std::string social =
+        accountWith({{"LoggedType", "Facebook"}, {"AvatarIndex", "fb"}, {"PlayerAvatarUrl", url}});
+    gm.opponentsIDs[2] = social;
+    d.playFab().readOpponentProfile(2, social);
+    ASSERT_TRUE(d.runUntil([&] { return !downloads.empty(); }));
+    EXPECT_EQ(downloads, std::vector<std::string>{url});
+    EXPECT_EQ(d.playFab().opponentsAvatarUrls[2], url);
+    EXPECT_TRUE(joined.empty()) << "counted before the picture is here";
+    // A picture for a player who has left meanwhile fills nobody's place.
+    gm.opponentsIDs[2] = "SOMEONE-ELSE";
+    d.playFab().opponentPictureLoaded(2, social, engine::Sprite{"downloaded"});
+    EXPECT_TRUE(joined.empty());
+    gm.opponentsIDs[2] = social;
+    d.playFab().opponentPictureLoaded(2, social, engine::Sprite{"downloaded"});
+    EXPECT_EQ(joined, (std::vector<std::pair<int, std::string>>{{2, social}}));
+    EXPECT_EQ(gm.opponentsAvatars[2], engine::Sprite{"downloaded"});
+
+    // A built-in avatar next to an old address: no download, counted at once.
+    joined.clear();
+    downloads.clear();
+    const std::string guest = accountWith({{"LoggedType", "Guest"},
+                                           {"PlayerName", "Dee"},
+                                           {"AvatarIndex", "3"},
+                                           {"PlayerAvatarUrl", url}});
+    gm.opponentsIDs[1] = guest;
+    d.playFab().readOpponentProfile(1, guest);
+    ASSERT_TRUE(d.runUntil([&] { return !joined.empty(); }));
+    EXPECT_TRUE(downloads.empty());
+    EXPECT_EQ(d.playFab().opponentsAvatarUrls[1], "");
+    EXPECT_EQ(gm.opponentsAvatars[1], gm.avatars.at(3));
+}
+
 } // namespace
