@@ -135,6 +135,7 @@ void MatchmakingRooms::cancelMatching() {
         if (view != nullptr) {
             view->closeScreen();
         }
+        engine::logInfo("Timeout 2");
     });
 }
 
@@ -281,12 +282,17 @@ void MatchmakingRooms::onJoinRoomFailed(net::ErrorCode /*code*/, const std::stri
     engine::logWarning("join failed: " + message);
     if (!isPrivate()) {
         JoinRoomAndStartGame();
-    } else if (view != nullptr) {
+        return;
+    }
+    rooms_.setBackgroundTimeout(StaticStrings::photonDisconnectTimeoutLong);
+    if (view != nullptr) {
         view->showFailedToJoin();
     }
 }
 
 void MatchmakingRooms::onLeftRoom() {
+    // Outside a room the menu may idle between frames; only a search drops out quickly.
+    rooms_.setBackgroundTimeout(StaticStrings::photonDisconnectTimeoutLong);
     roomOwner_ = false;
     GameManager& gm = GameManager::Instance();
     gm.roomOwner = false;

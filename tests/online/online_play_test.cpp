@@ -273,6 +273,12 @@ TEST_F(OnlinePlay, CancelReturnsToTheMenuOnlyWhileNobodyHasJoined) {
         EXPECT_EQ(inMatch(a), !c.backInMenu);
         EXPECT_EQ(a.app.scenes().activeSceneName() == scenes::kMenuScene, c.backInMenu);
         if (c.backInMenu) {
+            // Back in the menu the device may idle between frames, as a window does, without
+            // losing its connection to the short time-out of the search.
+            world.network.advance(std::chrono::seconds(2));
+            runAll({&a, &b}, [] { return false; }, 1);
+            EXPECT_EQ(a.app.scenes().activeSceneName(), scenes::kMenuScene);
+            EXPECT_FALSE(a.logged("Rooms connection lost"));
             // The menu plays again after a cancel.
             ASSERT_TRUE(a.tap("PlayOnline"));
             EXPECT_TRUE(runAll({&a, &b}, [&] { return a.rooms()->inRoom(); }));
