@@ -80,9 +80,13 @@ void PlayFabManager::Start() {
 void PlayFabManager::Update() {
     FacebookManager* fb = facebook();
     const bool loading = fb != nullptr && fb->splashCanvas && fb->splashCanvas->activeInHierarchy();
-    if (loading != holdingFrames_) {
-        holdingFrames_ = loading;
-        app().holdFrames(loading ? 1 : -1);
+    // In a room the connection may have the short background time-out of a search or a match:
+    // a window idling between frames for as long would lose the seat.
+    const bool inRoom = listenedRooms_ != nullptr && listenedRooms_->inRoom();
+    const bool hold = loading || inRoom;
+    if (hold != holdingFrames_) {
+        holdingFrames_ = hold;
+        app().holdFrames(hold ? 1 : -1);
     }
 }
 

@@ -48,7 +48,7 @@ public:
     void Awake() override;
     void Start() override;
     /// Keeps frames coming while the loading screen waits on the network, so each answer is
-    /// taken up at once rather than at the window's next idle step.
+    /// taken up at once rather than at the window's next idle step, and while in a room.
     void Update() override;
     void OnDestroy() override;
 

@@ -30,6 +30,8 @@ struct BotDevice {
         return false;
     }
     Device device;
+    /// The bot takes its steps; otherwise the device runs on alone.
+    bool driving = true;
     std::vector<std::string> lines;
     BotClient bot;
 };
@@ -48,7 +50,9 @@ protected:
             for (BotDevice* b : bots) {
                 engine::App::Scope scope(b->device.app);
                 b->device.app.step(1.0f / 60);
-                b->bot.afterFrame(b->device.app.preciseTime());
+                if (b->driving) {
+                    b->bot.afterFrame(b->device.app.preciseTime());
+                }
             }
             world.network.advance(16ms);
             std::this_thread::yield(); // the server's store answers on threads of its own

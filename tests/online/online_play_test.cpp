@@ -189,6 +189,12 @@ TEST_F(OnlinePlay, TwoDevicesPressPlayAndMeetInOneRoomThenLoadTheMatchOnce) {
     EXPECT_EQ(b.app.scenes().loadCount(), loadsB);
     EXPECT_TRUE(inMatch(a) && inMatch(b));
     EXPECT_FALSE(a.gm().PlayingWithBot);
+    // A window steps at once while the device sits in a room: an idle pause as long as the
+    // room's short background time-out would drop the player from the match.
+    for (Device* d : {&a, &b}) {
+        engine::App::Scope scope(d->app);
+        EXPECT_EQ(d->app.secondsUntilNextWork(), 0);
+    }
 }
 
 TEST_F(OnlinePlay, APrivateCodeMadeOnOneDeviceIsJoinedOnTheOther) {
@@ -276,7 +282,8 @@ TEST_F(OnlinePlay, CancelReturnsToTheMenuOnlyWhileNobodyHasJoined) {
             // Back in the menu the device may idle between frames, as a window does, without
             // losing its connection to the short time-out of the search.
             world.network.advance(std::chrono::seconds(2));
-            runAll({&a, &b}, [] { return false; }, 1);
+            runAll(
+                {&a, &b}, [] { return false; }, 1);
             EXPECT_EQ(a.app.scenes().activeSceneName(), scenes::kMenuScene);
             EXPECT_FALSE(a.logged("Rooms connection lost"));
             // The menu plays again after a cancel.
