@@ -101,9 +101,10 @@ void BotClient::matchOver(bool finished) {
     if (finished) {
         report_(number + " result: place " + std::to_string(match.place) + " of " +
                 std::to_string(match.seats.size()) + " after " + played);
-    } else {
-        report_(number + " unfinished: left after " + played);
+        enter(Step::Results, now_);
+        return;
     }
+    report_(number + " unfinished: left after " + played);
     gui->LeaveGame(true);
     enter(Step::Leaving, now_);
 }
@@ -151,7 +152,9 @@ void BotClient::afterFrame(double now) {
         }
         break;
     case Step::Searching:
-        if (scene == scenes::kGameScene && GameGUIController::Instance() != nullptr) {
+        // Once the match has seated everyone (its first frame has run).
+        if (scene == scenes::kGameScene && GameGUIController::Instance() != nullptr &&
+            !GameGUIController::Instance()->playerObjects.empty()) {
             attachAutoplay();
             enter(Step::Playing, now);
         } else if (scene == scenes::kMenuScene && !shown(app_, "Canvas/MatchPlayersCanvas") &&
@@ -170,6 +173,14 @@ void BotClient::afterFrame(double now) {
         }
         break;
     }
+    case Step::Results:
+        if (waited >= options_.resultSeconds) {
+            if (GameGUIController* gui = GameGUIController::Instance()) {
+                gui->LeaveGame(true);
+            }
+            enter(Step::Leaving, now);
+        }
+        break;
     case Step::Leaving:
         if (scene == scenes::kMenuScene) {
             const bool more = static_cast<int>(played_.size()) < options_.matches;
@@ -184,16 +195,23 @@ void BotClient::afterFrame(double now) {
     }
 }
 
-int runHeadlessBot(engine::App& app, const BotOptions& options) {
+void startBotDevice(engine::App& app) {
     engine::App::Scope scope(app);
     scenes::registerAll(app);
     // The guest login is the one asked for, not the one this profile remembers.
     GameManager::Instance().logged = true;
     app.scenes().LoadScene(scenes::kLoginScene);
-    BotClient bot(app, options, [](const std::string& line) {
-        std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
-    });
+}
+
+void printBotLine(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+int runHeadlessBot(engine::App& app, const BotOptions& options) {
+    engine::App::Scope scope(app);
+    startBotDevice(app);
+    BotClient bot(app, options, printBotLine);
     const auto start = std::chrono::steady_clock::now();
     auto last = start;
     while (!bot.done()) {

@@ -24,6 +24,8 @@ struct BotOptions {
     /// Game speed inside a match. Signing in and searching always run at the speed of the
     /// other devices, so a faster bot still waits the quiet period a person would.
     float matchTimeScale = 1;
+    /// Seconds the bot looks at the result window before it leaves for the menu.
+    double resultSeconds = 2;
 };
 
 /// One match as the bot saw it.
@@ -51,7 +53,7 @@ public:
     const std::vector<BotMatch>& matches() const { return played_; }
 
 private:
-    enum class Step { SigningIn, InMenu, Searching, Playing, Leaving, Done };
+    enum class Step { SigningIn, InMenu, Searching, Playing, Results, Leaving, Done };
 
     void enter(Step step, double now);
     void fail(const std::string& why);
@@ -70,6 +72,12 @@ private:
     bool failed_ = false;
     std::vector<BotMatch> played_;
 };
+
+/// Registers the scenes and opens the login scene for a bot's guest sign-in.
+void startBotDevice(engine::App& app);
+
+/// Prints a bot's line on stdout at once.
+void printBotLine(const std::string& line);
 
 /// Runs a bot on `app` (its online services registered) in real time until it is done;
 /// prints its lines on stdout and returns the process's exit code.

@@ -173,8 +173,8 @@ int main(int argc, char** argv) {
                    "Social identity for --login social (default: the profile's name)");
     bool bot = false;
     cli.add_flag("--bot", bot,
-                 "With --headless: sign in as a guest and play online matches by itself, one "
-                 "line per match on stdout");
+                 "Sign in as a guest and play online matches by itself, one line per match on "
+                 "stdout (in the window, to watch it; with --headless, without)");
     BotOptions botOptions;
     cli.add_option("--matches", botOptions.matches, "Matches a --bot plays")
         ->check(CLI::PositiveNumber);
@@ -182,8 +182,8 @@ int main(int argc, char** argv) {
                    "Seconds after which a --bot leaves a match that is not over")
         ->check(CLI::PositiveNumber);
     CLI11_PARSE(cli, argc, argv);
-    if (bot && !headless) {
-        std::fprintf(stderr, "marbolt: --bot plays without a window, add --headless\n");
+    if (bot && offline) {
+        std::fprintf(stderr, "marbolt: --bot plays online, it needs a server\n");
         return 2;
     }
     botOptions.seats = seats;
@@ -274,7 +274,13 @@ int main(int argc, char** argv) {
             app.setService<rewards::RewardedVideo>(std::make_shared<InstantVideo>());
         }
         std::unique_ptr<net::SocialSignInDialog> demoDialog;
-        if (socialDialogDemo) {
+        std::unique_ptr<BotClient> windowBot;
+        if (bot) {
+            botOptions.matchTimeScale = timeScale;
+            startBotDevice(app);
+            windowBot = std::make_unique<BotClient>(app, botOptions, printBotLine);
+            app.addFrameService([&app, &windowBot] { windowBot->afterFrame(app.preciseTime()); });
+        } else if (socialDialogDemo) {
             engine::App::Scope scope(app);
             demoDialog = showSocialDialogDemo(app);
         } else if (autoplay || skipMenu) {
