@@ -20,7 +20,7 @@ struct BotOptions {
     double signInLimitSeconds = 60;
     double searchLimitSeconds = 120;
     /// A match that is not over by then (in match time) is left and reported unfinished.
-    double matchLimitSeconds = 900;
+    double matchLimitSeconds = 3600;
     /// Game speed inside a match. Signing in and searching always run at the speed of the
     /// other devices, so a faster bot still waits the quiet period a person would.
     float matchTimeScale = 1;

@@ -111,4 +111,29 @@ TEST_F(BotClients, TwoBotsSignInMeetAtATwoSeatTableAndPlayTheMatchToTheMenu) {
     EXPECT_EQ(places, (std::set<int>{1, 2}));
 }
 
+TEST_F(BotClients, ALoneBotsTableFillsWithComputerPlayersAfterTheQuietWait) {
+    struct Case {
+        int seats;
+    };
+    for (const Case c : {Case{2}, Case{4}}) {
+        SCOPED_TRACE(c.seats);
+        BotOptions options;
+        options.seats = c.seats;
+        options.matchLimitSeconds = 6000;
+        BotDevice bot(world, folderFor("lone" + std::to_string(c.seats)), options);
+        ASSERT_TRUE(runAll(
+            {&bot}, [&] { return bot.bot.done(); }, 7000));
+        ASSERT_EQ(bot.bot.matches().size(), 1u);
+        const BotMatch& match = bot.bot.matches()[0];
+        ASSERT_EQ(static_cast<int>(match.seats.size()), c.seats);
+        int computers = 0;
+        for (const std::string& id : match.seats) {
+            computers += id.find("_BOT") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(computers, c.seats - 1);
+        EXPECT_TRUE(match.finished) << bot.lines.back();
+        EXPECT_GE(match.place, 1);
+    }
+}
+
 } // namespace
