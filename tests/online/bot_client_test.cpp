@@ -43,10 +43,13 @@ protected:
         std::filesystem::create_directories(path);
         return path;
     }
-    /// Runs the devices and their bots together until `done` holds (virtual seconds).
+    /// Runs the devices and their bots together until `done` holds (virtual seconds). A
+    /// patient run gives the server's store threads room in every frame, so that its answers
+    /// come after as little virtual time as they would on a quiet machine.
     bool runAll(const std::vector<BotDevice*>& bots, const std::function<bool()>& done,
-                double seconds) {
+                double seconds, bool patient = false) {
         for (double t = 0; t < seconds; t += 1.0 / 60) {
+            const int seen = world.wakeCount();
             for (BotDevice* b : bots) {
                 engine::App::Scope scope(b->device.app);
                 b->device.app.step(1.0f / 60);
@@ -55,7 +58,11 @@ protected:
                 }
             }
             world.network.advance(16ms);
-            std::this_thread::yield(); // the server's store answers on threads of its own
+            if (patient) {
+                world.awaitServer(seen);
+            } else {
+                std::this_thread::yield(); // the server's store answers on threads of its own
+            }
             if (done()) {
                 return true;
             }
@@ -74,10 +81,22 @@ TEST_F(BotClients, TwoBotsSignInMeetAtATwoSeatTableAndPlayTheMatchToTheMenu) {
     options.matchLimitSeconds = 600;
     BotDevice a(world, folderFor("a"), options);
     BotDevice b(world, folderFor("b"), options);
-    // The second bot comes once the first one's table is open, so they meet rather than both
-    // opening a table at the same moment.
+    // The second bot, signed in already, searches once the first one's table is open: they
+    // meet, rather than open two tables at the same moment or let the first one's quiet wait
+    // run out while the second one still signs in.
     ASSERT_TRUE(runAll(
-        {&a}, [&] { return a.device.rooms()->inRoom(); }, 120));
+        {&b}, [&] { return b.said("signed in"); }, 600, true));
+    b.driving = false;
+    ASSERT_TRUE(runAll(
+        {&a, &b}, [&] { return a.device.rooms()->inRoom(); }, 600, true));
+    b.driving = true;
+    const std::string table = a.device.rooms()->roomName();
+    ASSERT_TRUE(runAll(
+        {&a, &b}, [&] { return b.device.rooms()->inRoom(); }, 2, true));
+    ASSERT_EQ(b.device.rooms()->roomName(), table);
+    // Patient until both matches have started: the profile reads decide who is counted.
+    ASSERT_TRUE(runAll(
+        {&a, &b}, [&] { return !a.bot.matches().empty() && !b.bot.matches().empty(); }, 60, true));
     ASSERT_TRUE(runAll(
         {&a, &b}, [&] { return a.bot.done() && b.bot.done(); }, 1500));
 
@@ -99,7 +118,8 @@ TEST_F(BotClients, TwoBotsSignInMeetAtATwoSeatTableAndPlayTheMatchToTheMenu) {
     std::set<int> places;
     for (BotDevice* d : {&a, &b}) {
         const BotMatch& match = d->bot.matches()[0];
-        EXPECT_TRUE(match.finished) << d->lines.back();
+        EXPECT_TRUE(match.finished)
+            << d->lines.back() << " / the other: " << (d == &a ? b : a).lines.back();
         places.insert(match.place);
         const int stake = StaticStrings::bidValues[0];
         const int expected =
