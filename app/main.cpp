@@ -2,6 +2,7 @@
 
 #include "art/sprite_keys.h"
 #include "art_assets.h"
+#include "bot_client.h"
 #include "platform/engine/app.h"
 #include "platform/engine/pictures/picture_downloads.h"
 #include "platform/engine/sdl/window.h"
@@ -133,8 +134,9 @@ int main(int argc, char** argv) {
     cli.add_flag("--autoplay", autoplay,
                  "Start a local match at once and let the local seat play itself");
     cli.add_flag("--skip-menu", skipMenu, "Start a local match at once, played by you");
-    cli.add_option("--seats", seats, "Seats of the local match")->check(CLI::IsMember({2, 4}));
-    cli.add_option("--mode", mode, "Rules of the local match")
+    cli.add_option("--seats", seats, "Seats of the local match, or of the tables a --bot plays")
+        ->check(CLI::IsMember({2, 4}));
+    cli.add_option("--mode", mode, "Rules of the local match, or of a --bot's tables")
         ->check(CLI::IsMember({"classic", "master", "quick"}));
     auto* shot = cli.add_option("--screenshot", screenshot,
                                 "Save the window content to this PNG file, then exit");
@@ -147,7 +149,8 @@ int main(int argc, char** argv) {
            "Take the --screenshot when the result window shows; --after is then the time limit")
         ->needs(shot);
     auto* seedOption = cli.add_option("--seed", seed, "Seed of the random generator");
-    cli.add_option("--time-scale", timeScale, "Game speed (demos and tests)")
+    cli.add_option("--time-scale", timeScale,
+                   "Game speed (demos and tests; for a --bot, inside its matches)")
         ->check(CLI::Range(0.1f, 100.f));
     cli.add_flag("--trace-startup", traceStartup, "Print when the first frames reach the screen");
     cli.add_flag("--trace-frames", traceFrames, "Print the work time of every drawn frame");
@@ -203,7 +206,25 @@ int main(int argc, char** argv) {
     cli.add_option("--social-name", headlessLogin.socialName,
                    "Social identity for --login social; in the window, signs in as it without "
                    "the sign-in dialog (scripted runs)");
+    bool bot = false;
+    cli.add_flag("--bot", bot,
+                 "Sign in as a guest and play online matches by itself, one line per match on "
+                 "stdout (in the window, to watch it; with --headless, without)");
+    BotOptions botOptions;
+    cli.add_option("--matches", botOptions.matches, "Matches a --bot plays")
+        ->check(CLI::PositiveNumber);
+    cli.add_option("--match-limit", botOptions.matchLimitSeconds,
+                   "Seconds after which a --bot leaves a match that is not over")
+        ->check(CLI::PositiveNumber);
     CLI11_PARSE(cli, argc, argv);
+    if (bot && offline) {
+        std::fprintf(stderr, "marbolt: --bot plays online, it needs a server\n");
+        return 2;
+    }
+    botOptions.seats = seats;
+    botOptions.mode = mode == "master"  ? MyGameMode::Master
+                      : mode == "quick" ? MyGameMode::Quick
+                                        : MyGameMode::Classic;
     const std::string hostPort = serverHostPort(server);
     if (!offline && hostPort.empty()) {
         std::fprintf(stderr, "marbolt: --server wants http://host:port\n");
@@ -247,6 +268,10 @@ int main(int argc, char** argv) {
                     services::SealedFileCredentials::forProfile(profile)));
             registerOnlineServices(app, makeServerClients(hostPort));
             engine::registerPictureDownloads(app, makePictureDownloads());
+            if (bot) {
+                botOptions.matchTimeScale = timeScale;
+                return runHeadlessBot(app, botOptions);
+            }
             return runHeadlessLogin(app, headlessLogin);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "marbolt: %s\n", e.what());
@@ -298,7 +323,13 @@ int main(int argc, char** argv) {
             app.setService<rewards::RewardedVideo>(std::make_shared<InstantVideo>());
         }
         std::unique_ptr<net::SocialSignInDialog> demoDialog;
-        if (socialDialogDemo) {
+        std::unique_ptr<BotClient> windowBot;
+        if (bot) {
+            botOptions.matchTimeScale = timeScale;
+            startBotDevice(app);
+            windowBot = std::make_unique<BotClient>(app, botOptions, printBotLine);
+            app.addFrameService([&app, &windowBot] { windowBot->afterFrame(app.preciseTime()); });
+        } else if (socialDialogDemo) {
             engine::App::Scope scope(app);
             demoDialog = showSocialDialogDemo(app);
         } else if (autoplay || skipMenu) {

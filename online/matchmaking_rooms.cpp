@@ -135,7 +135,24 @@ void MatchmakingRooms::cancelMatching() {
         if (view != nullptr) {
             view->closeScreen();
         }
+        engine::logInfo("Timeout 2");
     });
+}
+
+void MatchmakingRooms::CancelWaitingForPlayer() {
+    if (rooms_.inRoom()) {
+        rooms_.leaveRoom();
+    }
+    if (view != nullptr) {
+        view->closeScreen();
+    }
+}
+
+bool MatchmakingRooms::searching() const {
+    const net::ClientState state = rooms_.state();
+    return state == net::ClientState::Joining || state == net::ClientState::InRoom ||
+           state == net::ClientState::Leaving || IsInvoking("JoinRoomAndStartGame") ||
+           IsInvoking("CreatePrivateRoom");
 }
 
 void MatchmakingRooms::onJoinedLobby() {}
@@ -265,12 +282,17 @@ void MatchmakingRooms::onJoinRoomFailed(net::ErrorCode /*code*/, const std::stri
     engine::logWarning("join failed: " + message);
     if (!isPrivate()) {
         JoinRoomAndStartGame();
-    } else if (view != nullptr) {
+        return;
+    }
+    rooms_.setBackgroundTimeout(StaticStrings::photonDisconnectTimeoutLong);
+    if (view != nullptr) {
         view->showFailedToJoin();
     }
 }
 
 void MatchmakingRooms::onLeftRoom() {
+    // Outside a room the menu may idle between frames; only a search drops out quickly.
+    rooms_.setBackgroundTimeout(StaticStrings::photonDisconnectTimeoutLong);
     roomOwner_ = false;
     GameManager& gm = GameManager::Instance();
     gm.roomOwner = false;

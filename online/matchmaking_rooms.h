@@ -47,6 +47,11 @@ public:
     void cancelMatching();
     /// Counts an opponent whose profile arrived and starts when the room is complete.
     void PlayerJoined(int slot, const std::string& id);
+    /// Leaves the room of a private table and closes the screen.
+    void CancelWaitingForPlayer();
+
+    /// A search is under way or a room is held: a second one must not start.
+    bool searching() const;
 
     bool roomOwner() const { return roomOwner_; }
 

@@ -9,6 +9,7 @@
 #include "platform/engine/ui/text.h"
 
 #include <array>
+#include <functional>
 #include <string>
 
 /// Draws what the room side reports. Scene-set fields are filled by the scene builder.
@@ -27,6 +28,8 @@ public:
     };
 
     std::array<OpponentPlace, kSlots> places;
+    engine::Image* myAvatar = nullptr;
+    engine::Text* myName = nullptr;
     engine::Text* title = nullptr;
     engine::GameObject* roomCode = nullptr; ///< the private code with its share button
     engine::Text* roomCodeText = nullptr;
@@ -38,12 +41,25 @@ public:
     engine::GameObject* longWaitMessage = nullptr;
     /// Seconds of searching before the long-wait message shows.
     float longWaitSeconds = 20;
+    /// Tells friends the private code (shown by the share and invite buttons).
+    engine::Text* shareNote = nullptr;
+    /// Sounds: a searching tick while places are empty, an arrival and a departure.
+    std::string findingSound;
+    std::string joinSound;
+    std::string leftSound;
+    /// A code typed in names a table with this stake; the menu checks the coins.
+    std::function<void(int stake)> onPrivateTableFound;
 
     /// Prepares the screen for a new search or private table.
     void reset();
-    /// Offers the private code, with the store link, through the share sheet.
-    void ShareCode();
     void Update() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    /// Plays the searching sound once.
+    void playsound();
+    /// Offers the private code, with the store link, through the share sheet; without one, says
+    /// on the screen to pass the code on.
+    void ShareCode();
 
     // MatchmakingView
     void showOpponent(int slot) override;
@@ -54,10 +70,14 @@ public:
     void setStartUsable(bool usable) override;
     void showFailedToJoin() override;
     void closeScreen() override;
+    void startPrivateGame(int payoutCoins) override;
 
 private:
     bool privateCreator() const;
+    void play(const std::string& clip);
+    void stopSearchingSound();
     float searchingFor_ = 0;
+    bool holdingFrames_ = false;
 };
 
 /// A private code can be joined once the field holds 8 characters or more.

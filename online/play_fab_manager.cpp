@@ -5,6 +5,7 @@
 #include "online/facebook_manager.h"
 #include "online/guest_account.h"
 #include "online/logged_type.h"
+#include "online/matchmaking_rooms.h"
 #include "online/registration_input.h"
 #include "online/remembered_login.h"
 #include "platform/engine/app.h"
@@ -55,6 +56,18 @@ void PlayFabManager::Awake() {
     if (auto* rooms = app().service<net::RoomsClient>()) {
         rooms->addListener(*this);
         listenedRooms_ = rooms;
+        // One matchmaking for the whole run, on the signed-in connection: the menu that shows
+        // it comes and goes, the room stays.
+        matchmaking_ = gameObject()->addComponent<MatchmakingRooms>(*rooms);
+        matchmaking_->avatars = GameManager::Instance().avatars;
+        matchmaking_->readOpponentProfile = [this](int slot, const std::string& id) {
+            readOpponentProfile(slot, id);
+        };
+        onOpponentJoined = [this](int index, const std::string& id) {
+            if (matchmaking_) {
+                matchmaking_->PlayerJoined(index, id);
+            }
+        };
     }
 }
 
@@ -68,9 +81,13 @@ void PlayFabManager::Start() {
 void PlayFabManager::Update() {
     FacebookManager* fb = facebook();
     const bool loading = fb != nullptr && fb->splashCanvas && fb->splashCanvas->activeInHierarchy();
-    if (loading != holdingFrames_) {
-        holdingFrames_ = loading;
-        app().holdFrames(loading ? 1 : -1);
+    // In a room the connection may have the short background time-out of a search or a match:
+    // a window idling between frames for as long would lose the seat.
+    const bool inRoom = listenedRooms_ != nullptr && listenedRooms_->inRoom();
+    const bool hold = loading || inRoom;
+    if (hold != holdingFrames_) {
+        holdingFrames_ = hold;
+        app().holdFrames(hold ? 1 : -1);
     }
 }
 
@@ -603,8 +620,23 @@ void PlayFabManager::getOpponentData(const net::UserData& data, int index, bool 
     if (fbAvatar || avatarIndex < 0 || static_cast<std::size_t>(avatarIndex) >= gm.avatars.size()) {
         avatarIndex = 0;
     }
-    gm.opponentsAvatars[slot] =
-        gm.avatars.empty() ? engine::Sprite{} : gm.avatars[static_cast<std::size_t>(avatarIndex)];
+    opponentPictureLoaded(index, id,
+                          gm.avatars.empty() ? engine::Sprite{}
+                                             : gm.avatars[static_cast<std::size_t>(avatarIndex)]);
+}
+
+void PlayFabManager::opponentPictureLoaded(int index, const std::string& id,
+                                           const engine::Sprite& picture) {
+    GameManager& gm = GameManager::Instance();
+    if (index < 0 || index >= GameManager::kOpponentSlots) {
+        return;
+    }
+    const auto slot = static_cast<std::size_t>(index);
+    // A picture that arrives after its player left fills nobody's place.
+    if (gm.opponentsIDs[slot] != id) {
+        return;
+    }
+    gm.opponentsAvatars[slot] = picture;
     if (onOpponentJoined) {
         onOpponentJoined(index, id);
     }
@@ -638,17 +670,11 @@ void PlayFabManager::loadImageMy(const std::string& url) {
 
 void PlayFabManager::loadImageOpponent(const std::string& url, int index, const std::string& id) {
     const auto report = [this, index, id](const engine::Sprite& picture) {
-        GameManager& gm = GameManager::Instance();
-        const auto slot = static_cast<std::size_t>(index);
-        if (gm.opponentsIDs[slot] != id) {
-            return; // left while the picture was on its way
-        }
-        gm.opponentsAvatars[slot] = !picture.empty()     ? picture
-                                    : gm.avatars.empty() ? engine::Sprite{}
-                                                         : gm.avatars.front();
-        if (onOpponentJoined) {
-            onOpponentJoined(index, id);
-        }
+        const GameManager& gm = GameManager::Instance();
+        opponentPictureLoaded(index, id,
+                              !picture.empty()     ? picture
+                              : gm.avatars.empty() ? engine::Sprite{}
+                                                   : gm.avatars.front());
     };
     auto* downloads = app().service<engine::PictureDownloads>();
     if (downloads == nullptr) {

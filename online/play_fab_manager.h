@@ -7,6 +7,7 @@
 #include "online/social_profile_request.h"
 #include "platform/engine/component.h"
 #include "platform/engine/ref.h"
+#include "platform/engine/ui/image.h"
 #include "platform/net/backend_client.h"
 #include "platform/net/rooms_client.h"
 #include "platform/net/social_client.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 class FacebookManager;
+class MatchmakingRooms;
 
 /// Persistent manager of the backend login; reached as GameManager::playfabManager. Its
 /// requests die with it, so no answer reaches it after a user switch.
@@ -33,13 +35,14 @@ public:
     std::string roomsAddress;
     /// The scene loaded once the profile is read and the rooms client is in the lobby.
     std::string menuScene = "MenuScene";
-    /// Reports an opponent whose profile and picture are ready: slot and backend id.
+    /// Reports an opponent whose profile and picture are ready: slot and backend id. Set to the
+    /// matchmaking's count of arrivals when the manager wakes.
     std::function<void(int index, const std::string& id)> onOpponentJoined;
 
     void Awake() override;
     void Start() override;
     /// Keeps frames coming while the loading screen waits on the network, so each answer is
-    /// taken up at once rather than at the window's next idle step.
+    /// taken up at once rather than at the window's next idle step, and while in a room.
     void Update() override;
     void OnDestroy() override;
 
@@ -78,6 +81,12 @@ public:
     /// Downloads an opponent's social picture into its slot (built-in avatar 0 when it fails),
     /// then reports the opponent as joined unless the slot went to someone else meanwhile.
     void loadImageOpponent(const std::string& url, int index, const std::string& id);
+    /// An opponent's picture is here (or the built-in stand-in): it fills the slot and the
+    /// opponent counts as joined, unless the slot went to someone else meanwhile.
+    void opponentPictureLoaded(int index, const std::string& id, const engine::Sprite& picture);
+
+    /// The matchmaking on this manager's rooms connection; null without a rooms client.
+    MatchmakingRooms* matchmaking() const { return matchmaking_; }
 
     /// The rooms connection dropped: back to a working login scene.
     void switchUser();
@@ -118,6 +127,8 @@ private:
     bool readWhenSettled_ = false; ///< the token came first: read the profile once they answer
     SocialProfileRequest socialProfile_;
     net::RoomsClient* listenedRooms_ = nullptr;
+    /// Lives on this manager's object, so it outlasts every scene as the connection does.
+    engine::Ref<MatchmakingRooms> matchmaking_;
     bool switching_ = false;
     bool holdingFrames_ = false;
 };

@@ -1,11 +1,17 @@
 #include "scenes/matchmaking_scene.h"
 
+#include "art/sound_keys.h"
 #include "art/sprite_keys.h"
 #include "core/game_manager.h"
+#include "match/local_identity.h"
 #include "match/own_avatar.h"
+#include "menu/menu_hooks.h"
+#include "online/matchmaking_menu.h"
 #include "online/matchmaking_screen.h"
+#include "online/play_fab_manager.h"
 #include "platform/engine/app.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/ui/audio_source.h"
 #include "scenes/scene_kit.h"
 
 #include <string>
@@ -71,16 +77,26 @@ MatchmakingScreen* buildMatchmakingScreen(engine::App& app, GameObject* parent) 
     // The own avatar at the bottom, the opponents above it as on the board.
     GameObject* me = kit::node(app, canvas, "MyAvatar", {{360, 380}, {220, 280}, {0, 0}});
     kit::picture(app, me, "Frame", {{0, 30}, {220, 220}}, art::uiKey("avatar_frame"));
-    kit::picture(app, me, "Avatar", {{0, 30}, {184, 184}}, art::avatarKey(3))
-        ->gameObject()
-        ->addComponent<OwnAvatar>();
-    kit::label(app, me, "Name", {{0, -110}, {320, 44}}, "You", 30, kit::kWhite, true);
+    screen->myAvatar = kit::picture(app, me, "Avatar", {{0, 30}, {184, 184}}, art::avatarKey(3));
+    screen->myAvatar->gameObject()->addComponent<OwnAvatar>(); // the social picture comes later
+    screen->myName =
+        kit::label(app, me, "Name", {{0, -110}, {320, 44}}, "You", 30, kit::kWhite, true);
     kit::label(app, canvas, "Versus", {{360, 620}, {200, 70}, {0, 0}}, "VS", 56, kGold, true);
     const engine::Vec2 spots[MatchmakingScreen::kSlots] = {{360, 830}, {140, 620}, {580, 620}};
     for (int i = 0; i < MatchmakingScreen::kSlots; ++i) {
         screen->places[static_cast<std::size_t>(i)] = buildPlace(
             app, canvas, "OppoPlace" + std::to_string(i), spots[i], i == 0 ? 200.f : 170.f);
+        // An empty place of a private table offers the code to pass on.
+        screen->places[static_cast<std::size_t>(i)]
+            .invite->getComponent<engine::Button>()
+            ->onClick.AddListener([screen] { screen->ShareCode(); });
     }
+    screen->shareNote =
+        kit::label(app, canvas, "ShareNote", {{360, 930}, {660, 44}, {0, 0}}, "", 26, kGold, true);
+    canvas->addComponent<engine::AudioSource>();
+    screen->findingSound = std::string(art::sound::kClockTick);
+    screen->joinSound = std::string(art::sound::kPlayerJoined);
+    screen->leftSound = std::string(art::sound::kPlayerLeft);
     screen->longWaitMessage =
         kit::label(app, canvas, "LongTimeMessage", {{360, 200}, {640, 80}, {0, 0}},
                    "It takes longer than usual. Hang on, players are on their way!", 26, kSoftWhite)
@@ -101,9 +117,12 @@ MatchmakingScreen* buildMatchmakingScreen(engine::App& app, GameObject* parent) 
         kit::windowFrame(app, canvas, "FailedToJoinRoomWindow", {600, 420}, "COULD NOT JOIN");
     kit::label(app, screen->failedWindow, "Message", {{0, 30}, {520, 120}},
                "The table is closed or its host has left.", 30, kit::kInk);
+    // The room is gone: the screen closes with the window.
     kit::button(app, screen->failedWindow, "OkButton", {{0, -120}, {240, 90}},
-                art::uiKey("button_green"), "OK",
-                [window = screen->failedWindow] { window->SetActive(false); });
+                art::uiKey("button_green"), "OK", [screen] {
+                    screen->failedWindow->SetActive(false);
+                    screen->closeScreen();
+                });
     canvas->SetActive(false);
     return screen;
 }
@@ -111,26 +130,41 @@ MatchmakingScreen* buildMatchmakingScreen(engine::App& app, GameObject* parent) 
 namespace {
 
 /// The private code dialog: join becomes usable from 8 characters.
-GameObject* buildCodeDialog(engine::App& app, GameObject* parent) {
+GameObject* buildCodeDialog(engine::App& app, GameObject* parent, MatchmakingMenu* menu) {
     GameObject* dialog =
-        kit::windowFrame(app, parent, "EnterPrivateCodeDialog", {620, 480}, "PRIVATE TABLE");
-    engine::InputField* field = kit::inputField(app, dialog, "CodeField", {{0, 50}, {480, 96}},
+        kit::windowFrame(app, parent, "EnterPrivateCodeDialog", {620, 520}, "PRIVATE TABLE");
+    engine::InputField* field = kit::inputField(app, dialog, "CodeField", {{0, 70}, {480, 96}},
                                                 "8-digit code", engine::ContentType::IntegerNumber);
     field->characterLimit = 8;
-    engine::Text* hint = kit::label(app, dialog, "ConfirmationText", {{0, -30}, {520, 40}},
+    engine::Text* hint = kit::label(app, dialog, "ConfirmationText", {{0, -10}, {520, 40}},
                                     "Enter all 8 digits", 24, {0.7f, 0.2f, 0.2f, 1});
-    engine::Button* join = kit::button(app, dialog, "JoinButton", {{0, -130}, {260, 96}},
-                                       art::uiKey("button_green"), "JOIN", nullptr);
+    engine::Text* failed = kit::label(app, dialog, "CodeFailed", {{0, -10}, {520, 40}},
+                                      "No open table has this code", 24, {0.7f, 0.2f, 0.2f, 1});
+    failed->gameObject()->SetActive(false);
+    engine::Button* join = kit::button(app, dialog, "JoinButton", {{-140, -130}, {240, 96}},
+                                       art::uiKey("button_green"), "JOIN", [menu] {
+                                           if (menu != nullptr) {
+                                               menu->joinByCode();
+                                           }
+                                       });
+    kit::button(app, dialog, "CloseButton", {{140, -130}, {240, 96}}, art::uiKey("button_grey"),
+                "CLOSE", [dialog] { dialog->SetActive(false); });
     join->interactable = false;
     engine::Image* joinPicture = join->gameObject()->getComponent<engine::Image>();
-    field->onValueChanged.push_back([hint, join, joinPicture](const std::string& text) {
+    field->onValueChanged.push_back([hint, failed, join, joinPicture](const std::string& text) {
         const bool complete = privateCodeComplete(text);
         hint->gameObject()->SetActive(!complete);
+        failed->gameObject()->SetActive(false);
         join->interactable = complete;
         // A join that cannot be pressed yet looks it.
         joinPicture->color = complete ? kit::kWhite : engine::Color{0.55f, 0.55f, 0.55f, 1};
     });
-    field->setText("0427");
+    field->setText("");
+    if (menu != nullptr) {
+        menu->codeDialog = dialog;
+        menu->codeField = field;
+        menu->codeFailed = failed->gameObject();
+    }
     return dialog;
 }
 
@@ -159,11 +193,37 @@ void fillPreview(engine::App& app, std::string_view screen) {
     } else if (screen == "matchmaking-long-wait") {
         view->longWaitSeconds = 0;
     } else if (screen == "matchmaking-code") {
-        buildCodeDialog(app, nullptr);
+        buildCodeDialog(app, nullptr, nullptr)
+            ->findChild("CodeField")
+            ->getComponent<engine::InputField>()
+            ->setText("0427");
     }
 }
 
 } // namespace
+
+bool buildOnlinePlay(engine::App& app, GameObject* canvas, GameObject* notEnoughCoins) {
+    if (MatchmakingMenu::matchmaking() == nullptr) {
+        return false;
+    }
+    // The match seats this device by the id it signed in with, as every other device does.
+    localIdentity().backendId = GameManager::Instance().playfabManager->PlayFabId;
+    auto* menu = kit::node(app, canvas, "OnlinePlay", {})->addComponent<MatchmakingMenu>();
+    menu->notEnoughCoins = notEnoughCoins;
+    MenuHooks& hooks = app.singleton<MenuHooks>();
+    hooks.startMatchmaking = [menu] { menu->playChosenTable(); };
+    hooks.joinPrivateRoomByCode = [menu] { menu->openCodeDialog(); };
+    buildCodeDialog(app, canvas, menu)->SetActive(false);
+
+    MatchmakingScreen* screen = buildMatchmakingScreen(app, canvas);
+    menu->screen = screen;
+    screen->startButton->onClick.AddListener([menu] { menu->startPrivate(); });
+    screen->cancelButton->getComponent<engine::Button>()->onClick.AddListener(
+        [menu] { menu->leaveTable(); });
+    screen->backButton->getComponent<engine::Button>()->onClick.AddListener(
+        [menu] { menu->cancelSearch(); });
+    return true;
+}
 
 void openMatchmakingScreen(engine::App& app, std::string_view screen) {
     const std::string chosen(screen);

@@ -27,6 +27,7 @@
 #include "platform/engine/ui/animator.h"
 #include "platform/engine/ui/audio_source.h"
 #include "platform/engine/ui/toggle.h"
+#include "scenes/matchmaking_scene.h"
 #include "scenes/reward_windows.h"
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
@@ -550,8 +551,10 @@ void wireHooks(engine::App& app) {
         hooks.switchUser = nullptr;
     }
     hooks.sendLocallySelectedSkins = [device] { shop::SendLocallySelectedSkins(*device); };
-    // Matchmaking fills hooks.startMatchmaking and hooks.joinPrivateRoomByCode; until then those
-    // buttons open nothing.
+    // Filled by the online play of a signed-in device (buildOnlinePlay); offline those buttons
+    // open nothing.
+    hooks.startMatchmaking = nullptr;
+    hooks.joinPrivateRoomByCode = nullptr;
 }
 
 } // namespace
@@ -608,6 +611,10 @@ void buildMenuScene(engine::App& app, const std::string& window) {
         canvas->findChild(name)->SetAsLastSibling();
     }
     noCoins->SetAsLastSibling(); // the shop's too-few-coins panel too
+    // Signed in: the matchmaking screen and the code dialog over the menu's windows.
+    if (buildOnlinePlay(app, canvas, noCoins)) {
+        noCoins->SetAsLastSibling();
+    }
 
     // The back key closes the open window first, and leaves the game from the menu itself.
     auto* back = canvas->addComponent<QuitOnEscapeOrBack>();

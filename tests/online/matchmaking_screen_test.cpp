@@ -99,4 +99,21 @@ TEST(PrivateCode, JoinIsUsableFromEightCharacters) {
     }
 }
 
+TEST(MatchmakingScreen, KeepsFramesComingOnlyWhileShown) {
+    // An idle window steps every 0.2 s, as long as a search's background time-out: without
+    // frames of its own the screen would lose the rooms connection while it waits.
+    ScreenFixture f;
+    GameManager& gm = GameManager::Instance();
+    gm.type = MyGameType::FourPlayer;
+    f.app.step(0.1f);
+    const double idle = f.app.secondsUntilNextWork();
+    f.screen->reset();
+    f.app.step(0.1f);
+    EXPECT_EQ(f.app.secondsUntilNextWork(), 0);
+    f.screen->closeScreen();
+    f.app.step(0.1f);
+    // The searching sound's repeat is gone with the screen; the device idles as before.
+    EXPECT_EQ(f.app.secondsUntilNextWork(), idle);
+}
+
 } // namespace

@@ -201,6 +201,7 @@ TEST_F(Profile, OpponentReadsTakeWhatTheProfileHas) {
         GameManager& gm = d.gm();
         gm.resetAllData();
         gm.opponentsNames[1] = "";
+        gm.opponentsIDs[1] = id; // matchmaking seats the player, then reads his profile
         joined.clear();
         d.app.console().clear();
         d.playFab().readOpponentProfile(1, id);
@@ -221,6 +222,26 @@ TEST_F(Profile, OpponentReadsTakeWhatTheProfileHas) {
         ++slot;
     }
     EXPECT_EQ(slot, 3);
+}
+
+// The social picture's download has its own tests; a built-in avatar needs none.
+TEST_F(Profile, ABuiltInAvatarNextToAnOldPictureAddressCountsAtOnce) {
+    Device& d = guest();
+    GameManager& gm = d.gm();
+    std::vector<std::pair<int, std::string>> joined;
+    d.playFab().onOpponentJoined = [&](int index, const std::string& id) {
+        joined.emplace_back(index, id);
+    };
+    const std::string url = "http://play.test/social/picture/7.png";
+    const std::string guest = accountWith({{"LoggedType", "Guest"},
+                                           {"PlayerName", "Dee"},
+                                           {"AvatarIndex", "3"},
+                                           {"PlayerAvatarUrl", url}});
+    gm.opponentsIDs[1] = guest;
+    d.playFab().readOpponentProfile(1, guest);
+    ASSERT_TRUE(d.runUntil([&] { return !joined.empty(); }));
+    EXPECT_EQ(joined, (std::vector<std::pair<int, std::string>>{{1, guest}}));
+    EXPECT_EQ(gm.opponentsAvatars[1], gm.avatars.at(3));
 }
 
 } // namespace

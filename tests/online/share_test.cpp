@@ -105,8 +105,7 @@ TEST_F(Share, AScreenshotIsTakenOfTheScreenWithoutTheDialogThenTheTextCanBeCopie
 TEST_F(Share, ThePrivateCodeIsSharedWithItsSubjectAndTheStoreLink) {
     Device& d = signedIn("guest");
     auto* screen = d.app.createObject("Screen")->addComponent<MatchmakingScreen>();
-    screen->roomCodeText = d.app.createObject("Code")->addComponent<engine::Text>();
-    screen->roomCodeText->text = "48213377";
+    d.gm().privateRoomID = "48213377"; // the code the screen shows
     screen->ShareCode();
     const services::ShareRequest expected{
         "Share via",

@@ -228,6 +228,8 @@ private:
     static engine::AppConfig configIn(const std::filesystem::path& folder) {
         engine::AppConfig config;
         config.settingsFile = folder / "settings.json";
+        // Devices on different folders draw different guest identities, as two phones do.
+        config.seed = std::hash<std::string>{}(folder.string());
         return config;
     }
     World& world_;
