@@ -1,0 +1,439 @@
+#include "tests/sim/online_match.h"
+
+#include "board/board_snapshot.h"
+#include "board/game_dice_controller.h"
+#include "board/ludo_game_controller.h"
+#include "board/ludo_pawn_controller.h"
+#include "board/room_events.h"
+#include "core/game_manager.h"
+#include "core/my_player_data.h"
+#include "core/player_object.h"
+#include "match/game_gui_controller.h"
+#include "match/local_identity.h"
+#include "match/local_seat_autoplay.h"
+#include "match/player_avatar_controller.h"
+#include "online/matchmaking_rooms.h"
+#include "platform/engine/app.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/random.h"
+#include "platform/net/bindings.h"
+#include "scenes/scenes.h"
+#include "server/core/log.h"
+#include "server/rooms/room_service.h"
+#include "server/transport/memory_transport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <sstream>
+
+namespace online_sim {
+
+namespace {
+
+constexpr const char* kServer = "marbolt-server";
+// Frames of a tenth of a second: a pawn step lasts longer, and every walk and delay is a
+// scheduled call or a tween that completes whatever the frame length.
+constexpr float kFrame = 0.1f;
+// A match that starts no turn for this long has stopped moving: a fault.
+constexpr double kStuckSeconds = 120;
+constexpr double kSearchLimitSeconds = 120;
+constexpr int kTurnLimit = 4000;
+constexpr int kStartCoins = 100000;
+// When each device starts its search: the first one creates the room, the others find it
+// well inside the quiet wait.
+constexpr double kFirstSearchAt = 0.3;
+constexpr double kSearchGap = 0.7;
+
+// 64-bit FNV-1a, the same on every platform.
+struct Fnv {
+    std::uint64_t value = 1469598103934665603ULL;
+    void add(std::int64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            value ^= static_cast<std::uint64_t>(v >> (8 * i)) & 0xffU;
+            value *= 1099511628211ULL;
+        }
+    }
+};
+
+/// The rooms service alone: the harness needs no accounts.
+server::ServiceTable roomsOnly() {
+    return {{std::string(protocol::Service::Rooms.name()), [](const server::ServiceContext& c) {
+                 return std::make_unique<server::RoomService>(c.config, c.metrics);
+             }}};
+}
+
+/// One device: its App with the real scenes, its rooms client and the person in front of it.
+struct Device {
+    Device(net::MemoryNetwork& network, server::MemoryServer& server, const std::string& userId,
+           std::uint64_t seed, const net::LinkQuality& link, const Script& script,
+           const Person& who)
+        : id(userId), person(who), rooms(net::makeMemoryRoomsClient(network, link, link)),
+          app(configFor(userId, seed)) {
+        engine::App::Scope scope(app);
+        app.console().printLevel = engine::LogLevel::Error;
+        app.setService<net::RoomsClient>(rooms);
+        scenes::registerAll(app);
+        localIdentity().backendId = id;
+        GameManager& gm = GameManager::Instance();
+        gm.nameMy = id;
+        gm.mode = script.mode;
+        gm.type = script.seats == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+        gm.payoutCoins = script.stake;
+        gm.requiredPlayers = script.seats;
+        gm.myPlayerData = MyPlayerData(MyPlayerData::Map{
+            {std::string(MyPlayerData::CoinsKey), std::to_string(kStartCoins)},
+            {std::string(MyPlayerData::GamesPlayedKey), "0"},
+            {std::string(MyPlayerData::TotalEarningsKey), "0"},
+            {std::string(MyPlayerData::TwoPlayerWinsKey), "0"},
+            {std::string(MyPlayerData::FourPlayerWinsKey), "0"},
+            {std::string(MyPlayerData::PuckIndexKey), "0"},
+            {std::string(MyPlayerData::DiceIndexKey), "0"},
+            {std::string(MyPlayerData::SubscriptionStatusKey), "0"},
+        });
+        result.id = id;
+        result.coinsBefore = kStartCoins;
+        rooms->connect({kServer, id, server.tokenFor(id), "1.4"});
+        engine::GameObject* holder = app.createObject("PlayFab");
+        app.DontDestroyOnLoad(holder);
+        matchmaking = holder->addComponent<MatchmakingRooms>(*rooms);
+    }
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    static engine::AppConfig configFor(const std::string& name, std::uint64_t seed) {
+        engine::AppConfig config;
+        config.deviceName = name;
+        config.persistSettings = false;
+        config.seed = seed;
+        return config;
+    }
+
+    std::string id;
+    Person person;
+    // The client outlives the App, whose components hold it.
+    std::shared_ptr<net::RoomsClient> rooms;
+    engine::App app;
+    MatchmakingRooms* matchmaking = nullptr;
+    GameGUIController* gui = nullptr;
+    LocalSeatAutoplay* hands = nullptr;
+    engine::Random habits{1};
+    bool searching = false;
+    /// Out of the match: left or dropped; no longer stepped.
+    bool gone = false;
+    int ownTurns = 0;
+    DeviceResult result;
+};
+
+/// The match state every device must agree on at the start of a turn: per seat its pawns, pairs,
+/// home lock and whether it still plays; the placements and the seat on turn. Squares are left
+/// out: their numbering depends on where the device shows each seat.
+std::uint64_t matchState(const GameGUIController& gui) {
+    Fnv h;
+    h.add(gui.currentPlayerIndex);
+    h.add(static_cast<std::int64_t>(gui.playerObjects.size()));
+    for (const auto& seat : gui.playerObjects) {
+        const PlayerAvatarController* panel = gui.panelOf(*seat);
+        h.add(panel != nullptr && panel->Active ? 1 : 0);
+        h.add(seat->canEnterHome ? 1 : 0);
+        for (engine::GameObject* object : seat->pawns) {
+            const auto* pawn = object->getComponent<LudoPawnController>();
+            h.add(pawn->currentPosition);
+            h.add(pawn->pawnInJoint != nullptr ? pawn->pawnInJoint->index : -1);
+            h.add(pawn->mainInJoint ? 1 : 0);
+        }
+    }
+    for (const auto& placed : gui.playersFinished) {
+        h.add(gui.GetPlayerPosition(placed->id));
+    }
+    return h.value;
+}
+
+/// The state in words, for the report of a mismatch.
+std::string stateText(const GameGUIController& gui) {
+    std::ostringstream out;
+    out << "turn of seat " << gui.currentPlayerIndex << ";";
+    for (std::size_t i = 0; i < gui.playerObjects.size(); ++i) {
+        const auto& seat = gui.playerObjects[i];
+        const PlayerAvatarController* panel = gui.panelOf(*seat);
+        out << " seat " << i << (panel != nullptr && panel->Active ? "" : " (out)") << ":";
+        for (engine::GameObject* object : seat->pawns) {
+            out << " " << object->getComponent<LudoPawnController>()->currentPosition;
+        }
+    }
+    out << "; placed:";
+    for (const auto& placed : gui.playersFinished) {
+        out << " " << placed->id;
+    }
+    return out.str();
+}
+
+/// Hooks the person and the state record onto a match scene that has just started.
+void takeSeat(Device& d, GameGUIController& gui, MatchResult& result) {
+    d.gui = &gui;
+    LudoGameController* ludo = LudoGameController::Instance();
+    d.hands = d.app.createObject("Person")->addComponent<LocalSeatAutoplay>();
+    d.hands->dice = gui.PlayersDices[0]->getComponent<GameDiceController>();
+    d.hands->pawns = ludo->pawnsByPosition[0];
+    Device* device = &d;
+    gui.turnStarted = [device, &gui] {
+        device->result.turnHashes.push_back(matchState(gui));
+        const auto& current = gui.playerObjects[static_cast<std::size_t>(gui.currentPlayerIndex)];
+        if (current->id != device->id) {
+            return;
+        }
+        const Person& p = device->person;
+        const bool timeOut = device->ownTurns == p.timeOutOnTurn;
+        ++device->ownTurns;
+        device->hands->setEnabled(!timeOut);
+        device->hands->thinkSeconds = device->habits.range(p.thinkMin, p.thinkMax);
+    };
+    room_events::observeSends([&gui, &result](std::uint8_t) {
+        if (!gui.AllPlayersReady || gui.FinishWindowActive) {
+            return;
+        }
+        const auto& current = gui.playerObjects[static_cast<std::size_t>(gui.currentPlayerIndex)];
+        if (current->isBot) {
+            ++result.eventsOnComputerTurns;
+        }
+    });
+}
+
+/// The device has nothing left to do in the match.
+bool doneWithMatch(const Device& d) {
+    if (d.gone) {
+        return true;
+    }
+    if (d.gui == nullptr) {
+        return false;
+    }
+    // A placed player whose last opponent is a person waits for that person's device.
+    return d.gui->FinishWindowActive || (d.gui->iFinished && d.gui->ActivePlayersInRoom <= 1);
+}
+
+void compareStates(MatchResult& result) {
+    std::size_t longest = 0;
+    for (const DeviceResult& d : result.devices) {
+        longest = std::max(longest, d.turnHashes.size());
+    }
+    for (std::size_t t = 0; t < longest && !result.desync; ++t) {
+        const DeviceResult* first = nullptr;
+        for (const DeviceResult& d : result.devices) {
+            if (t >= d.turnHashes.size()) {
+                continue;
+            }
+            if (first == nullptr) {
+                first = &d;
+            } else if (d.turnHashes[t] != first->turnHashes[t]) {
+                result.desync = true;
+                result.desyncTurn = static_cast<int>(t);
+                result.report =
+                    "turn " + std::to_string(t) + ": " + first->id + " and " + d.id + " differ";
+            }
+        }
+    }
+    // Placements: every device's list is the start of the longest one.
+    const DeviceResult* most = nullptr;
+    for (const DeviceResult& d : result.devices) {
+        if (most == nullptr || d.places.size() > most->places.size()) {
+            most = &d;
+        }
+    }
+    for (const DeviceResult& d : result.devices) {
+        if (most != nullptr && !d.left &&
+            !std::equal(d.places.begin(), d.places.end(), most->places.begin())) {
+            result.desync = true;
+            result.report += " placements of " + d.id + " and " + most->id + " differ;";
+        }
+    }
+}
+
+} // namespace
+
+std::uint64_t matchSeed(std::uint64_t runSeed, int match) {
+    if (match == 0) {
+        return runSeed;
+    }
+    // splitmix64 of the run seed and the match number: neighbouring matches share no draws.
+    std::uint64_t z = runSeed + 0x9e3779b97f4a7c15ULL * static_cast<std::uint64_t>(match);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+MatchResult playMatch(const Script& script, std::uint64_t seed) {
+    server::log::setLevel(server::log::Level::Off);
+    net::MemoryNetwork network(seed);
+    server::MemoryServer server(network, kServer, {}, server::randomKey(), roomsOnly());
+    engine::Random draws(seed ^ 0x5eedULL);
+
+    std::vector<std::unique_ptr<Device>> devices;
+    for (std::size_t k = 0; k < script.people.size(); ++k) {
+        net::LinkQuality link;
+        const int low = std::max(0, script.jitterMinMs);
+        const int high = std::max(low, script.jitterMaxMs);
+        const int latency = draws.range(low, (low + high) / 2 + 1);
+        link.latency = std::chrono::milliseconds(latency);
+        link.jitter = std::chrono::milliseconds(high - latency);
+        devices.push_back(std::make_unique<Device>(network, server, "p" + std::to_string(k + 1),
+                                                   matchSeed(seed, static_cast<int>(k) + 1), link,
+                                                   script, script.people[k]));
+        devices.back()->habits = engine::Random(matchSeed(seed, 100 + static_cast<int>(k)));
+    }
+
+    MatchResult result;
+    double now = 0;
+    double lastTurnAt = 0;
+    int lastTurnCount = 0;
+    const auto frame = std::chrono::duration_cast<net::SimDuration>(
+        std::chrono::duration<double>(static_cast<double>(kFrame)));
+    while (true) {
+        for (std::size_t k = 0; k < devices.size(); ++k) {
+            Device& d = *devices[k];
+            if (d.gone) {
+                continue;
+            }
+            engine::App::Scope scope(d.app);
+            if (!d.searching && now >= kFirstSearchAt + kSearchGap * static_cast<double>(k)) {
+                d.searching = true;
+                d.matchmaking->JoinRoomAndStartGame();
+            }
+            d.rooms->service();
+            d.app.step(kFrame);
+            if (d.gui == nullptr) {
+                if (GameGUIController* gui = GameGUIController::Instance()) {
+                    takeSeat(d, *gui, result);
+                }
+                continue;
+            }
+            const int turns = d.gui->turnsStarted;
+            const Person& p = d.person;
+            const bool leave = p.leaveAfterTurns >= 0 && turns >= p.leaveAfterTurns;
+            const bool drop = p.dropAfterTurns >= 0 && turns >= p.dropAfterTurns;
+            if ((leave || drop) && !d.gui->FinishWindowActive) {
+                for (const auto& placed : d.gui->playersFinished) {
+                    d.result.places.push_back(placed->id);
+                }
+                d.result.left = true;
+                d.result.coinsAfter = GameManager::Instance().myPlayerData.GetCoins();
+                if (drop) {
+                    d.rooms->disconnect();
+                } else {
+                    d.gui->LeaveGame(false);
+                }
+                d.rooms->service();
+                room_events::observeSends({});
+                d.gui = nullptr;
+                d.gone = true;
+            }
+        }
+        network.advance(frame);
+        now += kFrame;
+
+        int turns = 0;
+        bool allDone = true;
+        bool allSeated = true;
+        for (const auto& d : devices) {
+            if (d->gui != nullptr) {
+                turns = std::max(turns, d->gui->turnsStarted);
+                result.mostHeld = std::max(result.mostHeld, d->gui->heldEvents());
+            } else if (!d->gone) {
+                allSeated = false;
+            }
+            allDone = allDone && doneWithMatch(*d);
+        }
+        result.started = result.started || allSeated;
+        if (turns != lastTurnCount) {
+            lastTurnCount = turns;
+            lastTurnAt = now;
+        }
+        if (allDone && result.started) {
+            result.finished = true;
+            break;
+        }
+        if ((!result.started && now > kSearchLimitSeconds) ||
+            (result.started && now - lastTurnAt > kStuckSeconds) || turns > kTurnLimit) {
+            result.report = !result.started ? "the devices never all reached the match; "
+                                            : "the match stopped moving; ";
+            break;
+        }
+    }
+    result.turns = lastTurnCount;
+    result.virtualSeconds = now;
+    for (auto& d : devices) {
+        if (d->gui != nullptr) {
+            engine::App::Scope scope(d->app);
+            for (const auto& placed : d->gui->playersFinished) {
+                d->result.places.push_back(placed->id);
+            }
+            d->result.resultWindow = d->gui->FinishWindowActive;
+            d->result.coinsAfter = GameManager::Instance().myPlayerData.GetCoins();
+            result.computerSeats = 0;
+            for (const auto& seat : d->gui->playerObjects) {
+                result.computerSeats += seat->isBot ? 1 : 0;
+            }
+        }
+        result.devices.push_back(d->result);
+    }
+    compareStates(result);
+    if (result.desync || !result.finished) {
+        for (auto& d : devices) {
+            if (d->gui != nullptr) {
+                engine::App::Scope scope(d->app);
+                result.report += " " + d->id + ": " + stateText(*d->gui) + ";";
+            }
+        }
+    }
+    // The devices go before the server they are connected to.
+    devices.clear();
+    return result;
+}
+
+Script drawScript(std::uint64_t seed, int devices, int jitterMinMs, int jitterMaxMs) {
+    engine::Random r(seed ^ 0x5c417ULL);
+    Script s;
+    s.seats = devices > 2 || r.range(0, 2) == 0 ? 4 : 2;
+    s.mode = static_cast<MyGameMode>(r.range(0, 3));
+    s.stake = 100 * r.range(1, 6);
+    s.jitterMinMs = jitterMinMs;
+    s.jitterMaxMs = jitterMaxMs;
+    for (int k = 0; k < devices; ++k) {
+        Person p;
+        p.thinkMin = r.range(0.05f, 0.5f);
+        p.thinkMax = p.thinkMin + r.range(0.f, 2.f);
+        if (r.range(0, 4) == 0) {
+            p.timeOutOnTurn = r.range(0, 6);
+        }
+        // Somebody leaves or drops out in some matches, never everybody.
+        if (k > 0 && r.range(0, 6) == 0) {
+            (r.range(0, 2) == 0 ? p.leaveAfterTurns : p.dropAfterTurns) = r.range(5, 120);
+        }
+        s.people.push_back(p);
+    }
+    return s;
+}
+
+std::string describe(const Script& script, std::uint64_t seed) {
+    std::ostringstream out;
+    static constexpr const char* kModeNames[] = {"classic", "master", "quick"};
+    out << "seed " << seed << ": " << script.seats << " seats, "
+        << kModeNames[static_cast<int>(script.mode)] << ", stake " << script.stake << ", links "
+        << script.jitterMinMs << "-" << script.jitterMaxMs << " ms;";
+    for (std::size_t k = 0; k < script.people.size(); ++k) {
+        const Person& p = script.people[k];
+        out << " p" << k + 1 << " thinks " << p.thinkMin << "-" << p.thinkMax << " s";
+        if (p.timeOutOnTurn >= 0) {
+            out << ", lets own turn " << p.timeOutOnTurn << " run out";
+        }
+        if (p.leaveAfterTurns >= 0) {
+            out << ", leaves after turn " << p.leaveAfterTurns;
+        }
+        if (p.dropAfterTurns >= 0) {
+            out << ", drops out after turn " << p.dropAfterTurns;
+        }
+        out << ";";
+    }
+    return out.str();
+}
+
+} // namespace online_sim

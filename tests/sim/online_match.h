@@ -1,0 +1,88 @@
+#pragma once
+// The multi-device harness: two to four complete devices (the real scenes and components on the
+// headless engine) and the server core on the in-memory network, all on one virtual clock, with
+// latency and jitter on every device's link. Scripted people tap their dice and pawns after a
+// think time, let their clock run out, leave or drop out mid-match; computer seats fill a quiet
+// room. After every turn each device's match state is hashed (read from the scene, never sent)
+// and the hashes of one turn are compared across the devices.
+
+#include "core/enums.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace online_sim {
+
+/// What one person in front of a device does.
+struct Person {
+    /// Seconds before each tap, drawn anew for every turn of his.
+    float thinkMin = 0.2f;
+    float thinkMax = 1.5f;
+    /// On this own turn (counted from 0) he does nothing and lets the clock end it; -1: never.
+    int timeOutOnTurn = -1;
+    /// Once the match has started this many turns on his device he presses leave; -1: never.
+    int leaveAfterTurns = -1;
+    /// The same, but the connection breaks instead of a leave.
+    int dropAfterTurns = -1;
+};
+
+/// One match: the table, the devices and the network.
+struct Script {
+    int seats = 4; ///< 2 or 4; the seats no device takes are computer players
+    MyGameMode mode = MyGameMode::Classic;
+    int stake = 100;
+    /// Every one-way delay of a link lies in [jitterMinMs, jitterMaxMs].
+    int jitterMinMs = 0;
+    int jitterMaxMs = 300;
+    /// One person per device, 2..seats of them.
+    std::vector<Person> people;
+};
+
+/// What one device saw.
+struct DeviceResult {
+    std::string id;
+    /// Placements in order, as seat ids.
+    std::vector<std::string> places;
+    bool resultWindow = false;
+    bool left = false;
+    /// The match-state hash at the start of each turn, in turn order.
+    std::vector<std::uint64_t> turnHashes;
+    int coinsBefore = 0;
+    int coinsAfter = 0;
+};
+
+/// What happened in one match.
+struct MatchResult {
+    bool started = false;
+    /// Every device still in the match reached the result window.
+    bool finished = false;
+    /// Two devices had different states at the start of one turn.
+    bool desync = false;
+    /// The first turn at which the states differ, and what differed.
+    int desyncTurn = -1;
+    std::string report;
+    int turns = 0;
+    int computerSeats = 0;
+    /// Events raised by all devices while a computer seat was on turn (on the raiser's device).
+    int eventsOnComputerTurns = 0;
+    /// Most turn events a device held back at once, waiting for its turn to come.
+    int mostHeld = 0;
+    double virtualSeconds = 0;
+    std::vector<DeviceResult> devices;
+};
+
+/// Plays one match; the same script and seed give the same match.
+MatchResult playMatch(const Script& script, std::uint64_t seed);
+
+/// A script drawn from the seed: table, mode and the people's habits (some let the clock run
+/// out, some leave or drop out).
+Script drawScript(std::uint64_t seed, int devices, int jitterMinMs, int jitterMaxMs);
+
+/// The seed of match `match` of a run (match 0 plays on the run's seed itself).
+std::uint64_t matchSeed(std::uint64_t runSeed, int match);
+
+/// The script in words, and the command that plays this match again.
+std::string describe(const Script& script, std::uint64_t seed);
+
+} // namespace online_sim
