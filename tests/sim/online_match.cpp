@@ -40,10 +40,8 @@ constexpr double kStuckSeconds = 120;
 constexpr double kSearchLimitSeconds = 120;
 constexpr int kTurnLimit = 4000;
 constexpr int kStartCoins = 100000;
-// When each device starts its search: the first one creates the room, the others find it
-// well inside the quiet wait.
+// When the first device starts its search.
 constexpr double kFirstSearchAt = 0.3;
-constexpr double kSearchGap = 0.7;
 
 // 64-bit FNV-1a, the same on every platform.
 struct Fnv {
@@ -294,7 +292,11 @@ MatchResult playMatch(const Script& script, std::uint64_t seed) {
                 continue;
             }
             engine::App::Scope scope(d.app);
-            if (!d.searching && now >= kFirstSearchAt + kSearchGap * static_cast<double>(k)) {
+            // One after the other: the first creates the room, each next one finds it.
+            const bool turnToSearch =
+                k == 0 ? now >= kFirstSearchAt
+                       : devices[k - 1]->searching && devices[k - 1]->rooms->inRoom();
+            if (!d.searching && turnToSearch) {
                 d.searching = true;
                 d.matchmaking->JoinRoomAndStartGame();
             }
