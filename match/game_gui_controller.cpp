@@ -895,9 +895,31 @@ void GameGUIController::releaseHeld() {
             CheckPlayersIfShouldFinishGame();
             continue;
         }
+        if (releasePlacement()) {
+            continue;
+        }
         break;
     }
     releasing_ = false;
+}
+
+bool GameGUIController::releasePlacement() {
+    // Off its own turn a person is placed only as the last one playing, when the seat before
+    // him is placed (possibly on a computer's turn): this device takes it at that same point.
+    if (ActivePlayersInRoom != 1) {
+        return false;
+    }
+    const auto finished = static_cast<std::uint8_t>(EnumPhoton::FinishedGame);
+    for (int seat = 0; seat < static_cast<int>(playerObjects.size()); ++seat) {
+        const SeatEventQueue::Event* head = held_.front(seat);
+        SeatEventQueue::Event event;
+        if (seatIsActive(seat) && head != nullptr && head->code == finished &&
+            held_.take(seat, event)) {
+            applyTurnEvent(event.code, event.content);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool GameGUIController::boardBusy() const {

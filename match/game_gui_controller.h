@@ -163,6 +163,8 @@ private:
     void onNextPlayerTurn(const net::EventContent& content);
     /// Applies the held events and leaves of the seat on turn while the board is still.
     void releaseHeld();
+    /// Applies the placement of the last seat playing, whoever is on turn.
+    bool releasePlacement();
     /// A pawn is still walking: its square and captures are not settled yet.
     bool boardBusy() const;
     /// Another human device in the room plays on and must see the same leaves at the same turn.

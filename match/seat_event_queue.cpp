@@ -22,6 +22,14 @@ void SeatEventQueue::hold(int seat, Event event) {
     }
 }
 
+const SeatEventQueue::Event* SeatEventQueue::front(int seat) const {
+    if (seat < 0 || seat >= static_cast<int>(seats_.size())) {
+        return nullptr;
+    }
+    const auto& events = seats_[static_cast<std::size_t>(seat)].events;
+    return events.empty() ? nullptr : &events.front();
+}
+
 bool SeatEventQueue::take(int seat, Event& out) {
     if (seat < 0 || seat >= static_cast<int>(seats_.size())) {
         return false;

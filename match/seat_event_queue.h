@@ -23,6 +23,8 @@ public:
     void reset(int seats);
     /// Holds an event of `seat` behind the ones it sent before.
     void hold(int seat, Event event);
+    /// The oldest held event of `seat`, or null.
+    const Event* front(int seat) const;
     /// Takes the oldest held event of `seat` into `out`; false when there is none.
     bool take(int seat, Event& out);
     /// Marks that the player of `seat` has left; the leave is applied after his held events.

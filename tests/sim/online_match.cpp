@@ -186,8 +186,11 @@ void takeSeat(Device& d, GameGUIController& gui, MatchResult& result) {
         device->hands->setEnabled(!timeOut);
         device->hands->thinkSeconds = device->habits.range(p.thinkMin, p.thinkMax);
     };
-    room_events::observeSends([&gui, &result](std::uint8_t) {
-        if (!gui.AllPlayersReady || gui.FinishWindowActive) {
+    room_events::observeSends([&gui, &result](std::uint8_t code) {
+        // The last person is placed when the computer ahead of him is, on the computer's turn:
+        // that announcement is the match's end, not part of the turn.
+        if (!gui.AllPlayersReady || gui.FinishWindowActive ||
+            code == static_cast<std::uint8_t>(EnumPhoton::FinishedGame)) {
             return;
         }
         const auto& current = gui.playerObjects[static_cast<std::size_t>(gui.currentPlayerIndex)];
@@ -195,6 +198,21 @@ void takeSeat(Device& d, GameGUIController& gui, MatchResult& result) {
             ++result.eventsOnComputerTurns;
         }
     });
+}
+
+/// Notes the turn at which this device took out a seat whose player left.
+void noteLeaves(Device& d) {
+    for (const auto& seat : d.gui->playerObjects) {
+        const PlayerAvatarController* panel = d.gui->panelOf(*seat);
+        if (panel == nullptr || panel->Active || panel->finished) {
+            continue;
+        }
+        auto& seen = d.result.leavesSeen;
+        if (std::none_of(seen.begin(), seen.end(),
+                         [&](const auto& entry) { return entry.first == seat->id; })) {
+            seen.emplace_back(seat->id, d.gui->turnsStarted);
+        }
+    }
 }
 
 /// The device has nothing left to do in the match.
@@ -210,6 +228,21 @@ bool doneWithMatch(const Device& d) {
 }
 
 void compareStates(MatchResult& result) {
+    // A device that left is compared up to the turn at which the others took its seat out: from
+    // then on they play without it.
+    for (DeviceResult& gone : result.devices) {
+        if (!gone.left) {
+            continue;
+        }
+        for (const DeviceResult& d : result.devices) {
+            for (const auto& [id, turn] : d.leavesSeen) {
+                if (id == gone.id) {
+                    const auto keep = static_cast<std::size_t>(std::max(0, turn - 1));
+                    gone.turnHashes.resize(std::min(gone.turnHashes.size(), keep));
+                }
+            }
+        }
+    }
     std::size_t longest = 0;
     for (const DeviceResult& d : result.devices) {
         longest = std::max(longest, d.turnHashes.size());
@@ -309,6 +342,7 @@ MatchResult playMatch(const Script& script, std::uint64_t seed) {
                 continue;
             }
             const int turns = d.gui->turnsStarted;
+            noteLeaves(d);
             const Person& p = d.person;
             const bool leave = p.leaveAfterTurns >= 0 && turns >= p.leaveAfterTurns;
             const bool drop = p.dropAfterTurns >= 0 && turns >= p.dropAfterTurns;

@@ -50,6 +50,8 @@ struct DeviceResult {
     std::vector<std::uint64_t> turnHashes;
     int coinsBefore = 0;
     int coinsAfter = 0;
+    /// For each seat id that left: the turn count of this device when it took that seat out.
+    std::vector<std::pair<std::string, int>> leavesSeen;
 };
 
 /// What happened in one match.
@@ -64,7 +66,8 @@ struct MatchResult {
     std::string report;
     int turns = 0;
     int computerSeats = 0;
-    /// Events raised by all devices while a computer seat was on turn (on the raiser's device).
+    /// Turn events raised by all devices while a computer seat was on turn (on the raiser's
+    /// device); the placement of the last person, which may fall on a computer's turn, is none.
     int eventsOnComputerTurns = 0;
     /// Most turn events a device held back at once, waiting for its turn to come.
     int mostHeld = 0;

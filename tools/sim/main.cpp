@@ -49,8 +49,7 @@ int main(int argc, char** argv) {
     cli.add_flag("--online", online,
                  "play online matches of several devices over the in-memory network and check "
                  "that they stay in step");
-    cli.add_option("--devices", devices, "devices of an online match")
-        ->check(CLI::Range(2, 4));
+    cli.add_option("--devices", devices, "devices of an online match")->check(CLI::Range(2, 4));
     cli.add_option("--jitter", jitter, "one-way delay of each link in ms, MIN-MAX");
     CLI11_PARSE(cli, argc, argv);
     if (online) {
