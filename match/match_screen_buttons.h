@@ -4,6 +4,9 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/ui/image.h"
+#include "platform/net/backend_client.h"
+
+#include <optional>
 
 #include <string>
 
@@ -41,4 +44,7 @@ public:
     /// Back to the menu; a placed player's leave button (not the result window's) opens the
     /// result window first.
     void LeaveGame(bool finishWindow);
+
+private:
+    std::optional<net::BackendRequest> addFriendRequest_;
 };
