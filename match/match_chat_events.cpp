@@ -46,10 +46,8 @@ void playBubble(const PlayerObject& seat) {
 } // namespace
 
 void MatchChatEvents::Awake() {
-    eventHandler_ =
-        room_events::subscribe([this](std::uint8_t c, const net::EventContent& content, int) {
-            onEvent(c, content);
-        });
+    eventHandler_ = room_events::subscribe(
+        [this](std::uint8_t c, const net::EventContent& content, int) { onEvent(c, content); });
 }
 
 void MatchChatEvents::OnDestroy() {

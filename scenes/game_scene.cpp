@@ -12,8 +12,8 @@
 #include "board/ludo_pawn_controller.h"
 #include "board/pawn_look.h"
 #include "grid/board_grid.h"
-#include "match/game_finish_window_controller.h"
 #include "match/friend_request_dialog.h"
+#include "match/game_finish_window_controller.h"
 #include "match/game_gui_controller.h"
 #include "match/local_seat_autoplay.h"
 #include "match/match_chat_events.h"
@@ -540,8 +540,8 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
     dialog->text = kit::label(app, request, "Text", {{0, 20}, {500, 100}}, "", 28, kit::kInk);
     kit::button(app, request, "Accept", {{-110, -110}, {180, 64}}, art::uiKey("button_green"),
                 "ACCEPT", [dialog] { dialog->accept(); });
-    kit::button(app, request, "Reject", {{110, -110}, {180, 64}}, art::uiKey("button_red"),
-                "NO", [dialog] { dialog->hideDialog(); });
+    kit::button(app, request, "Reject", {{110, -110}, {180, 64}}, art::uiKey("button_red"), "NO",
+                [dialog] { dialog->hideDialog(); });
     request->SetActive(false);
     chatEvents->friendRequestDialog = dialog;
 

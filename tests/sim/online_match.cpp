@@ -292,33 +292,31 @@ std::uint64_t matchSeed(std::uint64_t runSeed, int match) {
     return z ^ (z >> 31);
 }
 
-MatchResult playMatch(const Script& script, std::uint64_t seed) {
-    server::log::setLevel(server::log::Level::Off);
-    net::MemoryNetwork network(seed);
-    server::MemoryServer server(network, kServer, {}, server::randomKey(), roomsOnly());
-    engine::Random draws(seed ^ 0x5eedULL);
-
-    std::vector<std::unique_ptr<Device>> devices;
-    for (std::size_t k = 0; k < script.people.size(); ++k) {
-        net::LinkQuality link;
-        const int low = std::max(0, script.jitterMinMs);
-        const int high = std::max(low, script.jitterMaxMs);
-        const int latency = draws.range(low, (low + high) / 2 + 1);
-        link.latency = std::chrono::milliseconds(latency);
-        link.jitter = std::chrono::milliseconds(high - latency);
-        devices.push_back(std::make_unique<Device>(network, server, "p" + std::to_string(k + 1),
-                                                   matchSeed(seed, static_cast<int>(k) + 1), link,
-                                                   script, script.people[k]));
-        devices.back()->habits = engine::Random(matchSeed(seed, 100 + static_cast<int>(k)));
+/// The world of one match: the network, the server and the devices.
+struct OnlineTable::World {
+    World(const Script& script, std::uint64_t seed)
+        : network(seed), server(network, kServer, {}, server::randomKey(), roomsOnly()) {
+        engine::Random draws(seed ^ 0x5eedULL);
+        for (std::size_t k = 0; k < script.people.size(); ++k) {
+            net::LinkQuality link;
+            const int low = std::max(0, script.jitterMinMs);
+            const int high = std::max(low, script.jitterMaxMs);
+            const int latency = draws.range(low, (low + high) / 2 + 1);
+            link.latency = std::chrono::milliseconds(latency);
+            link.jitter = std::chrono::milliseconds(high - latency);
+            devices.push_back(std::make_unique<Device>(network, server, "p" + std::to_string(k + 1),
+                                                       matchSeed(seed, static_cast<int>(k) + 1),
+                                                       link, script, script.people[k]));
+            devices.back()->habits = engine::Random(matchSeed(seed, 100 + static_cast<int>(k)));
+        }
     }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+    // The devices go before the server they are connected to.
+    ~World() { devices.clear(); }
 
-    MatchResult result;
-    double now = 0;
-    double lastTurnAt = 0;
-    int lastTurnCount = 0;
-    const auto frame = std::chrono::duration_cast<net::SimDuration>(
-        std::chrono::duration<double>(static_cast<double>(kFrame)));
-    while (true) {
+    /// One frame of every device that is still in the match, then of the network.
+    void step() {
         for (std::size_t k = 0; k < devices.size(); ++k) {
             Device& d = *devices[k];
             if (d.gone) {
@@ -338,64 +336,144 @@ MatchResult playMatch(const Script& script, std::uint64_t seed) {
             if (d.gui == nullptr) {
                 if (GameGUIController* gui = GameGUIController::Instance()) {
                     takeSeat(d, *gui, result);
+                    d.hands->setEnabled(playsItself);
                 }
                 continue;
             }
-            const int turns = d.gui->turnsStarted;
             noteLeaves(d);
-            const Person& p = d.person;
-            const bool leave = p.leaveAfterTurns >= 0 && turns >= p.leaveAfterTurns;
-            const bool drop = p.dropAfterTurns >= 0 && turns >= p.dropAfterTurns;
-            if ((leave || drop) && !d.gui->FinishWindowActive) {
-                for (const auto& placed : d.gui->playersFinished) {
-                    d.result.places.push_back(placed->id);
-                }
-                d.result.left = true;
-                d.result.coinsAfter = GameManager::Instance().myPlayerData.GetCoins();
-                if (drop) {
-                    d.rooms->disconnect();
-                } else {
-                    d.gui->LeaveGame(false);
-                }
-                d.rooms->service();
-                room_events::observeSends({});
-                d.gui = nullptr;
-                d.gone = true;
-            }
+            actOut(d);
         }
-        network.advance(frame);
+        network.advance(std::chrono::duration_cast<net::SimDuration>(
+            std::chrono::duration<double>(static_cast<double>(kFrame))));
         now += kFrame;
+    }
 
+    /// The person leaves or drops out when his script says so.
+    void actOut(Device& d) {
+        const int turns = d.gui->turnsStarted;
+        const Person& p = d.person;
+        const bool leave = p.leaveAfterTurns >= 0 && turns >= p.leaveAfterTurns;
+        const bool drop = p.dropAfterTurns >= 0 && turns >= p.dropAfterTurns;
+        if (!(leave || drop) || d.gui->FinishWindowActive) {
+            return;
+        }
+        for (const auto& placed : d.gui->playersFinished) {
+            d.result.places.push_back(placed->id);
+        }
+        d.result.left = true;
+        d.result.coinsAfter = GameManager::Instance().myPlayerData.GetCoins();
+        if (drop) {
+            d.rooms->disconnect();
+        } else {
+            d.gui->LeaveGame(false);
+        }
+        d.rooms->service();
+        room_events::observeSends({});
+        d.gui = nullptr;
+        d.gone = true;
+    }
+
+    bool allSeated() const {
+        return std::all_of(devices.begin(), devices.end(),
+                           [](const auto& d) { return d->gone || d->gui != nullptr; });
+    }
+
+    net::MemoryNetwork network;
+    server::MemoryServer server;
+    std::vector<std::unique_ptr<Device>> devices;
+    MatchResult result;
+    double now = 0;
+    bool playsItself = true;
+};
+
+OnlineTable::OnlineTable(const Script& script, std::uint64_t seed)
+    : world_(std::make_unique<World>(script, seed)) {
+    server::log::setLevel(server::log::Level::Off);
+    world_->playsItself = false;
+    runUntil(
+        [this] {
+            if (!world_->allSeated()) {
+                return false;
+            }
+            return std::all_of(world_->devices.begin(), world_->devices.end(),
+                               [](const auto& d) { return d->gui->AllPlayersReady; });
+        },
+        kSearchLimitSeconds);
+}
+
+OnlineTable::~OnlineTable() = default;
+
+int OnlineTable::devices() const {
+    return static_cast<int>(world_->devices.size());
+}
+
+engine::App& OnlineTable::app(int k) {
+    return world_->devices[static_cast<std::size_t>(k)]->app;
+}
+
+GameGUIController& OnlineTable::gui(int k) {
+    return *world_->devices[static_cast<std::size_t>(k)]->gui;
+}
+
+net::RoomsClient& OnlineTable::rooms(int k) {
+    return *world_->devices[static_cast<std::size_t>(k)]->rooms;
+}
+
+std::string OnlineTable::id(int k) const {
+    return world_->devices[static_cast<std::size_t>(k)]->id;
+}
+
+bool OnlineTable::runUntil(const std::function<bool()>& done, double seconds) {
+    const double end = world_->now + seconds;
+    while (!done()) {
+        if (world_->now >= end) {
+            return false;
+        }
+        world_->step();
+    }
+    return true;
+}
+
+void OnlineTable::run(double seconds) {
+    runUntil([] { return false; }, seconds);
+}
+
+MatchResult playMatch(const Script& script, std::uint64_t seed) {
+    server::log::setLevel(server::log::Level::Off);
+    OnlineTable::World world(script, seed);
+    auto& devices = world.devices;
+    MatchResult& result = world.result;
+    double lastTurnAt = 0;
+    int lastTurnCount = 0;
+    while (true) {
+        world.step();
         int turns = 0;
         bool allDone = true;
-        bool allSeated = true;
         for (const auto& d : devices) {
             if (d->gui != nullptr) {
                 turns = std::max(turns, d->gui->turnsStarted);
                 result.mostHeld = std::max(result.mostHeld, d->gui->heldEvents());
-            } else if (!d->gone) {
-                allSeated = false;
             }
             allDone = allDone && doneWithMatch(*d);
         }
-        result.started = result.started || allSeated;
+        result.started = result.started || world.allSeated();
         if (turns != lastTurnCount) {
             lastTurnCount = turns;
-            lastTurnAt = now;
+            lastTurnAt = world.now;
         }
         if (allDone && result.started) {
             result.finished = true;
             break;
         }
-        if ((!result.started && now > kSearchLimitSeconds) ||
-            (result.started && now - lastTurnAt > kStuckSeconds) || turns > kTurnLimit) {
+        if ((!result.started && world.now > kSearchLimitSeconds) ||
+            (result.started && world.now - lastTurnAt > kStuckSeconds) || turns > kTurnLimit) {
             result.report = !result.started ? "the devices never all reached the match; "
                                             : "the match stopped moving; ";
             break;
         }
     }
     result.turns = lastTurnCount;
-    result.virtualSeconds = now;
+    result.virtualSeconds = world.now;
     for (auto& d : devices) {
         if (d->gui != nullptr) {
             engine::App::Scope scope(d->app);
@@ -420,8 +498,6 @@ MatchResult playMatch(const Script& script, std::uint64_t seed) {
             }
         }
     }
-    // The devices go before the server they are connected to.
-    devices.clear();
     return result;
 }
 

@@ -9,8 +9,18 @@
 #include "core/enums.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class GameGUIController;
+namespace engine {
+class App;
+}
+namespace net {
+class RoomsClient;
+}
 
 namespace online_sim {
 
@@ -73,6 +83,30 @@ struct MatchResult {
     int mostHeld = 0;
     double virtualSeconds = 0;
     std::vector<DeviceResult> devices;
+};
+
+/// The devices of one match stopped where every device has given its first turn: the people do
+/// nothing by themselves, and a test acts through the devices and runs the clock.
+class OnlineTable {
+public:
+    OnlineTable(const Script& script, std::uint64_t seed);
+    ~OnlineTable();
+    OnlineTable(const OnlineTable&) = delete;
+    OnlineTable& operator=(const OnlineTable&) = delete;
+
+    int devices() const;
+    engine::App& app(int k);
+    GameGUIController& gui(int k);
+    net::RoomsClient& rooms(int k);
+    std::string id(int k) const;
+    /// Steps every device and the network until `done` holds, at most `seconds` of virtual time.
+    bool runUntil(const std::function<bool()>& done, double seconds);
+    void run(double seconds);
+
+    struct World;
+
+private:
+    std::unique_ptr<World> world_;
 };
 
 /// Plays one match; the same script and seed give the same match.
