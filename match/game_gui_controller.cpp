@@ -879,7 +879,7 @@ int GameGUIController::turnEventSeat(std::uint8_t code, const net::EventContent&
 }
 
 void GameGUIController::releaseHeld() {
-    if (releasing_) {
+    if (releasing_ || held_.empty()) {
         return; // an applied event that starts a turn comes back here
     }
     releasing_ = true;

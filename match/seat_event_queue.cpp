@@ -10,6 +10,8 @@ constexpr std::size_t kMostHeldPerSeat = 256;
 
 void SeatEventQueue::reset(int seats) {
     seats_.assign(static_cast<std::size_t>(seats > 0 ? seats : 0), Seat{});
+    events_ = 0;
+    leaves_ = 0;
 }
 
 void SeatEventQueue::hold(int seat, Event event) {
@@ -19,6 +21,7 @@ void SeatEventQueue::hold(int seat, Event event) {
     auto& events = seats_[static_cast<std::size_t>(seat)].events;
     if (events.size() < kMostHeldPerSeat) {
         events.push_back(std::move(event));
+        ++events_;
     }
 }
 
@@ -40,12 +43,15 @@ bool SeatEventQueue::take(int seat, Event& out) {
     }
     out = std::move(events.front());
     events.pop_front();
+    --events_;
     return true;
 }
 
 void SeatEventQueue::holdLeave(int seat) {
-    if (seat >= 0 && seat < static_cast<int>(seats_.size())) {
+    if (seat >= 0 && seat < static_cast<int>(seats_.size()) &&
+        !seats_[static_cast<std::size_t>(seat)].leave) {
         seats_[static_cast<std::size_t>(seat)].leave = true;
+        ++leaves_;
     }
 }
 
@@ -58,6 +64,7 @@ bool SeatEventQueue::takeLeave(int seat) {
         return false;
     }
     s.leave = false;
+    --leaves_;
     return true;
 }
 
@@ -67,12 +74,4 @@ bool SeatEventQueue::holds(int seat) const {
     }
     const Seat& s = seats_[static_cast<std::size_t>(seat)];
     return s.leave || !s.events.empty();
-}
-
-int SeatEventQueue::heldCount() const {
-    int n = 0;
-    for (const Seat& s : seats_) {
-        n += static_cast<int>(s.events.size());
-    }
-    return n;
 }

@@ -33,7 +33,9 @@ public:
     bool takeLeave(int seat);
     bool holds(int seat) const;
     /// Events held over all seats (the harness and tests read it).
-    int heldCount() const;
+    int heldCount() const { return events_; }
+    /// Nothing is held: no event and no leave.
+    bool empty() const { return events_ == 0 && leaves_ == 0; }
 
 private:
     struct Seat {
@@ -41,4 +43,6 @@ private:
         bool leave = false;
     };
     std::vector<Seat> seats_;
+    int events_ = 0;
+    int leaves_ = 0;
 };

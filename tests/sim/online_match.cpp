@@ -35,6 +35,8 @@ constexpr const char* kServer = "marbolt-server";
 // Frames of a tenth of a second: a pawn step lasts longer, and every walk and delay is a
 // scheduled call or a tween that completes whatever the frame length.
 constexpr float kFrame = 0.1f;
+// The server's housekeeping (time-outs) needs no finer grain than a frame.
+constexpr std::chrono::milliseconds kServerTick{100};
 // A match that starts no turn for this long has stopped moving: a fault.
 constexpr double kStuckSeconds = 120;
 constexpr double kSearchLimitSeconds = 120;
@@ -295,7 +297,8 @@ std::uint64_t matchSeed(std::uint64_t runSeed, int match) {
 /// The world of one match: the network, the server and the devices.
 struct OnlineTable::World {
     World(const Script& script, std::uint64_t seed)
-        : network(seed), server(network, kServer, {}, server::randomKey(), roomsOnly()) {
+        : network(seed),
+          server(network, kServer, {}, server::randomKey(), roomsOnly(), kServerTick) {
         engine::Random draws(seed ^ 0x5eedULL);
         for (std::size_t k = 0; k < script.people.size(); ++k) {
             net::LinkQuality link;
