@@ -17,6 +17,7 @@
 #include "core/player_object.h"
 #include "core/static_strings.h"
 #include "core/text_fields.h"
+#include "match/connection_lost_controller.h"
 #include "match/game_finish_window_controller.h"
 #include "match/local_identity.h"
 #include "match/match_screen_buttons.h"
@@ -559,6 +560,19 @@ void GameGUIController::onPlayerLeft(const net::Player& player) {
         setPlayerDisconnected(index);
     }
     CheckPlayersIfShouldFinishGame();
+}
+
+void GameGUIController::onDisconnected(net::DisconnectCause /*cause*/, net::ErrorCode /*code*/) {
+    if (FinishWindowActive) {
+        return; // the match is over; leaving goes to the menu as always
+    }
+    StopTimers();
+    match_transcript::add([] { return std::string("connection lost"); });
+    if (engine::GameObject* lost = GameManager::Instance().connectionLost) {
+        if (auto* dialog = lost->getComponent<ConnectionLostController>()) {
+            dialog->showDialog();
+        }
+    }
 }
 
 bool GameGUIController::othersPlayOn(const std::string& leaverId) const {

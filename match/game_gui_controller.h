@@ -147,6 +147,8 @@ public:
 
     // Room callbacks
     void onPlayerLeft(const net::Player& player) override;
+    /// This device lost the room: the match cannot go on, and the player is told.
+    void onDisconnected(net::DisconnectCause cause, net::ErrorCode code) override;
 
 private:
     void setUpMatch();

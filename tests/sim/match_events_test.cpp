@@ -3,6 +3,7 @@
 
 #include "core/enums.h"
 #include "core/player_object.h"
+#include "match/connection_lost_controller.h"
 #include "match/friend_request_dialog.h"
 #include "match/game_gui_controller.h"
 #include "match/match_chat_events.h"
@@ -189,6 +190,27 @@ TEST(MatchEvents, TheEndOfATurnCountsOnlyFromTheSeatOnTurn) {
         t.run(1.0);
         EXPECT_EQ(t.gui(watcher).currentPlayerIndex != before, c.passes);
     }
+}
+
+TEST(MatchEvents, LosingTheRoomMidMatchShowsTheConnectionLostDialog) {
+    OnlineTable t(twoPeople(), 25);
+    engine::GameObject* dialog = nullptr;
+    {
+        engine::App::Scope scope(t.app(1));
+        engine::GameObject* holder = t.app(1).createObject("ConnectionLost");
+        dialog = t.app(1).createObject("Dialog", holder);
+        dialog->SetActive(false);
+        holder->addComponent<ConnectionLostController>()->canvas = dialog;
+    }
+    t.run(0.5);
+    EXPECT_FALSE(dialog->activeSelf());
+    t.rooms(1).disconnect();
+    t.run(1.0);
+    EXPECT_TRUE(dialog->activeSelf());
+    // The device still in the room is the last one playing and wins.
+    EXPECT_TRUE(t.gui(0).FinishWindowActive);
+    ASSERT_FALSE(t.gui(0).playersFinished.empty());
+    EXPECT_EQ(t.gui(0).playersFinished.front()->id, t.id(0));
 }
 
 } // namespace
