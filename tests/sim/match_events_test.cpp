@@ -1,6 +1,7 @@
 // The match events between real devices in one room: each code's handler with good content and
 // with every kind of bad content, which changes nothing.
 
+#include "board/game_dice_controller.h"
 #include "core/enums.h"
 #include "core/player_object.h"
 #include "match/connection_lost_controller.h"
@@ -190,6 +191,31 @@ TEST(MatchEvents, TheEndOfATurnCountsOnlyFromTheSeatOnTurn) {
         t.run(1.0);
         EXPECT_EQ(t.gui(watcher).currentPlayerIndex != before, c.passes);
     }
+}
+
+TEST(MatchEvents, ARollThatArrivesBeforeItsTurnWaitsForIt) {
+    // A device that is behind hears the next player's roll while it still plays the turn before.
+    OnlineTable t(twoPeople(), 26);
+    const int onTurn = t.gui(0).currentPlayerIndex == t.gui(0).myIndex ? 0 : 1;
+    const int early = 1 - onTurn;
+    GameGUIController& behind = t.gui(onTurn);
+    const int seat = t.gui(early).myIndex;
+    auto& dice = *behind.playerObjects[static_cast<std::size_t>(seat)]
+                      ->dice->getComponent<GameDiceController>();
+    t.rooms(early).raiseEvent(static_cast<std::uint8_t>(EnumGame::DiceRoll),
+                              std::string("6;" + std::to_string(seat)),
+                              net::EventReceivers::Others);
+    t.run(1.0);
+    EXPECT_EQ(behind.heldEvents(), 1);
+    EXPECT_FALSE(dice.diceAnim->activeSelf()) << "the roll waits";
+    {
+        engine::App::Scope scope(t.app(onTurn));
+        behind.SendFinishTurn();
+    }
+    EXPECT_EQ(behind.currentPlayerIndex, seat);
+    t.run(0.2);
+    EXPECT_EQ(behind.heldEvents(), 0);
+    EXPECT_EQ(dice.steps, 6);
 }
 
 TEST(MatchEvents, LosingTheRoomMidMatchShowsTheConnectionLostDialog) {
