@@ -8,6 +8,7 @@
 #include "core/game_manager.h"
 #include "core/my_player_data.h"
 #include "core/player_object.h"
+#include "core/static_strings.h"
 #include "match/game_gui_controller.h"
 #include "match/local_identity.h"
 #include "match/local_seat_autoplay.h"
@@ -16,6 +17,7 @@
 #include "platform/engine/app.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/random.h"
+#include "platform/net/backend_client.h"
 #include "platform/net/bindings.h"
 #include "scenes/scenes.h"
 #include "server/core/log.h"
@@ -24,7 +26,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <sstream>
 
 namespace online_sim {
@@ -63,16 +68,26 @@ server::ServiceTable roomsOnly() {
              }}};
 }
 
+/// The rooms and the backend, with password hashing cheap enough for many accounts.
+server::ServiceTable withAccounts() {
+    server::backend::BackendOptions options;
+    options.passwords = {.memoryBytes = 64 * 1024, .passes = 1};
+    return server::standardServices(options);
+}
+
 /// One device: its App with the real scenes, its rooms client and the person in front of it.
 struct Device {
     Device(net::MemoryNetwork& network, server::MemoryServer& server, const std::string& userId,
            std::uint64_t seed, const net::LinkQuality& link, const Script& script,
-           const Person& who)
-        : id(userId), person(who), rooms(net::makeMemoryRoomsClient(network, link, link)),
-          app(configFor(userId, seed)) {
+           const Person& who, std::shared_ptr<net::BackendClient> signedIn)
+        : id(userId), person(who), backend(std::move(signedIn)),
+          rooms(net::makeMemoryRoomsClient(network, link, link)), app(configFor(userId, seed)) {
         engine::App::Scope scope(app);
         app.console().printLevel = engine::LogLevel::Error;
         app.setService<net::RoomsClient>(rooms);
+        if (backend) {
+            app.setService<net::BackendClient>(backend);
+        }
         scenes::registerAll(app);
         localIdentity().backendId = id;
         GameManager& gm = GameManager::Instance();
@@ -111,7 +126,8 @@ struct Device {
 
     std::string id;
     Person person;
-    // The client outlives the App, whose components hold it.
+    // The clients outlive the App, whose components hold them.
+    std::shared_ptr<net::BackendClient> backend;
     std::shared_ptr<net::RoomsClient> rooms;
     engine::App app;
     MatchmakingRooms* matchmaking = nullptr;
@@ -297,9 +313,26 @@ std::uint64_t matchSeed(std::uint64_t runSeed, int match) {
 /// The world of one match: the network, the server and the devices.
 struct OnlineTable::World {
     World(const Script& script, std::uint64_t seed)
-        : network(seed),
-          server(network, kServer, {}, server::randomKey(), roomsOnly(), kServerTick) {
+        : network(seed), server(network, kServer, {}, server::randomKey(),
+                                script.accounts ? withAccounts() : roomsOnly(), kServerTick) {
         engine::Random draws(seed ^ 0x5eedULL);
+        server.server.setWaker([this] {
+            std::lock_guard lock(mutex);
+            ++wakes;
+            woken.notify_all();
+        });
+        std::vector<std::shared_ptr<net::BackendClient>> backends;
+        std::vector<std::string> ids;
+        for (std::size_t k = 0; k < script.people.size(); ++k) {
+            ids.push_back("p" + std::to_string(k + 1));
+            backends.emplace_back();
+            if (script.accounts) {
+                backends[k] = net::makeMemoryBackendClient(network, kServer, {}, {},
+                                                           std::chrono::minutes(10));
+                ids[k] = signIn(*backends[k],
+                                "sim-device-" + std::to_string(seed) + "-" + std::to_string(k));
+            }
+        }
         for (std::size_t k = 0; k < script.people.size(); ++k) {
             net::LinkQuality link;
             const int low = std::max(0, script.jitterMinMs);
@@ -307,16 +340,71 @@ struct OnlineTable::World {
             const int latency = draws.range(low, (low + high) / 2 + 1);
             link.latency = std::chrono::milliseconds(latency);
             link.jitter = std::chrono::milliseconds(high - latency);
-            devices.push_back(std::make_unique<Device>(network, server, "p" + std::to_string(k + 1),
-                                                       matchSeed(seed, static_cast<int>(k) + 1),
-                                                       link, script, script.people[k]));
+            devices.push_back(std::make_unique<Device>(
+                network, server, ids[k], matchSeed(seed, static_cast<int>(k) + 1), link, script,
+                script.people[k], backends[k]));
             devices.back()->habits = engine::Random(matchSeed(seed, 100 + static_cast<int>(k)));
         }
     }
     World(const World&) = delete;
     World& operator=(const World&) = delete;
     // The devices go before the server they are connected to.
-    ~World() { devices.clear(); }
+    ~World() {
+        devices.clear();
+        server.server.setWaker({});
+    }
+
+    /// The server's store answers from its own thread, in real time: between steps of the
+    /// network, give it room until `done` holds (bounded).
+    bool awaitServer(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            int seen = 0;
+            {
+                std::lock_guard lock(mutex);
+                seen = wakes;
+            }
+            network.advance(std::chrono::milliseconds(20));
+            std::unique_lock lock(mutex);
+            woken.wait_for(lock, std::chrono::milliseconds(1), [&] { return wakes != seen; });
+        }
+        return done();
+    }
+
+    /// A guest account for the device; its backend id.
+    std::string signIn(net::BackendClient& backend, const std::string& customId) {
+        std::optional<std::string> id;
+        net::BackendRequest request = backend.LoginWithCustomID(
+            {StaticStrings::PlayFabTitleID(), customId, true},
+            [&id](const net::LoginResult& r) { id = r.PlayFabId; },
+            [&id](const net::BackendFailure& f) { id = "sign-in failed: " + f.name; });
+        awaitServer([&] {
+            backend.service();
+            return id.has_value();
+        });
+        return id.value_or("sign-in timed out");
+    }
+
+    /// The account's data as the server holds it, once the writes of the match have landed.
+    net::UserData serverData(net::BackendClient& backend, const std::string& accountId,
+                             const std::function<bool(const net::UserData&)>& settled) {
+        net::UserData data;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            std::optional<net::UserData> read;
+            net::BackendRequest request = backend.getUserData(
+                accountId, [&read](net::UserData d) { read = std::move(d); },
+                [&read](const std::string&) { read = net::UserData{}; });
+            awaitServer([&] {
+                backend.service();
+                return read.has_value();
+            });
+            data = read.value_or(net::UserData{});
+            if (settled(data)) {
+                break;
+            }
+        }
+        return data;
+    }
 
     /// One frame of every device that is still in the match, then of the network.
     void step() {
@@ -335,6 +423,9 @@ struct OnlineTable::World {
                 d.matchmaking->JoinRoomAndStartGame();
             }
             d.rooms->service();
+            if (d.backend) {
+                d.backend->service();
+            }
             d.app.step(kFrame);
             if (d.gui == nullptr) {
                 if (GameGUIController* gui = GameGUIController::Instance()) {
@@ -381,6 +472,9 @@ struct OnlineTable::World {
                            [](const auto& d) { return d->gone || d->gui != nullptr; });
     }
 
+    std::mutex mutex;
+    std::condition_variable woken;
+    int wakes = 0;
     net::MemoryNetwork network;
     server::MemoryServer server;
     std::vector<std::unique_ptr<Device>> devices;
@@ -491,6 +585,19 @@ MatchResult playMatch(const Script& script, std::uint64_t seed) {
             }
         }
         result.devices.push_back(d->result);
+    }
+    if (script.accounts) {
+        for (std::size_t k = 0; k < devices.size(); ++k) {
+            Device& d = *devices[k];
+            DeviceResult& out = result.devices[k];
+            const std::string coins = std::to_string(out.coinsAfter);
+            const net::UserData data =
+                world.serverData(*d.backend, d.id, [&coins](const net::UserData& held) {
+                    const auto it = held.find(std::string(MyPlayerData::CoinsKey));
+                    return it != held.end() && it->second == coins;
+                });
+            out.serverProfile.assign(data.begin(), data.end());
+        }
     }
     compareStates(result);
     if (result.desync || !result.finished) {

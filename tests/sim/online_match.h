@@ -47,6 +47,10 @@ struct Script {
     int jitterMaxMs = 300;
     /// One person per device, 2..seats of them.
     std::vector<Person> people;
+    /// Every device signs in to the server's backend first, and the profile writes of the match
+    /// go there. The accounts get ids of the server's drawing, so the seat order (and with it
+    /// the match) differs from run to run; the server's store also answers in real time.
+    bool accounts = false;
 };
 
 /// What one device saw.
@@ -60,6 +64,8 @@ struct DeviceResult {
     std::vector<std::uint64_t> turnHashes;
     int coinsBefore = 0;
     int coinsAfter = 0;
+    /// With accounts: the profile as the server holds it after the match.
+    std::vector<std::pair<std::string, std::string>> serverProfile;
     /// For each seat id that left: the turn count of this device when it took that seat out.
     std::vector<std::pair<std::string, int>> leavesSeen;
 };

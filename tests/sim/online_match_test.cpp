@@ -98,6 +98,29 @@ TEST(OnlineMatch, DevicesStayInStepAndPayTheirProfiles) {
     }
 }
 
+TEST(OnlineMatch, TheStakeAndThePrizesReachEveryProfileOnTheServer) {
+    Script s = table(4, MyGameMode::Quick, {quick(), quick(), quick()}, 300);
+    s.accounts = true;
+    const online_sim::MatchResult r = online_sim::playMatch(s, 8);
+    ASSERT_TRUE(r.finished) << r.report;
+    EXPECT_FALSE(r.desync) << r.report;
+    const board::Prizes prizes = board::prizesFor(4, 300);
+    for (const online_sim::DeviceResult& d : r.devices) {
+        SCOPED_TRACE(d.id);
+        const int place = placeOf(d);
+        const int prize = place == 1 ? prizes.first : place == 2 ? prizes.second : 0;
+        const std::vector<std::pair<std::string, std::string>> expected = {
+            {"Coins", std::to_string(d.coinsBefore - 300 + prize)},
+            {"GamesPlayed", "1"},
+        };
+        for (const auto& entry : expected) {
+            EXPECT_NE(std::find(d.serverProfile.begin(), d.serverProfile.end(), entry),
+                      d.serverProfile.end())
+                << entry.first << " = " << entry.second;
+        }
+    }
+}
+
 TEST(OnlineMatch, TheOpponentWhoLeavesATwoSeatMatchLeavesTheWinner) {
     const Script s = table(2, MyGameMode::Classic, {Person{}, leavesAfter(4)});
     const online_sim::MatchResult r = online_sim::playMatch(s, 11);
