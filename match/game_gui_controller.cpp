@@ -150,7 +150,16 @@ void GameGUIController::setUpMatch() {
     ActivePlayersInRoom = seats;
     held_.reset(seats);
 
-    const std::vector<int> used = board::usedDisplayPositions(seats, SecondPlayerOnDiagonal);
+    myIndex = 0;
+    for (int i = 0; i < seats; ++i) {
+        if (playerObjects[static_cast<std::size_t>(i)]->id == myId) {
+            myIndex = i;
+            break;
+        }
+    }
+    gm.myPlayerIndex = myIndex;
+    const std::vector<int> used =
+        board::usedDisplayPositions(seats, myIndex, SecondPlayerOnDiagonal);
     for (int p = 0; p < 4; ++p) {
         if (std::find(used.begin(), used.end(), p) != used.end()) {
             continue;
@@ -165,14 +174,6 @@ void GameGUIController::setUpMatch() {
         }
     }
 
-    myIndex = 0;
-    for (int i = 0; i < seats; ++i) {
-        if (playerObjects[static_cast<std::size_t>(i)]->id == myId) {
-            myIndex = i;
-            break;
-        }
-    }
-    gm.myPlayerIndex = myIndex;
     wireSeats(used);
 
     currentPlayerIndex = seats > 0 ? std::clamp(gm.firstPlayerInGame, 0, seats - 1) : 0;

@@ -6,6 +6,7 @@
 #include "board/ludo_pawn_controller.h"
 #include "board/room_events.h"
 #include "core/game_manager.h"
+#include "core/match_transcript.h"
 #include "core/my_player_data.h"
 #include "core/player_object.h"
 #include "core/static_strings.h"
@@ -23,10 +24,12 @@
 #include "server/core/log.h"
 #include "server/rooms/room_service.h"
 #include "server/transport/memory_transport.h"
+#include <cstdlib>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -93,7 +96,9 @@ struct Device {
         GameManager& gm = GameManager::Instance();
         gm.nameMy = id;
         gm.mode = script.mode;
-        gm.type = script.seats == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+        gm.type = script.privateTable ? MyGameType::Private
+                  : script.seats == 2 ? MyGameType::TwoPlayer
+                                      : MyGameType::FourPlayer;
         gm.payoutCoins = script.stake;
         gm.requiredPlayers = script.seats;
         gm.myPlayerData = MyPlayerData(MyPlayerData::Map{
@@ -108,6 +113,7 @@ struct Device {
         });
         result.id = id;
         result.coinsBefore = kStartCoins;
+        match_transcript::current().recording = script.transcripts;
         rooms->connect({kServer, id, server.tokenFor(id), "1.4"});
         engine::GameObject* holder = app.createObject("PlayFab");
         app.DontDestroyOnLoad(holder);
@@ -135,6 +141,7 @@ struct Device {
     LocalSeatAutoplay* hands = nullptr;
     engine::Random habits{1};
     bool searching = false;
+    double nextJoinAt = 0;
     /// Out of the match: left or dropped; no longer stepped.
     bool gone = false;
     int ownTurns = 0;
@@ -316,6 +323,7 @@ struct OnlineTable::World {
         : network(seed), server(network, kServer, {}, server::randomKey(),
                                 script.accounts ? withAccounts() : roomsOnly(), kServerTick) {
         engine::Random draws(seed ^ 0x5eedULL);
+        privateTable = script.privateTable;
         server.server.setWaker([this] {
             std::lock_guard lock(mutex);
             ++wakes;
@@ -419,8 +427,12 @@ struct OnlineTable::World {
                 k == 0 ? now >= kFirstSearchAt
                        : devices[k - 1]->searching && devices[k - 1]->rooms->inRoom();
             if (!d.searching && turnToSearch) {
-                d.searching = true;
-                d.matchmaking->JoinRoomAndStartGame();
+                search(k);
+            }
+            if (privateTable && k == 0 && !hostStarted &&
+                d.rooms->players().size() == devices.size()) {
+                hostStarted = true; // everybody has come: the creator presses start
+                d.matchmaking->StartGame();
             }
             d.rooms->service();
             if (d.backend) {
@@ -440,6 +452,34 @@ struct OnlineTable::World {
         network.advance(std::chrono::duration_cast<net::SimDuration>(
             std::chrono::duration<double>(static_cast<double>(kFrame))));
         now += kFrame;
+    }
+
+    /// Device k looks for the match: a random room of the table, or the private room under the
+    /// creator's code (until the room list shows it and the join succeeds).
+    void search(std::size_t k) {
+        Device& d = *devices[k];
+        if (!privateTable) {
+            d.searching = true;
+            d.matchmaking->JoinRoomAndStartGame();
+            return;
+        }
+        if (k == 0) {
+            d.searching = true;
+            d.matchmaking->CreatePrivateRoom();
+            return;
+        }
+        if (d.rooms->inRoom()) {
+            d.searching = true;
+            return;
+        }
+        const std::string& code = devices[0]->app.singleton<GameManager>().privateRoomID;
+        if (d.rooms->state() == net::ClientState::Connected && !d.rooms->inLobby()) {
+            d.rooms->joinLobby();
+        }
+        if (!code.empty() && d.rooms->inLobby() && now >= d.nextJoinAt) {
+            d.nextJoinAt = now + 1.0;
+            d.matchmaking->JoinByRoomID(code, kStartCoins);
+        }
     }
 
     /// The person leaves or drops out when his script says so.
@@ -481,6 +521,8 @@ struct OnlineTable::World {
     MatchResult result;
     double now = 0;
     bool playsItself = true;
+    bool privateTable = false;
+    bool hostStarted = false;
 };
 
 OnlineTable::OnlineTable(const Script& script, std::uint64_t seed)
@@ -600,6 +642,17 @@ MatchResult playMatch(const Script& script, std::uint64_t seed) {
         }
     }
     compareStates(result);
+    if (script.transcripts) {
+        for (std::size_t k = 0; k < devices.size(); ++k) {
+            engine::App::Scope scope(devices[k]->app);
+            const MatchTranscript& log = match_transcript::current();
+            for (std::size_t i = 0; i < log.lines.size(); ++i) {
+                char time[32];
+                std::snprintf(time, sizeof time, "%9.2f ", i < log.times.size() ? log.times[i] : 0);
+                result.devices[k].transcript.push_back(time + log.lines[i]);
+            }
+        }
+    }
     if (result.desync || !result.finished) {
         for (auto& d : devices) {
             if (d->gui != nullptr) {
@@ -632,15 +685,19 @@ Script drawScript(std::uint64_t seed, int devices, int jitterMinMs, int jitterMa
         }
         s.people.push_back(p);
     }
+    // Drawn last, so the scripts of the other draws stay as they were.
+    s.privateTable = r.range(0, 5) == 0;
     return s;
 }
 
 std::string describe(const Script& script, std::uint64_t seed) {
     std::ostringstream out;
     static constexpr const char* kModeNames[] = {"classic", "master", "quick"};
-    out << "seed " << seed << ": " << script.seats << " seats, "
-        << kModeNames[static_cast<int>(script.mode)] << ", stake " << script.stake << ", links "
-        << script.jitterMinMs << "-" << script.jitterMaxMs << " ms;";
+    out << "seed " << seed << ": "
+        << (script.privateTable ? "private table of " + std::to_string(script.people.size())
+                                : std::to_string(script.seats) + " seats")
+        << ", " << kModeNames[static_cast<int>(script.mode)] << ", stake " << script.stake
+        << ", links " << script.jitterMinMs << "-" << script.jitterMaxMs << " ms;";
     for (std::size_t k = 0; k < script.people.size(); ++k) {
         const Person& p = script.people[k];
         out << " p" << k + 1 << " thinks " << p.thinkMin << "-" << p.thinkMax << " s";

@@ -47,10 +47,15 @@ struct Script {
     int jitterMaxMs = 300;
     /// One person per device, 2..seats of them.
     std::vector<Person> people;
+    /// A private table: the first device creates the room under a code, the others join by
+    /// that code, and the creator starts once all are in (no computer players).
+    bool privateTable = false;
     /// Every device signs in to the server's backend first, and the profile writes of the match
     /// go there. The accounts get ids of the server's drawing, so the seat order (and with it
     /// the match) differs from run to run; the server's store also answers in real time.
     bool accounts = false;
+    /// Keep every device's match log (rolls, moves, captures, placements with their times).
+    bool transcripts = false;
 };
 
 /// What one device saw.
@@ -64,6 +69,8 @@ struct DeviceResult {
     std::vector<std::uint64_t> turnHashes;
     int coinsBefore = 0;
     int coinsAfter = 0;
+    /// The device's match log, when the script keeps it.
+    std::vector<std::string> transcript;
     /// With accounts: the profile as the server holds it after the match.
     std::vector<std::pair<std::string, std::string>> serverProfile;
     /// For each seat id that left: the turn count of this device when it took that seat out.

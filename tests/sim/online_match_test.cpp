@@ -23,6 +23,12 @@ Script table(int seats, MyGameMode mode, std::vector<Person> people, int stake =
     return s;
 }
 
+Script privateTable(std::vector<Person> people) {
+    Script s = table(4, MyGameMode::Classic, std::move(people), 500);
+    s.privateTable = true;
+    return s;
+}
+
 Person timesOutOnTurn(int turn) {
     Person p;
     p.timeOutOnTurn = turn;
@@ -67,6 +73,9 @@ const std::vector<Case> kMatches = {
     {"three people, one drops out mid-match",
      table(4, MyGameMode::Master, {quick(), dropsAfter(25), Person{}}), 6},
     {"two people, the opponent leaves", table(2, MyGameMode::Quick, {Person{}, leavesAfter(6)}), 7},
+    {"a private table of three", privateTable({Person{}, quick(), Person{}}), 9},
+    {"a private table of two, one lets a turn run out",
+     privateTable({timesOutOnTurn(1), Person{}}), 10},
 };
 // clang-format on
 
@@ -83,9 +92,12 @@ TEST(OnlineMatch, DevicesStayInStepAndPayTheirProfiles) {
         EXPECT_TRUE(r.finished) << r.report;
         EXPECT_FALSE(r.desync) << r.report;
         EXPECT_GT(r.turns, 4);
-        EXPECT_EQ(r.computerSeats, c.script.seats - static_cast<int>(c.script.people.size()));
+        const int people = static_cast<int>(c.script.people.size());
+        EXPECT_EQ(r.computerSeats, c.script.privateTable ? 0 : c.script.seats - people);
         EXPECT_EQ(r.eventsOnComputerTurns, 0);
-        const board::Prizes prizes = board::prizesFor(c.script.seats, c.script.stake);
+        // A private table pays by the seats that sat down.
+        const board::Prizes prizes =
+            board::prizesFor(c.script.privateTable ? people : c.script.seats, c.script.stake);
         for (const online_sim::DeviceResult& d : r.devices) {
             SCOPED_TRACE(d.id);
             const int place = placeOf(d);

@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
         run.devices = devices;
         run.matches = matches;
         run.seed = seed;
+        run.transcripts = settings.transcript;
         if (std::sscanf(jitter.c_str(), "%d-%d", &run.jitterMinMs, &run.jitterMaxMs) != 2 ||
             run.jitterMinMs < 0 || run.jitterMaxMs < run.jitterMinMs) {
             std::fprintf(stderr, "--jitter takes MIN-MAX in ms, for example 0-300\n");

@@ -14,9 +14,18 @@ int runOnline(const OnlineRun& run) {
     const auto start = std::chrono::steady_clock::now();
     for (int m = 0; m < run.matches; ++m) {
         const std::uint64_t seed = online_sim::matchSeed(run.seed, m);
-        const online_sim::Script script =
+        online_sim::Script script =
             online_sim::drawScript(seed, run.devices, run.jitterMinMs, run.jitterMaxMs);
+        script.transcripts = run.transcripts;
         const online_sim::MatchResult result = online_sim::playMatch(script, seed);
+        if (run.transcripts) {
+            std::printf("match %d: %s\n", m, online_sim::describe(script, seed).c_str());
+            for (const online_sim::DeviceResult& device : result.devices) {
+                for (const std::string& line : device.transcript) {
+                    std::printf("%s %s\n", device.id.c_str(), line.c_str());
+                }
+            }
+        }
         turns += result.turns;
         eventsOnComputerTurns += result.eventsOnComputerTurns;
         mostHeld = std::max(mostHeld, result.mostHeld);

@@ -10,6 +10,8 @@ struct OnlineRun {
     int jitterMaxMs = 300;
     int matches = 100;
     std::uint64_t seed = 1;
+    /// Print every device's match log of every match.
+    bool transcripts = false;
 };
 
 /// Plays the run, prints a line per faulty match and the totals; the last line is
