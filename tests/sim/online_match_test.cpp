@@ -23,6 +23,11 @@ Script table(int seats, MyGameMode mode, std::vector<Person> people, int stake =
     return s;
 }
 
+Script publicTable(Script s) {
+    s.privateTable = false;
+    return s;
+}
+
 Script privateTable(std::vector<Person> people) {
     Script s = table(4, MyGameMode::Classic, std::move(people), 500);
     s.privateTable = true;
@@ -67,7 +72,8 @@ const std::vector<Case> kMatches = {
     // Three people and one computer seat over slow links: rolls and moves of the people arrive
     // while slower devices still play the computer's turn.
     {"a remote roll while a computer turn runs elsewhere",
-     online_sim::drawScript(7134611160154358618ULL, 3, 0, 300), 7134611160154358618ULL},
+     publicTable(online_sim::drawScript(7134611160154358618ULL, 3, 0, 300)),
+     7134611160154358618ULL},
     {"three people, one leaves mid-match",
      table(4, MyGameMode::Classic, {Person{}, Person{}, leavesAfter(30)}), 5},
     {"three people, one drops out mid-match",
