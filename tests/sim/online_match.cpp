@@ -348,6 +348,7 @@ struct OnlineTable::World {
             const int latency = draws.range(low, (low + high) / 2 + 1);
             link.latency = std::chrono::milliseconds(latency);
             link.jitter = std::chrono::milliseconds(high - latency);
+            link.loss = script.loss;
             devices.push_back(std::make_unique<Device>(
                 network, server, ids[k], matchSeed(seed, static_cast<int>(k) + 1), link, script,
                 script.people[k], backends[k]));
@@ -672,6 +673,7 @@ Script drawScript(std::uint64_t seed, int devices, int jitterMinMs, int jitterMa
     s.stake = 100 * r.range(1, 6);
     s.jitterMinMs = jitterMinMs;
     s.jitterMaxMs = jitterMaxMs;
+    s.loss = 0.02;
     for (int k = 0; k < devices; ++k) {
         Person p;
         p.thinkMin = r.range(0.05f, 0.5f);
@@ -697,7 +699,11 @@ std::string describe(const Script& script, std::uint64_t seed) {
         << (script.privateTable ? "private table of " + std::to_string(script.people.size())
                                 : std::to_string(script.seats) + " seats")
         << ", " << kModeNames[static_cast<int>(script.mode)] << ", stake " << script.stake
-        << ", links " << script.jitterMinMs << "-" << script.jitterMaxMs << " ms;";
+        << ", links " << script.jitterMinMs << "-" << script.jitterMaxMs << " ms";
+    if (script.loss > 0) {
+        out << " with " << script.loss * 100 << "% sent again";
+    }
+    out << ";";
     for (std::size_t k = 0; k < script.people.size(); ++k) {
         const Person& p = script.people[k];
         out << " p" << k + 1 << " thinks " << p.thinkMin << "-" << p.thinkMax << " s";

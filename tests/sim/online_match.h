@@ -45,6 +45,9 @@ struct Script {
     /// Every one-way delay of a link lies in [jitterMinMs, jitterMaxMs].
     int jitterMinMs = 0;
     int jitterMaxMs = 300;
+    /// Share of the messages of a link that need a retransmission: on a reliable link a lost
+    /// message arrives late, and nothing behind it overtakes it.
+    double loss = 0.0;
     /// One person per device, 2..seats of them.
     std::vector<Person> people;
     /// A private table: the first device creates the room under a code, the others join by
