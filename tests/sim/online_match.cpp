@@ -91,6 +91,13 @@ struct Device {
         if (backend) {
             app.setService<net::BackendClient>(backend);
         }
+        // As on a phone: the clients hand over what arrived inside the device's frame.
+        app.addFrameService([rooms = rooms, backend = backend] {
+            if (backend) {
+                backend->service();
+            }
+            rooms->service();
+        });
         scenes::registerAll(app);
         localIdentity().backendId = id;
         GameManager& gm = GameManager::Instance();
@@ -349,6 +356,7 @@ struct OnlineTable::World {
             link.latency = std::chrono::milliseconds(latency);
             link.jitter = std::chrono::milliseconds(high - latency);
             link.loss = script.loss;
+            link.jitter += std::chrono::milliseconds(script.people[k].extraJitterMs);
             devices.push_back(std::make_unique<Device>(
                 network, server, ids[k], matchSeed(seed, static_cast<int>(k) + 1), link, script,
                 script.people[k], backends[k]));
@@ -434,10 +442,6 @@ struct OnlineTable::World {
                 d.rooms->players().size() == devices.size()) {
                 hostStarted = true; // everybody has come: the creator presses start
                 d.matchmaking->StartGame();
-            }
-            d.rooms->service();
-            if (d.backend) {
-                d.backend->service();
             }
             d.app.step(kFrame);
             if (d.gui == nullptr) {

@@ -35,6 +35,9 @@ struct Person {
     int leaveAfterTurns = -1;
     /// The same, but the connection breaks instead of a leave.
     int dropAfterTurns = -1;
+    /// A bad line: every message of his link may come up to this much later on top of the
+    /// script's delays (0: the script's link).
+    int extraJitterMs = 0;
 };
 
 /// One match: the table, the devices and the network.

@@ -49,6 +49,11 @@ Person dropsAfter(int turns) {
     p.dropAfterTurns = turns;
     return p;
 }
+Person onABadLine() {
+    Person p;
+    p.extraJitterMs = 3000;
+    return p;
+}
 Person quick() {
     Person p;
     p.thinkMin = 0.05f;
@@ -80,6 +85,10 @@ const std::vector<Case> kMatches = {
      table(4, MyGameMode::Master, {quick(), dropsAfter(25), Person{}}), 6},
     {"two people, the opponent leaves", table(2, MyGameMode::Quick, {Person{}, leavesAfter(6)}), 7},
     {"a private table of three", privateTable({Person{}, quick(), Person{}}), 9},
+    // The creator starts once a second device is ready; the third, on a bad line, hears the
+    // start and the first roll close together.
+    {"a private table of three, one on a bad line",
+     privateTable({quick(), quick(), onABadLine()}), 12},
     {"a private table of two, one lets a turn run out",
      privateTable({timesOutOnTurn(1), Person{}}), 10},
 };
