@@ -4,7 +4,6 @@
 #include "board/game_dice_controller.h"
 #include "board/i_turn_manager.h"
 #include "board/ludo_pawn_controller.h"
-#include "board/room_events.h"
 #include "core/enums.h"
 #include "core/game_manager.h"
 #include "core/match_transcript.h"
@@ -19,11 +18,6 @@ LudoGameController* LudoGameController::Instance() {
 void LudoGameController::Awake() {
     app().setInstance(this);
     GameManager::Instance().miniGame = this;
-    eventHandler_ =
-        room_events::subscribe([this](std::uint8_t code, const net::EventContent& content, int) {
-            const auto* text = std::get_if<std::string>(&content);
-            onEvent(code, text);
-        });
     if (BoardImage != nullptr && !BoardSprites.empty()) {
         const auto index =
             static_cast<std::size_t>(boardLook >= 0 ? boardLook : 0) % BoardSprites.size();
@@ -48,7 +42,6 @@ void LudoGameController::Start() {
 }
 
 void LudoGameController::OnDestroy() {
-    room_events::unsubscribe(eventHandler_);
     GameManager& gm = GameManager::Instance();
     if (gm.miniGame == this) {
         gm.miniGame = nullptr;

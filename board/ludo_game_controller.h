@@ -59,7 +59,8 @@ public:
 
     /// Faces of a dice skin: skins 0-4 their own set, skin 5 the extra set, others none.
     const std::array<engine::Sprite, 6>* diceFaceSet(int skin) const;
-    /// Handles one match event; codes other than DiceRoll and PawnMove are ignored.
+    /// Replays a roll or move another device announced; the turn manager hands them over once
+    /// this device has reached their turn. Other codes are ignored.
     void onEvent(std::uint8_t code, const std::string* text);
 
 private:
@@ -67,6 +68,4 @@ private:
     float botDelay() const;
     int botDiceValue() const;
     std::vector<LudoPawnController*> currentSeatPawns() const;
-
-    int eventHandler_ = 0;
 };

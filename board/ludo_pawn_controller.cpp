@@ -150,6 +150,7 @@ void LudoPawnController::startMove(bool announced) {
 void LudoPawnController::GoToStartPosition() {
     gameObject()->SetAsLastSibling();
     currentPosition = 0;
+    moving = true;
     delayedStep(0, initPosition, path[0]->gameObject()->rect.position, MoveToStartPositionSpeed,
                 true, true);
     if (pawnInJoint != nullptr) {
@@ -172,6 +173,7 @@ void LudoPawnController::MoveBySteps(int steps) {
         RepositionPawns(static_cast<int>(square->pawns.size()), currentPosition);
     }
     gameObject()->SetAsLastSibling();
+    moving = true;
     for (int i = 0; i < steps; ++i) {
         const engine::Vec2 from =
             path[static_cast<std::size_t>(currentPosition)]->gameObject()->rect.position;
@@ -343,6 +345,7 @@ void LudoPawnController::applyArrivalEffect(const board::Arrival::Effect& effect
 }
 
 void LudoPawnController::MoveFinished() {
+    moving = false;
     resetScale();
     if (currentPosition < 0 || ludoController == nullptr) {
         return;

@@ -43,6 +43,8 @@ public:
     bool mainInJoint = false;
     bool canMakeJoint = false;
     bool myTurn = false;
+    /// Between the start of a walk and its arrival, when the square and captures settle.
+    bool moving = false;
     float singlePathSpeed = 0.13f;
     float MoveToStartPositionSpeed = 0.25f;
     engine::Vec2 initPosition{};

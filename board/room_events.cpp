@@ -12,6 +12,7 @@ struct Subscriptions {
     int nextId = 1;
     net::RoomsClient* hookedClient = nullptr;
     int hookId = 0;
+    std::function<void(std::uint8_t)> sendObserver;
 };
 
 Subscriptions& subscriptions() {
@@ -48,7 +49,14 @@ bool send(std::uint8_t code, const net::EventContent& content, net::EventReceive
         return false;
     }
     hookClient();
+    if (subscriptions().sendObserver) {
+        subscriptions().sendObserver(code);
+    }
     return client->raiseEvent(code, content, receivers);
+}
+
+void observeSends(std::function<void(std::uint8_t)> observer) {
+    subscriptions().sendObserver = std::move(observer);
 }
 
 int subscribe(Handler handler) {

@@ -25,6 +25,10 @@ inline bool send(EnumPhoton code, const net::EventContent& content,
     return send(static_cast<std::uint8_t>(code), content, receivers);
 }
 
+/// Calls `observer` with the code of every event the current device sends into a room (the
+/// multi-device harness counts them); an empty one stops it.
+void observeSends(std::function<void(std::uint8_t)> observer);
+
 /// Adds a handler for the current device; returns its id.
 int subscribe(Handler handler);
 void unsubscribe(int id);

@@ -36,13 +36,21 @@ int nextSeat(int current, const std::vector<bool>& playing) {
     return seat;
 }
 
-std::vector<int> usedDisplayPositions(int seats, bool secondOnDiagonal) {
+std::vector<int> usedDisplayPositions(int seats, int localIndex, bool secondOnDiagonal) {
     if (seats == 2) {
-        return secondOnDiagonal ? std::vector<int>{0, 2} : std::vector<int>{0, 1};
+        // Side by side, the other seat is one place on for the first seat and one place back
+        // for the second.
+        return secondOnDiagonal  ? std::vector<int>{0, 2}
+               : localIndex == 0 ? std::vector<int>{0, 1}
+                                 : std::vector<int>{0, 3};
     }
-    std::vector<int> used = {0, 1, 2, 3};
-    if (seats < 4) {
-        used.resize(static_cast<std::size_t>(std::max(seats, 1)));
+    if (seats < 2 || seats > 4) {
+        return {0};
+    }
+    std::vector<int> used;
+    for (int k = 0; k < seats; ++k) {
+        const int seat = (localIndex + k) % seats;
+        used.push_back(((seat - localIndex) % 4 + 4) % 4);
     }
     return used;
 }

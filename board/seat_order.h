@@ -16,8 +16,11 @@ std::vector<int> seatOrderById(const std::vector<std::string>& ids);
 int nextSeat(int current, const std::vector<bool>& playing);
 
 /// Display positions used by a match of `seats` seats, in the order the seats take them starting
-/// from the local one: the local player is always at 0; two seats sit face to face on the
-/// diagonal or side by side.
-std::vector<int> usedDisplayPositions(int seats, bool secondOnDiagonal);
+/// from the local one (player index `localIndex`): the local player is always at 0; two seats sit
+/// face to face on the diagonal or side by side (to the left or the right). Three seats keep the
+/// places they have on a four-seat board, turned to the local one, so that every device sees the
+/// same distances between the seats' start squares (captures depend on them); one place stays
+/// empty.
+std::vector<int> usedDisplayPositions(int seats, int localIndex, bool secondOnDiagonal);
 
 } // namespace board

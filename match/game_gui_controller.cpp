@@ -16,6 +16,8 @@
 #include "core/my_player_data.h"
 #include "core/player_object.h"
 #include "core/static_strings.h"
+#include "core/text_fields.h"
+#include "match/connection_lost_controller.h"
 #include "match/game_finish_window_controller.h"
 #include "match/local_identity.h"
 #include "match/match_screen_buttons.h"
@@ -76,6 +78,11 @@ void GameGUIController::OnDestroy() {
 
 void GameGUIController::Start() {
     setUpMatch();
+}
+
+void GameGUIController::Update() {
+    // A walk that ended this frame may let the next held event through.
+    releaseHeld();
 }
 
 std::pair<int, int> GameGUIController::prizesFor(int seats, int stake) {
@@ -141,8 +148,18 @@ void GameGUIController::setUpMatch() {
     playerObjects = std::move(sorted);
     const int seats = static_cast<int>(playerObjects.size());
     ActivePlayersInRoom = seats;
+    held_.reset(seats);
 
-    const std::vector<int> used = board::usedDisplayPositions(seats, SecondPlayerOnDiagonal);
+    myIndex = 0;
+    for (int i = 0; i < seats; ++i) {
+        if (playerObjects[static_cast<std::size_t>(i)]->id == myId) {
+            myIndex = i;
+            break;
+        }
+    }
+    gm.myPlayerIndex = myIndex;
+    const std::vector<int> used =
+        board::usedDisplayPositions(seats, myIndex, SecondPlayerOnDiagonal);
     for (int p = 0; p < 4; ++p) {
         if (std::find(used.begin(), used.end(), p) != used.end()) {
             continue;
@@ -157,14 +174,6 @@ void GameGUIController::setUpMatch() {
         }
     }
 
-    myIndex = 0;
-    for (int i = 0; i < seats; ++i) {
-        if (playerObjects[static_cast<std::size_t>(i)]->id == myId) {
-            myIndex = i;
-            break;
-        }
-    }
-    gm.myPlayerIndex = myIndex;
     wireSeats(used);
 
     currentPlayerIndex = seats > 0 ? std::clamp(gm.firstPlayerInGame, 0, seats - 1) : 0;
@@ -419,6 +428,9 @@ void GameGUIController::SetTurn() {
     ++turnsStarted;
     match_transcript::add(
         [&] { return std::string("turn seat " + std::to_string(currentPlayerIndex)); });
+    if (turnStarted) {
+        turnStarted();
+    }
     if (gm.currentPlayer->id == myId) {
         SetMyTurn();
     } else if (gm.currentPlayer->isBot) {
@@ -536,16 +548,46 @@ void GameGUIController::restartTimer() {
 // Leaving and finishing
 
 void GameGUIController::onPlayerLeft(const net::Player& player) {
-    int index = -1;
-    for (std::size_t i = 0; i < playerObjects.size(); ++i) {
-        if (playerObjects[i]->id == player.nickName) {
-            index = static_cast<int>(i);
-        }
+    const int index = GetPlayerPosition(player.nickName);
+    // Before the first turn, and for a seat that no longer takes turns, the leave changes no
+    // board any device plays on. Otherwise every device takes the seat out at the same point:
+    // after the events it sent, once its turn has come.
+    if (index >= 0 && AllPlayersReady && seatIsActive(index) && othersPlayOn(player.nickName)) {
+        held_.holdLeave(index);
+        releaseHeld();
+        return;
     }
     if (index >= 0) {
         setPlayerDisconnected(index);
     }
     CheckPlayersIfShouldFinishGame();
+}
+
+void GameGUIController::onDisconnected(net::DisconnectCause /*cause*/, net::ErrorCode /*code*/) {
+    if (FinishWindowActive) {
+        return; // the match is over; leaving goes to the menu as always
+    }
+    StopTimers();
+    match_transcript::add([] { return std::string("connection lost"); });
+    if (engine::GameObject* lost = GameManager::Instance().connectionLost) {
+        if (auto* dialog = lost->getComponent<ConnectionLostController>()) {
+            dialog->showDialog();
+        }
+    }
+}
+
+bool GameGUIController::othersPlayOn(const std::string& leaverId) const {
+    net::RoomsClient* client = roomsClient();
+    if (client == nullptr || !client->inRoom()) {
+        return false;
+    }
+    for (const net::Player& member : client->players()) {
+        if (member.nickName != myId && member.nickName != leaverId &&
+            GetPlayerPosition(member.nickName) >= 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void GameGUIController::setPlayerDisconnected(int i) {
@@ -809,22 +851,115 @@ void GameGUIController::FinishDeadMatch() {
 // Events
 
 void GameGUIController::onMatchEvent(std::uint8_t code, const net::EventContent& content) {
+    const bool turnEvent = code == static_cast<std::uint8_t>(EnumGame::DiceRoll) ||
+                           code == static_cast<std::uint8_t>(EnumGame::PawnMove) ||
+                           code == static_cast<std::uint8_t>(EnumPhoton::NextPlayerTurn) ||
+                           code == static_cast<std::uint8_t>(EnumPhoton::FinishedGame);
+    if (!turnEvent) {
+        return;
+    }
+    const int seat = turnEventSeat(code, content);
+    if (seat < 0) {
+        applyTurnEvent(code, content); // names no seat: the handler ignores it
+        return;
+    }
+    const PlayerObject& sender = *playerObjects[static_cast<std::size_t>(seat)];
+    if (sender.isBot || sender.id == myId) {
+        return; // computer seats and this device's own seat are never played by another device
+    }
+    held_.hold(seat, {code, content});
+    releaseHeld();
+}
+
+int GameGUIController::turnEventSeat(std::uint8_t code, const net::EventContent& content) const {
+    const int seats = static_cast<int>(playerObjects.size());
     if (code == static_cast<std::uint8_t>(EnumPhoton::NextPlayerTurn)) {
         const auto* value = std::get_if<std::int32_t>(&content);
-        if (value == nullptr) {
-            return;
+        return value != nullptr && *value >= 0 && *value < seats ? *value : -1;
+    }
+    const auto* text = std::get_if<std::string>(&content);
+    if (text == nullptr) {
+        return -1;
+    }
+    if (code == static_cast<std::uint8_t>(EnumPhoton::FinishedGame)) {
+        return GetPlayerPosition(*text);
+    }
+    // A roll carries the seat second, a move carries it second too.
+    const auto fields = text_fields::split(*text, ';');
+    if (fields.size() < 2) {
+        return -1;
+    }
+    const std::optional<int> seat = text_fields::toInt(fields[1]);
+    return seat && *seat >= 0 && *seat < seats ? *seat : -1;
+}
+
+void GameGUIController::releaseHeld() {
+    if (releasing_ || held_.empty()) {
+        return; // an applied event that starts a turn comes back here
+    }
+    releasing_ = true;
+    while (AllPlayersReady && !FinishWindowActive && !boardBusy()) {
+        const int seat = currentPlayerIndex;
+        SeatEventQueue::Event event;
+        if (held_.take(seat, event)) {
+            applyTurnEvent(event.code, event.content);
+            continue;
         }
-        const int i = *value;
-        if (i < 0 || i >= static_cast<int>(playerObjects.size()) || i != currentPlayerIndex ||
-            FinishWindowActive) {
-            return;
+        if (held_.takeLeave(seat)) {
+            setPlayerDisconnected(seat);
+            CheckPlayersIfShouldFinishGame();
+            continue;
         }
-        const PlayerAvatarController* panel = panelOf(*playerObjects[static_cast<std::size_t>(i)]);
-        if (panel == nullptr || !(panel->Active || panel->finished)) {
-            return;
+        if (releasePlacement()) {
+            continue;
         }
-        setCurrentPlayerIndex(i);
-        SetTurn();
+        break;
+    }
+    releasing_ = false;
+}
+
+bool GameGUIController::releasePlacement() {
+    // Off its own turn a person is placed only as the last one playing, when the seat before
+    // him is placed (possibly on a computer's turn): this device takes it at that same point.
+    if (ActivePlayersInRoom != 1) {
+        return false;
+    }
+    const auto finished = static_cast<std::uint8_t>(EnumPhoton::FinishedGame);
+    for (int seat = 0; seat < static_cast<int>(playerObjects.size()); ++seat) {
+        const SeatEventQueue::Event* head = held_.front(seat);
+        SeatEventQueue::Event event;
+        if (seatIsActive(seat) && head != nullptr && head->code == finished &&
+            held_.take(seat, event)) {
+            applyTurnEvent(event.code, event.content);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool GameGUIController::boardBusy() const {
+    for (const auto& seat : playerObjects) {
+        for (engine::GameObject* object : seat->pawns) {
+            const auto* pawn =
+                object != nullptr ? object->getComponent<LudoPawnController>() : nullptr;
+            if (pawn != nullptr && pawn->moving) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void GameGUIController::applyTurnEvent(std::uint8_t code, const net::EventContent& content) {
+    if (code == static_cast<std::uint8_t>(EnumGame::DiceRoll) ||
+        code == static_cast<std::uint8_t>(EnumGame::PawnMove)) {
+        if (LudoGameController* ludo = LudoGameController::Instance()) {
+            ludo->onEvent(code, std::get_if<std::string>(&content));
+        }
+        return;
+    }
+    if (code == static_cast<std::uint8_t>(EnumPhoton::NextPlayerTurn)) {
+        onNextPlayerTurn(content);
         return;
     }
     if (code == static_cast<std::uint8_t>(EnumPhoton::FinishedGame)) {
@@ -832,4 +967,22 @@ void GameGUIController::onMatchEvent(std::uint8_t code, const net::EventContent&
             SetFinishGame(*id, false);
         }
     }
+}
+
+void GameGUIController::onNextPlayerTurn(const net::EventContent& content) {
+    const auto* value = std::get_if<std::int32_t>(&content);
+    if (value == nullptr) {
+        return;
+    }
+    const int i = *value;
+    if (i < 0 || i >= static_cast<int>(playerObjects.size()) || i != currentPlayerIndex ||
+        FinishWindowActive) {
+        return;
+    }
+    const PlayerAvatarController* panel = panelOf(*playerObjects[static_cast<std::size_t>(i)]);
+    if (panel == nullptr || !(panel->Active || panel->finished)) {
+        return;
+    }
+    setCurrentPlayerIndex(i);
+    SetTurn();
 }

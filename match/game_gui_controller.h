@@ -5,12 +5,14 @@
 
 #include "board/board_state.h"
 #include "board/i_turn_manager.h"
+#include "match/seat_event_queue.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/engine/ui/image.h"
 #include "platform/net/rooms_client.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,9 +91,13 @@ public:
     int colourDraw = 0;
     /// Turns started in this match (the simulator's and the tests' measure of length).
     int turnsStarted = 0;
+    /// Called at the start of every turn, before the seat on turn acts (the multi-device
+    /// harness reads the match state here).
+    std::function<void()> turnStarted;
 
     void Awake() override;
     void Start() override;
+    void Update() override;
     void OnDestroy() override;
 
     // Turns
@@ -134,8 +140,15 @@ public:
     /// The seat takes turns: neither placed nor gone.
     bool seatIsActive(int index) const;
 
+    /// Remote turn events and leaves not yet applied, because this device has not reached the
+    /// turn they belong to.
+    int heldEvents() const { return held_.heldCount(); }
+    bool holdsFor(int seat) const { return held_.holds(seat); }
+
     // Room callbacks
     void onPlayerLeft(const net::Player& player) override;
+    /// This device lost the room: the match cannot go on, and the player is told.
+    void onDisconnected(net::DisconnectCause cause, net::ErrorCode code) override;
 
 private:
     void setUpMatch();
@@ -145,6 +158,19 @@ private:
     void applySkinsAndBadges();
     engine::Routine waitForPlayers();
     void onMatchEvent(std::uint8_t code, const net::EventContent& content);
+    /// The seat a turn event belongs to, or -1 when its content does not name one.
+    int turnEventSeat(std::uint8_t code, const net::EventContent& content) const;
+    /// Applies a turn event whose turn this device has reached.
+    void applyTurnEvent(std::uint8_t code, const net::EventContent& content);
+    void onNextPlayerTurn(const net::EventContent& content);
+    /// Applies the held events and leaves of the seat on turn while the board is still.
+    void releaseHeld();
+    /// Applies the placement of the last seat playing, whoever is on turn.
+    bool releasePlacement();
+    /// A pawn is still walking: its square and captures are not settled yet.
+    bool boardBusy() const;
+    /// Another human device in the room plays on and must see the same leaves at the same turn.
+    bool othersPlayOn(const std::string& leaverId) const;
     UpdatePlayerTimer* clockOf(const PlayerObject& seat) const;
     void playSound(const std::string& clip);
     /// Records a placement; `announce` tells the other devices of the local player's own.
@@ -156,4 +182,6 @@ private:
     int eventHandler_ = 0;
     net::RoomsClient* listenedClient_ = nullptr;
     bool placingDeadMatch_ = false;
+    SeatEventQueue held_;
+    bool releasing_ = false;
 };

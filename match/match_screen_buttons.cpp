@@ -1,15 +1,18 @@
 #include "match/match_screen_buttons.h"
 
 #include "ads/ads_manager_custom.h"
+#include "board/room_events.h"
 #include "core/game_manager.h"
 #include "core/player_object.h"
 #include "core/static_strings.h"
 #include "match/game_gui_controller.h"
+#include "match/local_identity.h"
 #include "match/player_info_controller.h"
 #include "menu/prefs_keys.h"
 #include "platform/engine/app.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/ui/scroll_rect.h"
+#include "platform/net/backend_client.h"
 #include "platform/net/rooms_client.h"
 #include "platform/net/social_client.h"
 #include "platform/services/share_sheet.h"
@@ -31,10 +34,29 @@ void MatchScreenButtons::ButtonClick(const std::string& id) {
 }
 
 void MatchScreenButtons::AddFriendButtonClick() {
-    // Friends arrive with the backend; until then the request ends with the confirmation window.
-    if (addedFriendWindow != nullptr) {
-        addedFriendWindow->SetActive(true);
+    engine::GameObject* window = addedFriendWindow;
+    const auto confirm = [window] {
+        if (window != nullptr) {
+            window->SetActive(true);
+        }
+    };
+    net::BackendClient* backend = app().service<net::BackendClient>();
+    // A computer player takes no friends; without a backend there is nobody to ask.
+    if (CurrentPlayerID.find("_BOT") != std::string::npos || backend == nullptr) {
+        confirm();
+        return;
     }
+    const std::string target = CurrentPlayerID;
+    addFriendRequest_ = backend->AddFriend(
+        {target},
+        [confirm, target](const net::AddFriendResult&) {
+            // The other device opens its friend-request dialog for this player.
+            room_events::send(EnumPhoton::AddFriend, localIdentity().backendId + ";" +
+                                                         GameManager::Instance().nameMy + ";" +
+                                                         target);
+            confirm();
+        },
+        [confirm](const net::BackendFailure&) { confirm(); });
 }
 
 void MatchScreenButtons::TIPButton() {

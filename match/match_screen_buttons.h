@@ -4,6 +4,9 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/ui/image.h"
+#include "platform/net/backend_client.h"
+
+#include <optional>
 
 #include <string>
 
@@ -47,4 +50,5 @@ public:
 
 private:
     bool shareRewardPaid_ = false;
+    std::optional<net::BackendRequest> addFriendRequest_;
 };

@@ -13,9 +13,11 @@
 #include "board/pawn_look.h"
 #include "core/static_strings.h"
 #include "grid/board_grid.h"
+#include "match/friend_request_dialog.h"
 #include "match/game_finish_window_controller.h"
 #include "match/game_gui_controller.h"
 #include "match/local_seat_autoplay.h"
+#include "match/match_chat_events.h"
 #include "match/match_screen_buttons.h"
 #include "match/own_avatar.h"
 #include "match/player_avatar_controller.h"
@@ -40,6 +42,7 @@ constexpr float kBoardSize = 660;
 constexpr float kCell = kBoardSize / board::kGridSize;
 constexpr Vec2 kBoardCentre{360, 650};
 constexpr float kDiceRollSeconds = 0.6f;
+constexpr float kBubbleSeconds = 3.f;
 
 // Centre of a grid cell in board space (origin at the board's centre, y up).
 Vec2 cellCentre(double column, double row) {
@@ -203,6 +206,18 @@ SeatCorner buildPanel(engine::App& app, GameObject* canvas, int q, GameObject* g
     corner.bubbleImage =
         kit::picture(app, corner.bubble, "Image", {{0, 4}, {60, 60}}, art::emojiKey(0, 0))
             ->gameObject();
+    // A bubble pops up and goes again by itself: its animation's length is how long it shows.
+    auto* pop = corner.bubble->addComponent<engine::Animator>();
+    GameObject* shownBubble = corner.bubble;
+    pop->addClip({.name = "MessageBubbleAnimation",
+                  .length = kBubbleSeconds,
+                  .loop = false,
+                  .sample =
+                      [shownBubble](float t) {
+                          const float s = std::min(1.f, t * 8.f);
+                          shownBubble->rect.scale = {s, s};
+                      },
+                  .endEvent = [shownBubble] { shownBubble->SetActive(false); }});
     corner.bubble->SetActive(false);
     return corner;
 }
@@ -327,6 +342,13 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
     GameObject* specific = kit::node(app, canvas, "GameSpecific", {});
     auto* gui = guiObject->addComponent<GameGUIController>();
     auto* buttons = guiObject->addComponent<MatchScreenButtons>();
+    auto* chatEvents = guiObject->addComponent<MatchChatEvents>();
+    chatEvents->buttons = buttons;
+    for (int pack = 0; pack < art::kEmojiPackCount; ++pack) {
+        for (int i = 0; i < art::kEmojiPerPack; ++i) {
+            chatEvents->emojiSprites.push_back({art::emojiKey(pack, i)});
+        }
+    }
     guiObject->addComponent<engine::AudioSource>();
     gui->WinSound = std::string(art::sound::kWin);
     gui->oppoTurnSource = std::string(art::sound::kTurnOther);
@@ -533,6 +555,19 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
                 [added] { added->SetActive(false); });
     added->SetActive(false);
     buttons->addedFriendWindow = added;
+
+    GameObject* request =
+        kit::windowFrame(app, canvas, "FriendRequestDialog", {560, 340}, "FRIENDS");
+    auto* dialog = request->addComponent<FriendRequestDialog>();
+    dialog->window = request;
+    dialog->addedFriendWindow = added;
+    dialog->text = kit::label(app, request, "Text", {{0, 20}, {500, 100}}, "", 28, kit::kInk);
+    kit::button(app, request, "Accept", {{-110, -110}, {180, 64}}, art::uiKey("button_green"),
+                "ACCEPT", [dialog] { dialog->accept(); });
+    kit::button(app, request, "Reject", {{110, -110}, {180, 64}}, art::uiKey("button_red"), "NO",
+                [dialog] { dialog->hideDialog(); });
+    request->SetActive(false);
+    chatEvents->friendRequestDialog = dialog;
 
     buildPlayerInfoWindow(app, canvas, buttons);
     buttons->PlayerInfoWindow = canvas->findChild("PlayerInfoWindow");

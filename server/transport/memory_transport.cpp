@@ -175,9 +175,9 @@ MemoryTransport::~MemoryTransport() {
 }
 
 MemoryServer::MemoryServer(net::MemoryNetwork& n, std::string address, Config config, TokenKey k,
-                           const ServiceTable& services)
+                           const ServiceTable& services, std::chrono::milliseconds tickInterval)
     : network(n), clock(n), key(k), server(std::move(config), clock, key, services),
-      transport(server, n, std::move(address)) {}
+      transport(server, n, std::move(address), tickInterval) {}
 
 std::string MemoryServer::tokenFor(std::string_view user) const {
     return signToken(key, user, kMultiplayerPurpose, clock.unixSeconds() + 3600);

@@ -44,9 +44,11 @@ private:
 
 /// A whole server on the in-memory network, for tests and the multi-device harness.
 struct MemoryServer {
+    /// A longer `tickInterval` spares the harness frames where only keep-alives are due.
     MemoryServer(net::MemoryNetwork& network, std::string address = "marbolt-server",
                  Config config = {}, TokenKey key = randomKey(),
-                 const ServiceTable& services = standardServices());
+                 const ServiceTable& services = standardServices(),
+                 std::chrono::milliseconds tickInterval = std::chrono::milliseconds(20));
     /// A token for user, valid for an hour of the network's clock.
     std::string tokenFor(std::string_view user) const;
 

@@ -215,9 +215,43 @@ TEST(BoardRules, NextSeatSkipsSeatsThatNoLongerPlay) {
           Row{1, {false, true, false, false}, 1}}) {
         EXPECT_EQ(board::nextSeat(r.current, r.playing), r.next) << "from " << r.current;
     }
-    EXPECT_EQ(board::usedDisplayPositions(2, true), (std::vector<int>{0, 2}));
-    EXPECT_EQ(board::usedDisplayPositions(2, false), (std::vector<int>{0, 1}));
-    EXPECT_EQ(board::usedDisplayPositions(3, true), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(board::usedDisplayPositions(2, 0, true), (std::vector<int>{0, 2}));
+    EXPECT_EQ(board::usedDisplayPositions(2, 0, false), (std::vector<int>{0, 1}));
+    EXPECT_EQ(board::usedDisplayPositions(2, 1, false), (std::vector<int>{0, 3}));
+    EXPECT_EQ(board::usedDisplayPositions(3, 0, true), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(board::usedDisplayPositions(3, 2, true), (std::vector<int>{0, 2, 3}));
+}
+
+TEST(BoardRules, EveryDeviceSeesTheSameDistancesBetweenTheSeats) {
+    // Seat a's start lies (position of b - position of a) quarters before seat b's on every
+    // device, whichever seat the device shows at the bottom; captures depend on it.
+    for (const auto& [seats, diagonal] :
+         {std::pair{2, true}, std::pair{2, false}, std::pair{3, true}, std::pair{4, true}}) {
+        std::vector<std::vector<int>> byDevice;
+        for (int local = 0; local < seats; ++local) {
+            const std::vector<int> used = board::usedDisplayPositions(seats, local, diagonal);
+            std::vector<int> positionOf(static_cast<std::size_t>(seats));
+            for (int k = 0; k < seats; ++k) {
+                positionOf[static_cast<std::size_t>((local + k) % seats)] =
+                    used[static_cast<std::size_t>(k)];
+            }
+            byDevice.push_back(positionOf);
+        }
+        for (int a = 0; a < seats; ++a) {
+            for (int b = 0; b < seats; ++b) {
+                const auto gap = [&](const std::vector<int>& at) {
+                    return ((at[static_cast<std::size_t>(b)] - at[static_cast<std::size_t>(a)]) %
+                                4 +
+                            4) %
+                           4;
+                };
+                for (const auto& device : byDevice) {
+                    EXPECT_EQ(gap(device), gap(byDevice[0]))
+                        << seats << " seats, from " << a << " to " << b;
+                }
+            }
+        }
+    }
 }
 
 TEST(BoardRules, TheHashFollowsTheBoardAndNothingElse) {

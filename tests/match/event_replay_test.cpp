@@ -52,15 +52,15 @@ TEST(EventReplay, MalformedRollsAndMovesChangeNothing) {
     }
 }
 
-TEST(EventReplay, AnAnnouncedMoveIsReplayed) {
+TEST(EventReplay, AMoveNamedForAComputerSeatIsIgnored) {
+    // Computer seats are played by every device itself: a move in their name is no one's.
     Table t(4, MyGameMode::Classic);
     LudoPawnController& pawn = t.pawn(2, 1);
-    // Extra fields after the three a move needs are ignored.
     room_events::dispatch(static_cast<std::uint8_t>(EnumGame::PawnMove),
-                          std::string("1;" + std::to_string(pawn.playerIndex) + ";6;extra"), 2);
+                          std::string("1;" + std::to_string(pawn.playerIndex) + ";6"), 2);
     t.rest();
-    EXPECT_EQ(pawn.currentPosition, 0);
-    EXPECT_EQ(t.ludo().steps, 6);
+    EXPECT_EQ(pawn.currentPosition, -1);
+    EXPECT_EQ(t.gui().heldEvents(), 0);
 }
 
 } // namespace

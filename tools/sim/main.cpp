@@ -4,6 +4,7 @@
 
 #include "core/static_strings.h"
 #include "tools/sim/match_runner.h"
+#include "tools/sim/online_main.h"
 
 #include <CLI/CLI.hpp>
 
@@ -42,7 +43,28 @@ int main(int argc, char** argv) {
                  "print every line of every match with its virtual time");
     cli.add_flag("--show-stuck", settings.showStuck,
                  "print the end of the log of a match that stops moving");
+    bool online = false;
+    int devices = 2;
+    std::string jitter = "0-300";
+    cli.add_flag("--online", online,
+                 "play online matches of several devices over the in-memory network and check "
+                 "that they stay in step");
+    cli.add_option("--devices", devices, "devices of an online match")->check(CLI::Range(2, 4));
+    cli.add_option("--jitter", jitter, "one-way delay of each link in ms, MIN-MAX");
     CLI11_PARSE(cli, argc, argv);
+    if (online) {
+        OnlineRun run;
+        run.devices = devices;
+        run.matches = matches;
+        run.seed = seed;
+        run.transcripts = settings.transcript;
+        if (std::sscanf(jitter.c_str(), "%d-%d", &run.jitterMinMs, &run.jitterMaxMs) != 2 ||
+            run.jitterMinMs < 0 || run.jitterMaxMs < run.jitterMinMs) {
+            std::fprintf(stderr, "--jitter takes MIN-MAX in ms, for example 0-300\n");
+            return 2;
+        }
+        return runOnline(run);
+    }
     if (table >= 0) {
         stake = StaticStrings::bidValues[static_cast<std::size_t>(table)];
     }

@@ -1,0 +1,19 @@
+#pragma once
+// marbolt-sim --online: whole matches of several devices through the multi-device harness.
+
+#include <cstdint>
+
+/// What one --online run plays.
+struct OnlineRun {
+    int devices = 2;
+    int jitterMinMs = 0;
+    int jitterMaxMs = 300;
+    int matches = 100;
+    std::uint64_t seed = 1;
+    /// Print every device's match log of every match.
+    bool transcripts = false;
+};
+
+/// Plays the run, prints a line per faulty match and the totals; the last line is
+/// "desyncs: D matches: M". Returns the process exit code.
+int runOnline(const OnlineRun& run);
