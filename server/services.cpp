@@ -1,5 +1,6 @@
 #include "server/services.h"
 
+#include "server/analytics/analytics_service.h"
 #include "server/chat/chat_service.h"
 #include "server/ops/ops_service.h"
 #include "server/rooms/room_service.h"
@@ -13,6 +14,10 @@ ServiceTable standardServices() {
 
 ServiceTable standardServices(const backend::BackendOptions& backendOptions) {
     return {
+        {"analytics",
+         [](const ServiceContext& c) {
+             return std::make_unique<analytics::AnalyticsService>(analytics::AnalyticsOptions{}, c);
+         }},
         {"backend",
          [backendOptions](const ServiceContext& c) {
              auto options = backendOptions;
