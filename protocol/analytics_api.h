@@ -35,6 +35,9 @@ inline constexpr std::size_t kMaxEventNameBytes = 40;
 inline constexpr std::size_t kMaxEventParams = 25;
 inline constexpr std::size_t kMaxEventParamKeyBytes = 40;
 inline constexpr std::size_t kMaxEventParamValueBytes = 100;
+/// The binding seals a batch before its events' JSON passes this, well inside the server's body
+/// limit (64 KiB by default).
+inline constexpr std::size_t kMaxBatchEventBytes = 48 * 1024;
 /// DeviceId and BatchId: this many bytes at least and at most, of letters, digits, '-' and '_'.
 inline constexpr std::size_t kMinAnalyticsIdBytes = 16;
 inline constexpr std::size_t kMaxAnalyticsIdBytes = 64;
