@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
             app.setService<services::CredentialStore>(
                 std::make_shared<services::SealedFileCredentials>(
                     services::SealedFileCredentials::forProfile(profile)));
-            registerOnlineServices(app, makeServerClients(hostPort));
+            registerOnlineServices(app, makeServerClients(hostPort, profile));
             return runHeadlessLogin(app, headlessLogin);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "marbolt: %s\n", e.what());
@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
         gameWindow.addMilestone({"result window on screen", resultWindowShown});
         std::unique_ptr<net::SocialSignInDialog> signInDialog;
         if (!offline) {
-            OnlineClients clients = makeServerClients(hostPort);
+            OnlineClients clients = makeServerClients(hostPort, profile);
             signInDialog = std::make_unique<net::SocialSignInDialog>(app, signInLook());
             clients.social->setPresenter(signInDialog.get());
             registerOnlineServices(app, clients);

@@ -1,6 +1,7 @@
 #include "online/matchmaking_screen.h"
 
 #include "core/game_manager.h"
+#include "menu/my_prefs_data.h"
 #include "platform/engine/app.h"
 #include "platform/engine/game_object.h"
 
@@ -10,6 +11,14 @@ void setActive(engine::GameObject* object, bool active) {
     if (object != nullptr) {
         object->SetActive(active);
     }
+}
+
+/// The analytics event of the table the screen opens for (a private one also when joined by code).
+const char* tableEvent(const GameManager& gm) {
+    if (gm.type == MyGameType::Private) {
+        return "Created Private Table";
+    }
+    return gm.requiredPlayers == 2 ? "Started 2 Player Match" : "Started 4 Player Match";
 }
 
 } // namespace
@@ -50,6 +59,9 @@ void MatchmakingScreen::reset() {
     }
     searchingFor_ = 0;
     gameObject()->SetActive(true);
+    if (MyPrefsData* prefs = MyPrefsData::instance()) {
+        prefs->FireBaseEventCall(tableEvent(gm));
+    }
 }
 
 void MatchmakingScreen::Update() {

@@ -28,6 +28,8 @@ public:
     /// Logs an event; one that breaks the platform's bounds (name, parameter count or size) is
     /// dropped with a log line rather than sent and refused.
     virtual void logEvent(std::string_view name, const AnalyticsParams& params = {}) = 0;
+    /// Delivers what arrived and sends what is due; called at the start of every frame.
+    virtual void service() = 0;
 };
 
 } // namespace net

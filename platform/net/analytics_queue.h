@@ -62,6 +62,8 @@ public:
     /// Gives the batch a new id (the server holds other events under its id).
     void renew(const std::string& batchId);
 
+    /// The events not yet sealed, oldest first.
+    const std::deque<QueuedEvent>& open() const { return open_; }
     std::size_t openEvents() const { return open_.size(); }
     std::size_t sealedBatches() const { return batches_.size(); }
     /// Events waiting, open and sealed.

@@ -50,7 +50,7 @@ public:
     void logEvent(std::string_view name, const AnalyticsParams& params = {}) override;
 
     /// Handles answers, runs pending callbacks and sends the next batch when one is due.
-    void service();
+    void service() override;
 
     const AnalyticsQueue& queue() const { return queue_; }
     /// A batch is on its way.
