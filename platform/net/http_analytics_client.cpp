@@ -30,9 +30,9 @@ std::pair<json, std::string> encodeParams(const AnalyticsParams& params) {
                 return {nullptr, "the parameter " + key + " is not UTF-8 text"};
             }
         }
-        std::visit([&](const auto& v) { out[key] = v; }, value);
+        std::visit([&out, name = key](const auto& v) { out[name] = v; }, value);
     }
-    return {std::move(out), {}};
+    return {out, {}};
 }
 
 } // namespace

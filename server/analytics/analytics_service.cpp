@@ -24,9 +24,10 @@ AnalyticsService::AnalyticsService(AnalyticsOptions options, const ServiceContex
 }
 
 void AnalyticsService::addRoutes(HttpRoutes& routes) {
-    routes.add(
-        std::string(protocol::kAnalyticsBatchPath),
-        [this](const HttpRequest& request, HttpResponder respond) { serve(request, respond); });
+    routes.add(std::string(protocol::kAnalyticsBatchPath),
+               [this](const HttpRequest& request, const HttpResponder& respond) {
+                   serve(request, respond);
+               });
 }
 
 void AnalyticsService::serve(const HttpRequest& request, const HttpResponder& respond) {

@@ -150,7 +150,7 @@ TEST(AnalyticsBatches, BadBatchesAreRefusedWithTheirReasonAndNothingIsKept) {
     Backend backend(data.path());
     ASSERT_EQ(send(backend, post(batch("taken-batch-00000001", twoEvents()))).status, 200);
 
-    const auto withEvent = [](json event) { return batch("bad-batch-0000000001", {event}); };
+    const auto withEvent = [](const json& event) { return batch("bad-batch-0000000001", {event}); };
     json manyParams = json::object();
     for (int i = 0; i < 26; ++i)
         manyParams["p" + std::to_string(i)] = i;
