@@ -229,6 +229,30 @@ TEST_F(AnalyticsClientTest, EventsGoAsTheAccountTheyWereLoggedUnder) {
     EXPECT_NE(first, second);
 }
 
+TEST_F(AnalyticsClientTest, ABatchTheServerRefusesAsTheAccountsGoesAsTheDevicesAlone) {
+    signIn("expired-device-1");
+    session.ticket = "a-ticket-the-server-no-longer-knows";
+    auto analytics = client();
+    analytics->logEvent("Started 4 Player Match");
+    ASSERT_TRUE(runUntil(*analytics, [&] { return analytics->queue().pendingEvents() == 0; }));
+    EXPECT_EQ(metric("marbolt_analytics_refusals_total{error=\"NotAuthenticated\"}"), 1);
+    const auto kept = keptFor(analytics->queue().deviceId());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].accountId, std::nullopt);
+    EXPECT_EQ(kept[0].events.at(0).name, "Started 4 Player Match");
+}
+
+TEST_F(AnalyticsClientTest, TheDependencyCheckAnswersInTheNextFrame) {
+    auto analytics = client();
+    int answered = 0;
+    analytics->checkAndFixDependencies([&] { ++answered; });
+    EXPECT_EQ(answered, 0) << "callbacks run inside the frame, never inside the call";
+    analytics->service();
+    EXPECT_EQ(answered, 1);
+    analytics->service();
+    EXPECT_EQ(answered, 1);
+}
+
 TEST_F(AnalyticsClientTest, EventsOutsideTheBoundsAreDroppedOnTheDevice) {
     auto analytics = client();
     AnalyticsParams many;
