@@ -79,14 +79,7 @@ OnlineClients makeServerClients(const std::string& hostPort, const std::string& 
     std::shared_ptr<net::AnalyticsClient> analytics = net::makeHttpAnalyticsClient(
         "http://" + hostPort,
         engine::Settings::defaultFile(profile).parent_path() / "analytics-queue.json",
-        [weak = std::weak_ptr<net::HttpBackendClient>(backend)] {
-            const auto client = weak.lock();
-            if (!client) {
-                return net::AnalyticsSession{};
-            }
-            auto [account, ticket] = client->session();
-            return net::AnalyticsSession{std::move(account), std::move(ticket)};
-        });
+        net::sessionOf(backend));
     OnlineClients clients{backend,
                           net::makeHttpSocialClient("http://" + hostPort, "marbolt"),
                           std::move(device.rooms),

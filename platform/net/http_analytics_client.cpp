@@ -165,6 +165,16 @@ void HttpAnalyticsClient::backOff(std::string why) {
     retryDelay_ = std::min(retryDelay_ * 2, timing_.maxRetry);
 }
 
+std::function<AnalyticsSession()> sessionOf(const std::shared_ptr<HttpBackendClient>& backend) {
+    return [weak = std::weak_ptr<HttpBackendClient>(backend)] {
+        const auto client = weak.lock();
+        if (!client)
+            return AnalyticsSession{};
+        auto [account, ticket] = client->session();
+        return AnalyticsSession{std::move(account), std::move(ticket)};
+    };
+}
+
 std::unique_ptr<HttpAnalyticsClient>
 makeHttpAnalyticsClient(const std::string& address, const std::filesystem::path& queueFile,
                         std::function<AnalyticsSession()> session) {

@@ -13,6 +13,7 @@
 
 #include "platform/net/analytics_client.h"
 #include "platform/net/analytics_queue.h"
+#include "platform/net/http_backend_client.h"
 #include "platform/net/http_channel.h"
 
 namespace net {
@@ -78,6 +79,10 @@ private:
     std::chrono::milliseconds retryDelay_;
     std::string lastError_;
 };
+
+/// The session of a device's backend binding, read at each send: its account and ticket while it
+/// lives, none after.
+std::function<AnalyticsSession()> sessionOf(const std::shared_ptr<HttpBackendClient>& backend);
 
 /// The binding over HTTP to the server at "http://host:port", its queue in `queueFile`, signed
 /// with `session`.

@@ -13,6 +13,7 @@
 #include "platform/engine/ui/input_field.h"
 #include "platform/engine/ui/text.h"
 #include "platform/net/bindings.h"
+#include "platform/net/http_analytics_client.h"
 #include "platform/services/sealed_file_credentials.h"
 #include "scenes/login_scene.h"
 #include "scenes/scenes.h"
@@ -121,13 +122,18 @@ public:
             social = wrap(std::move(social));
         }
         net::DeviceClients clients = net::makeMemoryClients(world.network);
-        std::shared_ptr<net::BackendClient> backend =
+        std::shared_ptr<net::HttpBackendClient> http =
             net::makeMemoryBackendClient(world.network, kServer, {}, {}, kAnswerTimeout);
+        analytics = net::makeMemoryAnalyticsClient(
+            world.network, kServer, net::AnalyticsQueue(folder / "analytics-queue.json"),
+            net::sessionOf(http), {}, {}, kAnswerTimeout);
+        std::shared_ptr<net::BackendClient> backend = http;
         if (wrapBackend) {
             backend = wrapBackend(std::move(backend));
         }
-        registerOnlineServices(app, {std::move(backend), std::move(social),
-                                     std::move(clients.rooms), std::move(clients.chat), kServer});
+        registerOnlineServices(app,
+                               {std::move(backend), std::move(social), std::move(clients.rooms),
+                                std::move(clients.chat), kServer, analytics});
         scenes::registerAll(app);
         app.scenes().LoadScene(scenes::kLoginScene);
     }
@@ -210,6 +216,7 @@ public:
     }
 
     ScriptedPerson person;
+    std::shared_ptr<net::HttpAnalyticsClient> analytics;
 
 private:
     static engine::AppConfig configIn(const std::filesystem::path& folder) {

@@ -1,5 +1,6 @@
 // The analytics event the matchmaking screen logs as it opens, through the stored-settings
-// helper into the real analytics binding's queue (no server: the events wait on the device).
+// helper into the real analytics binding's queue; and a signed-in device's event reaching the
+// whole server as its account's.
 
 #include "core/game_manager.h"
 #include "menu/my_prefs_data.h"
@@ -8,6 +9,8 @@
 #include "platform/engine/game_object.h"
 #include "platform/net/http_analytics_client.h"
 #include "scenes/matchmaking_scene.h"
+#include "tests/online/signed_in_device.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +55,40 @@ TEST(TableEvents, TheMatchmakingScreenLogsItsTablesEventOncePerOpening) {
         screen->reset(); // the next search opens it again
         EXPECT_EQ(analytics->queue().openEvents(), 2u);
     }
+}
+
+/// The value of one metrics line of the server, or -1.
+double metric(signin_test::World& world, const std::string& line) {
+    const auto text = world.server.server.metrics().render();
+    const auto at = text.find("\n" + line + " ");
+    return at == std::string::npos ? -1 : std::stod(text.substr(at + line.size() + 2));
+}
+
+TEST(TableEvents, ASignedInGuestsEventReachesTheServerAsTheAccounts) {
+    signin_test::World world;
+    TempFolder folder;
+    signin_test::Device device(world, folder.path());
+    ASSERT_TRUE(device.runUntil([&] { return device.shown("LoginCanvas"); }));
+    ASSERT_TRUE(device.tap("LoginCanvas/GuestButton"));
+    ASSERT_TRUE(device.runUntil([&] { return device.inMenu(); }));
+    {
+        engine::App::Scope scope(device.app);
+        MatchmakingScreen* screen = scenes::buildMatchmakingScreen(device.app, nullptr);
+        device.gm().type = MyGameType::TwoPlayer;
+        device.gm().requiredPlayers = 2;
+        screen->reset();
+    }
+    ASSERT_EQ(device.analytics->queue().openEvents(), 1u);
+    EXPECT_EQ(device.analytics->queue().open().front().account, device.playFab().PlayFabId);
+    ASSERT_TRUE(device.runUntil([&] {
+        return device.analytics->queue().pendingEvents() == 0 && !device.analytics->sending();
+    }));
+    EXPECT_EQ(metric(world, "marbolt_analytics_batches_total{result=\"stored\"}"), 1);
+    EXPECT_EQ(metric(world, "marbolt_analytics_events_total"), 1);
+    // Signed with the guest's own session: neither refused as a stranger's nor sent alone.
+    EXPECT_EQ(metric(world, "marbolt_analytics_refusals_total{error=\"NotAuthenticated\"}"), 0);
+    EXPECT_EQ(metric(world, "marbolt_analytics_refusals_total{error=\"WrongSender\"}"), 0);
+    EXPECT_TRUE(device.logged("Analytics event: Started 2 Player Match"));
 }
 
 } // namespace
