@@ -131,12 +131,16 @@ void HttpAnalyticsClient::finish(const HttpOutcome& outcome) {
     inFlight_ = 0;
     if (outcome.failure != HttpFailure::None)
         return backOff("the analytics server could not be reached");
+    const json answer = json::parse(outcome.body, nullptr, false);
     if (outcome.status == 200) {
+        // Only the service's own answer confirms: a portal or proxy answering 200 has kept
+        // nothing.
+        if (!answer.is_object() || !answer.contains("Stored"))
+            return backOff("the analytics answer is not the service's");
         queue_.confirm(batch);
         retryDelay_ = timing_.firstRetry;
         return;
     }
-    const json answer = json::parse(outcome.body, nullptr, false);
     const auto name = answer.is_object() ? answer.value("error", std::string()) : std::string();
     const auto error = protocol::analyticsErrorFromName(name);
     const auto reason = "analytics batch refused: " +

@@ -242,6 +242,28 @@ TEST_F(AnalyticsClientTest, ABatchTheServerRefusesAsTheAccountsGoesAsTheDevicesA
     EXPECT_EQ(kept[0].events.at(0).name, "Started 4 Player Match");
 }
 
+TEST_F(AnalyticsClientTest, OnlyTheServicesOwnAnswerConfirmsABatch) {
+    // A captive portal between the device and the server: every request gets its page.
+    std::vector<std::shared_ptr<MemoryEndpoint>> portal;
+    network.listen(memoryHttpAddress("portal"), [&portal](std::shared_ptr<MemoryEndpoint> end) {
+        MemoryEndpoint* me = end.get();
+        end->setHandlers(
+            [me](const std::string&) {
+                me->send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
+                         "13\r\n\r\n<html></html>");
+            },
+            [] {});
+        portal.push_back(std::move(end));
+    });
+    auto analytics = makeMemoryAnalyticsClient(network, "portal", AnalyticsQueue(queueFile()),
+                                               [this] { return session; }, {5ms}, {5ms});
+    analytics->logEvent("Started 2 Player Match");
+    EXPECT_FALSE(runUntil(
+        *analytics, [&] { return analytics->queue().pendingEvents() == 0; }, 30s));
+    EXPECT_EQ(analytics->queue().pendingEvents(), 1u);
+    EXPECT_EQ(analytics->lastError(), "the analytics answer is not the service's");
+}
+
 TEST_F(AnalyticsClientTest, TheDependencyCheckAnswersInTheNextFrame) {
     auto analytics = client();
     int answered = 0;
