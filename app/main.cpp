@@ -266,7 +266,7 @@ int main(int argc, char** argv) {
             app.setService<services::CredentialStore>(
                 std::make_shared<services::SealedFileCredentials>(
                     services::SealedFileCredentials::forProfile(profile)));
-            registerOnlineServices(app, makeServerClients(hostPort));
+            registerOnlineServices(app, makeServerClients(hostPort, profile));
             engine::registerPictureDownloads(app, makePictureDownloads());
             if (bot) {
                 botOptions.matchTimeScale = timeScale;
@@ -304,7 +304,7 @@ int main(int argc, char** argv) {
         std::unique_ptr<net::SocialSignInDialog> signInDialog;
         std::unique_ptr<NamedIdentity> scriptedPerson;
         if (!offline) {
-            OnlineClients clients = makeServerClients(hostPort);
+            OnlineClients clients = makeServerClients(hostPort, profile);
             signInDialog = std::make_unique<net::SocialSignInDialog>(app, signInLook());
             if (!headlessLogin.socialName.empty()) {
                 scriptedPerson = std::make_unique<NamedIdentity>(headlessLogin.socialName);

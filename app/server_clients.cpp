@@ -4,8 +4,10 @@
 #include "online/facebook_manager.h"
 #include "online/play_fab_manager.h"
 #include "platform/engine/app.h"
+#include "platform/engine/settings.h"
 #include "platform/engine/ui/input_field.h"
 #include "platform/net/bindings.h"
+#include "platform/net/http_analytics_client.h"
 #include "platform/net/social_client.h"
 #include "scenes/login_scene.h"
 #include "scenes/scenes.h"
@@ -60,11 +62,22 @@ std::string serverHostPort(const std::string& address) {
     return rest;
 }
 
-OnlineClients makeServerClients(const std::string& hostPort) {
+OnlineClients makeServerClients(const std::string& hostPort, const std::string& profile) {
     net::DeviceClients device = net::makeWebSocketClients();
-    return {net::makeHttpBackendClient("http://" + hostPort),
-            net::makeHttpSocialClient("http://" + hostPort, "marbolt"), std::move(device.rooms),
-            std::move(device.chat), "ws://" + hostPort};
+    std::shared_ptr<net::HttpBackendClient> backend =
+        net::makeHttpBackendClient("http://" + hostPort);
+    // Batches are signed with the backend's session; the queue outlives the run in the profile.
+    std::shared_ptr<net::AnalyticsClient> analytics = net::makeHttpAnalyticsClient(
+        "http://" + hostPort,
+        engine::Settings::defaultFile(profile).parent_path() / "analytics-queue.json",
+        net::sessionOf(backend));
+    OnlineClients clients{backend,
+                          net::makeHttpSocialClient("http://" + hostPort, "marbolt"),
+                          std::move(device.rooms),
+                          std::move(device.chat),
+                          "ws://" + hostPort,
+                          std::move(analytics)};
+    return clients;
 }
 
 int runHeadlessLogin(engine::App& app, const HeadlessLogin& login) {

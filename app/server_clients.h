@@ -21,9 +21,10 @@ inline constexpr const char* kDefaultServer = "http://127.0.0.1:7350";
 /// "host:port"; empty when it has none of these forms.
 std::string serverHostPort(const std::string& address);
 
-/// The device's clients of the server at "host:port": HTTP for the backend and the social
-/// sandbox, WebSocket for the rooms and the chat.
-OnlineClients makeServerClients(const std::string& hostPort);
+/// The device's clients of the server at "host:port": HTTP for the backend, the social sandbox
+/// and analytics (its queue in the profile's data folder), WebSocket for the rooms and the chat.
+OnlineClients makeServerClients(const std::string& hostPort,
+                                const std::string& profile = "default");
 
 /// Answers the social sign-in page as the device's person: the identity of that name, made when
 /// the sandbox has none, with every permission asked for. Scripted runs sign in with it.

@@ -2,6 +2,7 @@
 
 #include "menu/prefs_keys.h"
 #include "platform/engine/app.h"
+#include "platform/net/analytics_client.h"
 
 namespace {
 
@@ -98,6 +99,8 @@ void MyPrefsData::SetBoughtPuck(int index, int value) {
 }
 
 void MyPrefsData::FireBaseEventCall(std::string_view name) {
-    // The analytics sink is not wired yet; the console keeps the event meanwhile.
     app().console().write(engine::LogLevel::Info, "Analytics event: " + std::string(name));
+    if (net::AnalyticsClient* analytics = app().service<net::AnalyticsClient>()) {
+        analytics->logEvent(name);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "core/game_manager.h"
 #include "core/static_strings.h"
+#include "menu/my_prefs_data.h"
 #include "platform/engine/app.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/audio_source.h"
@@ -15,6 +16,14 @@ void setActive(engine::GameObject* object, bool active) {
     if (object != nullptr) {
         object->SetActive(active);
     }
+}
+
+/// The analytics event of the table the screen opens for (a private one also when joined by code).
+const char* tableEvent(const GameManager& gm) {
+    if (gm.type == MyGameType::Private) {
+        return "Created Private Table";
+    }
+    return gm.requiredPlayers == 2 ? "Started 2 Player Match" : "Started 4 Player Match";
 }
 
 } // namespace
@@ -69,6 +78,9 @@ void MatchmakingScreen::reset() {
     }
     searchingFor_ = 0;
     gameObject()->SetActive(true);
+    if (MyPrefsData* prefs = MyPrefsData::instance()) {
+        prefs->FireBaseEventCall(tableEvent(gm));
+    }
 }
 
 void MatchmakingScreen::OnEnable() {

@@ -2,6 +2,7 @@
 
 #include "core/game_manager.h"
 #include "platform/engine/app.h"
+#include "platform/net/analytics_client.h"
 #include "platform/net/backend_client.h"
 #include "platform/net/chat_client.h"
 #include "platform/net/rooms_client.h"
@@ -13,6 +14,7 @@ void registerOnlineServices(engine::App& app, const OnlineClients& clients) {
     app.setService<net::SocialClient>(clients.social);
     app.setService<net::RoomsClient>(clients.rooms);
     app.setService<net::ChatClient>(clients.chat);
+    app.setService<net::AnalyticsClient>(clients.analytics);
     GameManager::Instance().chatClient = clients.chat;
     app.singleton<ServerAddress>().rooms = clients.roomsAddress;
     app.addFrameService([clients] {
@@ -27,6 +29,9 @@ void registerOnlineServices(engine::App& app, const OnlineClients& clients) {
         }
         if (clients.chat) {
             clients.chat->service();
+        }
+        if (clients.analytics) {
+            clients.analytics->service();
         }
     });
 }

@@ -8,6 +8,7 @@ namespace engine {
 class App;
 }
 namespace net {
+class AnalyticsClient;
 class BackendClient;
 class ChatClient;
 class RoomsClient;
@@ -22,6 +23,7 @@ struct OnlineClients {
     std::shared_ptr<net::ChatClient> chat;
     /// Where the rooms and chat clients connect ("ws://host:port", or a memory listener).
     std::string roomsAddress;
+    std::shared_ptr<net::AnalyticsClient> analytics{}; ///< null: events go to the console only
 };
 
 /// Where this device's rooms and chat clients connect; empty without a server.

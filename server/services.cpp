@@ -1,6 +1,7 @@
 #include "server/services.h"
 
 #include "server/ads/ads_service.h"
+#include "server/analytics/analytics_service.h"
 #include "server/chat/chat_service.h"
 #include "server/ops/ops_service.h"
 #include "server/rooms/room_service.h"
@@ -18,6 +19,10 @@ ServiceTable standardServices(const backend::BackendOptions& backendOptions,
         {"ads",
          [adsOptions](const ServiceContext& c) {
              return std::make_unique<ads::AdsService>(adsOptions, c.metrics, c.clock);
+         }},
+        {"analytics",
+         [](const ServiceContext& c) {
+             return std::make_unique<analytics::AnalyticsService>(analytics::AnalyticsOptions{}, c);
          }},
         {"backend",
          [backendOptions](const ServiceContext& c) {

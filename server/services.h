@@ -7,8 +7,9 @@
 
 namespace server {
 
-/// rooms, chat, ops (health and metrics), the social sandbox, the house adverts and the backend,
-/// which keeps its store in the config's data folder (memory without one).
+/// rooms, chat, ops (health and metrics), the social sandbox, the house adverts, analytics and the
+/// backend, which keeps its store (and the analytics') in the config's data folder (memory
+/// without one).
 ServiceTable standardServices();
 /// The same with the backend's settings (its data folder is the config's when left empty) and
 /// the house adverts' rates.

@@ -293,8 +293,10 @@ void HttpBackendClient::finish(Pending& pending, const HttpOutcome& outcome) {
     } catch (const ShapeError& e) {
         return fail(unanswered(BackendFailure::Kind::BadAnswer, e.what()));
     }
-    if (pending.login)
+    if (pending.login) {
         ticket_ = std::move(ticket);
+        accountId_ = answer.value("PlayFabId", std::string());
+    }
     deliver();
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -73,7 +74,13 @@ public:
 
     void service() override;
     bool hasSession() const override { return !ticket_.empty(); }
-    void forgetSession() override { ticket_.clear(); }
+    void forgetSession() override {
+        ticket_.clear();
+        accountId_.clear();
+    }
+    /// The account of the last login and its ticket, for a sibling binding of the same server
+    /// (analytics) to sign with; empty before a login.
+    std::pair<std::string, std::string> session() const { return {accountId_, ticket_}; }
     /// Connections the channel opened so far.
     int connectionsOpened() const { return channel_->connectionsOpened(); }
 
@@ -99,6 +106,7 @@ private:
     std::map<uint64_t, Pending> pending_;
     uint64_t nextId_ = 1;
     std::string ticket_;
+    std::string accountId_;
 };
 
 } // namespace net

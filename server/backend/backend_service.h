@@ -71,6 +71,25 @@ public:
     void addRoutes(HttpRoutes& routes) override;
     void tick(Time now) override;
 
+    /// Store work of another service of this server (analytics), on the backend's one writer:
+    /// `work` runs with the account of `ticket` (nullopt for an empty, unknown or expired one)
+    /// and `done` gets its result on the strand once the commit is durable, nullopt when the
+    /// store failed.
+    template <typename Result>
+    void
+    asCaller(const std::string& ticket,
+             std::function<Result(storage::BatchStore&, const std::optional<std::string>&)> work,
+             std::function<void(std::optional<Result>)> done) {
+        writer_->ask(
+            context_.post,
+            [hash = ticket.empty() ? std::string() : hasher_.hash(ticket).hex(), now = nowUnix(),
+             work = std::move(work)](storage::BatchStore& store) {
+                const auto account = hash.empty() ? std::nullopt : store.ticketAccount(hash, now);
+                return work(store, account);
+            },
+            std::move(done));
+    }
+
     const BackendMetrics& metrics() const { return metrics_; }
     /// Prometheus lines of the backend and its store.
     std::string renderMetrics() const;

@@ -52,6 +52,10 @@ public:
         return store_.takeRecoveryToken(hash, now);
     }
     void purgeExpired(UnixSeconds now) override { store_.purgeExpired(now); }
+    BatchPut putEventBatch(const EventBatch& batch) override { return store_.putEventBatch(batch); }
+    std::vector<EventBatch> eventBatches(const std::string& deviceId) const override {
+        return store_.eventBatches(deviceId);
+    }
 
     void beginBatch() override {}
     void commitBatch() override {}

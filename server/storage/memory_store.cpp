@@ -190,4 +190,20 @@ void MemoryStore::purgeExpired(UnixSeconds now) {
                   [&](const auto& entry) { return entry.second.expiresAt <= now; });
 }
 
+BatchPut MemoryStore::putEventBatch(const EventBatch& batch) {
+    std::lock_guard lock(mutex_);
+    auto& kept = eventBatches_[batch.deviceId];
+    for (const auto& old : kept)
+        if (old.batchId == batch.batchId)
+            return old.digest == batch.digest ? BatchPut::Repeated : BatchPut::Conflict;
+    kept.push_back(batch);
+    return BatchPut::Stored;
+}
+
+std::vector<EventBatch> MemoryStore::eventBatches(const std::string& deviceId) const {
+    std::lock_guard lock(mutex_);
+    const auto it = eventBatches_.find(deviceId);
+    return it == eventBatches_.end() ? std::vector<EventBatch>{} : it->second;
+}
+
 } // namespace server::storage

@@ -35,6 +35,9 @@ public:
     std::optional<std::string> takeRecoveryToken(const std::string& hash, UnixSeconds now) override;
     void purgeExpired(UnixSeconds now) override;
 
+    BatchPut putEventBatch(const EventBatch& batch) override;
+    std::vector<EventBatch> eventBatches(const std::string& deviceId) const override;
+
 private:
     /// True when another account than `account.id` holds one of its unique keys.
     bool clashes(const Account& account) const;
@@ -50,6 +53,7 @@ private:
     std::map<std::string, std::vector<std::string>> friends_;
     std::map<std::string, Token> tickets_;
     std::map<std::string, Token> recoveryTokens_;
+    std::map<std::string, std::vector<EventBatch>> eventBatches_; // by device, in arrival order
 };
 
 } // namespace server::storage

@@ -69,6 +69,29 @@ const Migration kMigrations[] = {
         CREATE INDEX tickets_by_expiry ON tickets (expires_at);
         CREATE INDEX recovery_tokens_by_expiry ON recovery_tokens (expires_at);
     )sql"},
+    // Analytics: a device's batches, each kept once, and their events. The account is not a
+    // reference: events outlive the accounts that sent them.
+    {3, R"sql(
+        CREATE TABLE analytics_batches (
+            id INTEGER PRIMARY KEY,
+            device_id TEXT NOT NULL,
+            batch_id TEXT NOT NULL,
+            account_id TEXT,
+            digest TEXT NOT NULL,
+            received_at INTEGER NOT NULL,
+            UNIQUE (device_id, batch_id)
+        ) STRICT;
+        CREATE INDEX analytics_batches_by_account ON analytics_batches (account_id);
+        CREATE TABLE analytics_events (
+            batch INTEGER NOT NULL REFERENCES analytics_batches (id) ON DELETE CASCADE,
+            position INTEGER NOT NULL,
+            name TEXT NOT NULL,
+            params TEXT NOT NULL,
+            device_time INTEGER NOT NULL,
+            PRIMARY KEY (batch, position)
+        ) STRICT, WITHOUT ROWID;
+        CREATE INDEX analytics_events_by_name ON analytics_events (name);
+    )sql"},
 };
 
 bool damaged(const SqliteError& e) {
@@ -142,6 +165,24 @@ struct SqliteStore::Statements {
     Statement addFriend, removeFriend, friends;
     Statement putTicket, ticketAccount, revokeTickets, purgeTickets;
     Statement putRecovery, takeRecovery, purgeRecovery;
+};
+
+/// The analytics statements, prepared on first use: a file made at an older version for a test
+/// has no analytics tables to prepare them against.
+struct SqliteStore::AnalyticsStatements {
+    explicit AnalyticsStatements(sqlite::Database& db)
+        : batchDigest(db, "SELECT digest FROM analytics_batches WHERE device_id = ?1 AND "
+                          "batch_id = ?2"),
+          insertBatch(db, "INSERT INTO analytics_batches (device_id, batch_id, account_id, "
+                          "digest, received_at) VALUES (?1, ?2, ?3, ?4, ?5) RETURNING id"),
+          insertEvent(db, "INSERT INTO analytics_events (batch, position, name, params, "
+                          "device_time) VALUES (?1, ?2, ?3, ?4, ?5)"),
+          batchesOf(db, "SELECT id, batch_id, account_id, digest, received_at FROM "
+                        "analytics_batches WHERE device_id = ?1 ORDER BY id"),
+          eventsOf(db, "SELECT name, params, device_time FROM analytics_events WHERE batch = ?1 "
+                       "ORDER BY position") {}
+
+    Statement batchDigest, insertBatch, insertEvent, batchesOf, eventsOf;
 };
 
 /// One operation as a savepoint: its own transaction when alone, a part of the batch's inside
@@ -476,6 +517,77 @@ void SqliteStore::endJob(bool keep) {
     if (!keep)
         sql_->rollbackJob.run();
     sql_->releaseJob.run();
+}
+
+SqliteStore::AnalyticsStatements& SqliteStore::analyticsSql() const {
+    if (!analyticsSql_)
+        analyticsSql_ = std::make_unique<AnalyticsStatements>(db_);
+    return *analyticsSql_;
+}
+
+BatchPut SqliteStore::putEventBatch(const EventBatch& batch) {
+    auto& sql = analyticsSql();
+    Change change(*sql_);
+    {
+        auto& taken = sql.batchDigest;
+        const Reset done{taken};
+        if (taken.bind(1, batch.deviceId).bind(2, batch.batchId).step())
+            return taken.text(0) == batch.digest ? BatchPut::Repeated : BatchPut::Conflict;
+    }
+    int64_t id = 0;
+    {
+        auto& insert = sql.insertBatch;
+        const Reset done{insert};
+        insert.bind(1, batch.deviceId)
+            .bind(2, batch.batchId)
+            .bind(3, batch.accountId)
+            .bind(4, batch.digest)
+            .bind(5, batch.receivedAt);
+        if (!insert.step())
+            throw std::runtime_error("the batch insert returned no id");
+        id = insert.integer(0);
+        while (insert.step()) {
+        }
+    }
+    int64_t position = 0;
+    for (const auto& event : batch.events)
+        sql.insertEvent.bind(1, id)
+            .bind(2, position++)
+            .bind(3, event.name)
+            .bind(4, event.params)
+            .bind(5, event.deviceTimeMs)
+            .run();
+    change.keep();
+    return BatchPut::Stored;
+}
+
+std::vector<EventBatch> SqliteStore::eventBatches(const std::string& deviceId) const {
+    auto& sql = analyticsSql();
+    std::vector<std::pair<int64_t, EventBatch>> found;
+    {
+        auto& query = sql.batchesOf;
+        const Reset done{query};
+        query.bind(1, deviceId);
+        while (query.step()) {
+            EventBatch batch;
+            batch.deviceId = deviceId;
+            batch.batchId = query.text(1);
+            batch.accountId = query.optionalText(2);
+            batch.digest = query.text(3);
+            batch.receivedAt = query.integer(4);
+            found.emplace_back(query.integer(0), std::move(batch));
+        }
+    }
+    std::vector<EventBatch> out;
+    for (auto& [id, batch] : found) {
+        auto& events = sql.eventsOf;
+        const Reset done{events};
+        events.bind(1, id);
+        while (events.step())
+            batch.events.push_back({events.text(0), events.text(1), events.integer(2)});
+        out.push_back(std::move(batch));
+    }
+    return out;
 }
 
 } // namespace server::storage

@@ -67,6 +67,9 @@ public:
     std::optional<std::string> takeRecoveryToken(const std::string& hash, UnixSeconds now) override;
     void purgeExpired(UnixSeconds now) override;
 
+    BatchPut putEventBatch(const EventBatch& batch) override;
+    std::vector<EventBatch> eventBatches(const std::string& deviceId) const override;
+
     void beginBatch() override;
     void commitBatch() override;
     void abandonBatch() override;
@@ -75,6 +78,7 @@ public:
 
 private:
     struct Statements;
+    struct AnalyticsStatements;
     class Change;
 
     void migrate(int target);
@@ -82,11 +86,13 @@ private:
     bool accountExists(const std::string& id) const;
     /// The account's social ids, in their order (inside the caller's change).
     void insertSocialIds(const Account& account);
+    AnalyticsStatements& analyticsSql() const;
 
     std::filesystem::path file_;
     // mutable: reads run prepared statements, which SQLite steps and resets
     mutable sqlite::Database db_;
     std::unique_ptr<Statements> sql_;
+    mutable std::unique_ptr<AnalyticsStatements> analyticsSql_;
 };
 
 } // namespace server::storage

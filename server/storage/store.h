@@ -1,9 +1,10 @@
 #pragma once
 // What the backend keeps: accounts and the ways to find them, profile data, friends, session
-// tickets and recovery tokens. Every operation takes and returns plain values and is one
-// transaction on its own, so a store may run on threads of its own and answer later: the caller
-// hands a request over and gets an answer back, nothing refers into the store in between.
-// Secrets (custom ids of guests, tickets, recovery tokens) arrive already hashed.
+// tickets and recovery tokens; and the analytics events devices send in batches. Every operation
+// takes and returns plain values and is one transaction on its own, so a store may run on threads
+// of its own and answer later: the caller hands a request over and gets an answer back, nothing
+// refers into the store in between. Secrets (custom ids of guests, tickets, recovery tokens) arrive
+// already hashed.
 
 #include <cstdint>
 #include <map>
@@ -67,6 +68,32 @@ struct Token {
     UnixSeconds expiresAt = 0;
 };
 
+/// One analytics event as the device logged it.
+struct AnalyticsEvent {
+    std::string name;
+    std::string params = "{}"; ///< a JSON object, as text
+    int64_t deviceTimeMs = 0;  ///< the device's clock, as it said
+    bool operator==(const AnalyticsEvent&) const = default;
+};
+
+/// A device's batch of events, kept once per (deviceId, batchId).
+struct EventBatch {
+    std::string deviceId;
+    std::string batchId;
+    std::optional<std::string> accountId; ///< the sender's account, from its session ticket
+    std::string digest;                   ///< of the events: tells a resend from a reused id
+    UnixSeconds receivedAt = 0;
+    std::vector<AnalyticsEvent> events;
+    bool operator==(const EventBatch&) const = default;
+};
+
+/// What putEventBatch did.
+enum class BatchPut {
+    Stored,   ///< the batch is new and now kept
+    Repeated, ///< the same batch was already kept; nothing written
+    Conflict, ///< other events hold the batch id; nothing written
+};
+
 /// The backend's store.
 class Store {
 public:
@@ -112,6 +139,13 @@ public:
                                                          UnixSeconds now) = 0;
     /// Forgets every expired ticket and recovery token.
     virtual void purgeExpired(UnixSeconds now) = 0;
+
+    // analytics
+    /// Keeps a batch unless its (deviceId, batchId) is taken: Repeated when the taken one has
+    /// the same digest, Conflict when not.
+    virtual BatchPut putEventBatch(const EventBatch& batch) = 0;
+    /// The device's batches in the order they were kept.
+    virtual std::vector<EventBatch> eventBatches(const std::string& deviceId) const = 0;
 };
 
 /// A store whose operations can share one durable commit (see StoreWriter): a batch is one

@@ -14,6 +14,7 @@
 #include "platform/engine/ui/input_field.h"
 #include "platform/engine/ui/text.h"
 #include "platform/net/bindings.h"
+#include "platform/net/http_analytics_client.h"
 #include "platform/net/ui/picture_fetch.h"
 #include "platform/net/url_getter.h"
 #include "platform/services/sealed_file_credentials.h"
@@ -130,13 +131,18 @@ public:
             social = wrap(std::move(social));
         }
         net::DeviceClients clients = net::makeMemoryClients(world.network);
-        std::shared_ptr<net::BackendClient> backend =
+        std::shared_ptr<net::HttpBackendClient> http =
             net::makeMemoryBackendClient(world.network, kServer, {}, {}, kAnswerTimeout);
+        analytics = net::makeMemoryAnalyticsClient(
+            world.network, kServer, net::AnalyticsQueue(folder / "analytics-queue.json"),
+            net::sessionOf(http), {}, {}, kAnswerTimeout);
+        std::shared_ptr<net::BackendClient> backend = http;
         if (wrapBackend) {
             backend = wrapBackend(std::move(backend));
         }
-        registerOnlineServices(app, {std::move(backend), std::move(social),
-                                     std::move(clients.rooms), std::move(clients.chat), kServer});
+        registerOnlineServices(app,
+                               {std::move(backend), std::move(social), std::move(clients.rooms),
+                                std::move(clients.chat), kServer, analytics});
         downloads = std::make_shared<engine::PictureDownloads>(
             std::make_unique<net::HttpPictureFetcher>(net::makeMemoryUrlGetter(world.network)));
         engine::registerPictureDownloads(app, downloads);
@@ -223,6 +229,7 @@ public:
 
     ScriptedPerson person;
     std::shared_ptr<engine::PictureDownloads> downloads;
+    std::shared_ptr<net::HttpAnalyticsClient> analytics;
 
 private:
     static engine::AppConfig configIn(const std::filesystem::path& folder) {

@@ -88,6 +88,9 @@ TEST(SqliteStore, AFileOfTheLastVersionIsMigratedWithItsData) {
         store.revokeTickets("A1");
         EXPECT_EQ(store.ticketAccount("ticket-a", 50), std::nullopt);
         EXPECT_EQ(store.ticketAccount("ticket-b", 50), "B2");
+        // The migrated file takes what the newest steps added.
+        EXPECT_EQ(store.putEventBatch({"device-a", "batch-1", "A1", "d", 60, {{"e", "{}", 1}}}),
+                  BatchPut::Stored);
         EXPECT_TRUE(store.problems(SqliteOptions::Check::Full).empty());
     }
     // The last step made the indexes that revoking and purging look tickets up by.

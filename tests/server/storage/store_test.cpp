@@ -224,5 +224,41 @@ TYPED_TEST(StoreConformance, ValuesComeBackByteForByte) {
     EXPECT_EQ(s.data("A1", {}), expected);
 }
 
+TYPED_TEST(StoreConformance, AnEventBatchIsKeptOncePerDeviceAndBatchId) {
+    auto& s = this->store;
+    const EventBatch first{
+        "device-a", "batch-1", "A1",
+        "digest-1", 100,       {{"Started 2 Player Match", "{}", 5}, {"b", R"({"k":1})", 6}}};
+    EventBatch sameIdOtherDevice = first;
+    sameIdOtherDevice.deviceId = "device-b";
+    sameIdOtherDevice.accountId = std::nullopt;
+    EventBatch resend = first;
+    resend.accountId = std::nullopt; // a resend after the session ended
+    resend.receivedAt = 200;
+    EventBatch reused = first;
+    reused.digest = "digest-2";
+    reused.events = {{"other", "{}", 7}};
+    EventBatch second = first;
+    second.batchId = "batch-2";
+    second.events = {{"c", "{}", 8}};
+
+    struct Put {
+        const char* what;
+        const EventBatch& batch;
+        BatchPut expected;
+    };
+    for (const auto& put :
+         std::vector<Put>{{"new", first, BatchPut::Stored},
+                          {"same id, other device", sameIdOtherDevice, BatchPut::Stored},
+                          {"resend", resend, BatchPut::Repeated},
+                          {"id reused", reused, BatchPut::Conflict},
+                          {"next batch", second, BatchPut::Stored}})
+        EXPECT_EQ(s.putEventBatch(put.batch), put.expected) << put.what;
+    // The first copy stays as it was; the device's batches come back in the order they came.
+    EXPECT_EQ(s.eventBatches("device-a"), (std::vector<EventBatch>{first, second}));
+    EXPECT_EQ(s.eventBatches("device-b"), std::vector<EventBatch>{sameIdOtherDevice});
+    EXPECT_TRUE(s.eventBatches("device-c").empty());
+}
+
 } // namespace
 } // namespace server::storage

@@ -1,0 +1,60 @@
+#pragma once
+// Analytics as a service of the server: devices send their events in batches
+// (protocol/analytics_api.h), kept in the backend's store so they share its one durable writer.
+// A batch is answered only once it is durable, and kept once per (device, batch id), so a
+// resend after a lost answer stores nothing. The sender's account comes from its session
+// ticket; a batch without one belongs to the device alone.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "protocol/analytics_api.h"
+#include "server/analytics/event_batch_request.h"
+#include "server/backend/keyed_rate_limiter.h"
+#include "server/core/service.h"
+
+namespace server::analytics {
+
+/// How the analytics service limits its senders.
+struct AnalyticsOptions {
+    /// A device sends a batch when it has events and again only after an answer, so a few a
+    /// minute is plenty; the burst lets a device back from a long time offline catch up.
+    backend::KeyedRateSettings perDevice{.rate = 1, .burst = 30};
+    /// Many devices may share an address (a mobile carrier's gateway).
+    backend::KeyedRateSettings perAddress{.rate = 50, .burst = 500};
+};
+
+/// Counters of the service, rendered under /metrics.
+struct AnalyticsMetrics {
+    std::atomic<uint64_t> batchesStored{0};
+    std::atomic<uint64_t> batchesRepeated{0}; ///< resends answered without storing
+    std::atomic<uint64_t> eventsStored{0};
+    std::array<std::atomic<uint64_t>, protocol::kAnalyticsErrors.size()> refusals{};
+};
+
+/// The analytics service (HTTP only). Needs the "backend" service of the same server.
+class AnalyticsService final : public Service {
+public:
+    AnalyticsService(AnalyticsOptions options, const ServiceContext& context);
+
+    void addRoutes(HttpRoutes& routes) override;
+
+    const AnalyticsMetrics& metrics() const { return metrics_; }
+    /// Prometheus lines of the service.
+    std::string renderMetrics() const;
+
+private:
+    void serve(const HttpRequest& request, const HttpResponder& respond);
+    void store(BatchRequest batch, const HttpResponder& respond);
+    void refuse(const AnalyticsFailure& failure, const HttpResponder& respond);
+
+    AnalyticsOptions options_;
+    ServiceContext context_;
+    backend::KeyedRateLimiter deviceBudget_;
+    backend::KeyedRateLimiter addressBudget_;
+    AnalyticsMetrics metrics_;
+};
+
+} // namespace server::analytics
