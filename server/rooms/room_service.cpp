@@ -233,11 +233,11 @@ void RoomService::joinRandom(RoomSession& session, const protocol::Properties& e
     auto& realm = realmOf(session);
     for (const auto& [seq, room] : realm.joinable) {
         if (contains(room->props, expected))
-            return promiseSeat(session, *room, true, expected, now);
+            return promiseSeat(session, *room, true, expected, fromLobby, now);
     }
+    fail(session, ErrorCode::NoMatch, "no open room matches", "join_random");
     if (fromLobby && !session.inLobby)
         returnToLobby(session);
-    fail(session, ErrorCode::NoMatch, "no open room matches", "join_random");
 }
 
 int RoomService::pickLane() const {
@@ -332,14 +332,13 @@ void RoomService::join(RoomSession& session, const protocol::JoinRoom& request, 
         return failByName(session, ErrorCode::RoomClosed, "the room is closed", op, now);
     if (room.full())
         return failByName(session, ErrorCode::RoomFull, "the room is full", op, now);
-    promiseSeat(session, room, false, {}, now);
+    promiseSeat(session, room, false, {}, session.inLobby, now);
 }
 
 void RoomService::promiseSeat(RoomSession& session, RoomListing& listing, bool random,
-                              const protocol::Properties& expected, Time now) {
+                              const protocol::Properties& expected, bool fromLobby, Time now) {
     ++listing.seats;
     changed(listing);
-    const bool fromLobby = session.inLobby;
     leaveLobby(session, false); // the room's lane says so, before the room's news
     auto* lane = lanes_.at(static_cast<std::size_t>(listing.lane - 1)).get();
     session.peer.moveTo(listing.lane,
@@ -352,11 +351,11 @@ void RoomService::entryRefused(RoomSession& session, uint64_t seq, ErrorCode cod
     seatFreed(session.peer.version(), seq);
     if (random)
         return joinRandom(session, expected, fromLobby, now); // its listing is up to date now
-    if (fromLobby)
-        returnToLobby(session);
     failByName(session, code,
                code == ErrorCode::RoomClosed ? "the room is closed" : "no room of that name",
                "join_room", now);
+    if (fromLobby)
+        returnToLobby(session);
 }
 
 RoomListing* RoomService::find(const std::string& version, uint64_t seq) {

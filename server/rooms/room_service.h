@@ -77,9 +77,10 @@ private:
     /// Answers an attempt at a room name that failed, and counts it against the sender.
     void failByName(RoomSession& session, protocol::ErrorCode code, std::string message,
                     std::string op, Time now);
-    /// Takes a seat of the listing for the session and sends it to the room's lane.
+    /// Takes a seat of the listing for the session and sends it to the room's lane; fromLobby
+    /// when it asked from the lobby (it may be out of it already, on a second try).
     void promiseSeat(RoomSession& session, RoomListing& listing, bool random,
-                     const protocol::Properties& expected, Time now);
+                     const protocol::Properties& expected, bool fromLobby, Time now);
     /// The lane with fewest rooms.
     int pickLane() const;
     void remove(RoomListing& listing);
