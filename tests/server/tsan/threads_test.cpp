@@ -131,7 +131,10 @@ TEST(Threads, PlayersHopBetweenRoomsOnFourLanesWhileTheHostsRelay) {
         threads.emplace_back([&, r] {
             // Relays its own events to all until every hopper is done (each a round trip).
             auto& host = *hosts[static_cast<std::size_t>(r)];
-            for (int32_t i = 0; hoppersLeft.load() > 0 && i < 100000; ++i) {
+            bool last = false;
+            for (int32_t i = 0; !last && i < 100000; ++i) {
+                // One more round trip once every hopper is done: what they sent is in by then.
+                last = hoppersLeft.load() == 0;
                 host.say(protocol::RaiseEvent{7, i, true});
                 host.until([&](const protocol::ServerMessage& m) {
                     const auto* event = std::get_if<protocol::Event>(&m);
