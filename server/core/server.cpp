@@ -50,10 +50,17 @@ struct Link : std::enable_shared_from_this<Link> {
 
     // The inbox: filled from any thread, emptied by the lane the connection is on.
     std::mutex inboxMutex;
-    std::deque<Item> inbox;
-    int lane = 0; ///< written by the owning lane under inboxMutex
+    std::vector<Item> inbox;
+    std::vector<Item> taken; ///< only the owning lane: what a run took, its memory kept
+    int lane = 0;            ///< written by the owning lane under inboxMutex
     /// A run of the inbox is due or running on `lane`, or the link is moving there.
     bool scheduled = false;
+    /// A move its lane's work asked for, handed over once that lane is done with the link.
+    struct Move {
+        int lane = 0;
+        std::function<void()> arrive;
+    };
+    std::optional<Move> moving; ///< only the owning lane
 };
 
 /// Connections by id, in stripes so that threads looking up different ones rarely meet.
@@ -176,17 +183,26 @@ struct Server::Impl {
 
     // ---- lanes --------------------------------------------------------------------------------
 
+    /// Work for a lane: a link whose inbox to run (no closure to allocate), or a function.
+    struct Task {
+        std::shared_ptr<Link> link;
+        std::function<void()> work;
+    };
     struct Lane {
         std::mutex mutex;
-        std::deque<std::function<void()>> queue;
+        std::vector<Task> queue;
+        std::vector<Task> running; ///< only the lane's runner: kept to reuse its memory
     };
 
     bool inlineLanes() const { return !laneWaker; }
 
     void postToLane(int lane, std::function<void()> work) {
+        postToLane(lane, Task{nullptr, std::move(work)});
+    }
+    void postToLane(int lane, Task task) {
         if (inlineLanes()) {
             // One thread runs every lane: in the order posted, never inside another's work.
-            inlineQueue.push_back(std::move(work));
+            inlineQueue.push_back(std::move(task));
             runInline();
             return;
         }
@@ -195,11 +211,18 @@ struct Server::Impl {
             auto& l = lanes.at(static_cast<std::size_t>(lane));
             const std::lock_guard lock(l.mutex);
             first = l.queue.empty();
-            l.queue.push_back(std::move(work));
+            l.queue.push_back(std::move(task));
         }
         // One wake per batch: the run takes everything queued until then.
         if (first)
             laneWaker(lane);
+    }
+
+    void run(Task& task) {
+        if (task.link)
+            drain(task.link);
+        else
+            task.work();
     }
 
     void runInline() {
@@ -207,23 +230,24 @@ struct Server::Impl {
             return;
         inlineRunning = true;
         while (!inlineQueue.empty()) {
-            auto work = std::move(inlineQueue.front());
+            auto task = std::move(inlineQueue.front());
             inlineQueue.pop_front();
-            work();
+            run(task);
         }
         inlineRunning = false;
     }
 
     std::size_t runLane(int lane) {
         auto& l = lanes.at(static_cast<std::size_t>(lane));
-        std::deque<std::function<void()>> due;
         {
             const std::lock_guard lock(l.mutex);
-            due.swap(l.queue);
+            l.running.swap(l.queue);
         }
-        for (auto& work : due)
-            work();
-        return due.size();
+        for (auto& task : l.running)
+            run(task);
+        const auto count = l.running.size();
+        l.running.clear();
+        return count;
     }
 
     /// Hands an item to the connection's lane: run there in arrival order.
@@ -237,7 +261,7 @@ struct Server::Impl {
             link->scheduled = true;
             lane = link->lane;
         }
-        postToLane(lane, [this, link, lane] { drain(link, lane); });
+        postToLane(lane, Task{link, {}});
     }
 
     /// Takes the link's turn when nothing waits for it (its inbox is then empty).
@@ -250,8 +274,8 @@ struct Server::Impl {
     }
 
     /// Runs the link's inbox on its lane until it is empty or the link moved away.
-    void drain(const std::shared_ptr<Link>& link, int lane) {
-        std::deque<Item> items;
+    void drain(const std::shared_ptr<Link>& link) {
+        auto& items = link->taken;
         for (;;) {
             {
                 const std::lock_guard lock(link->inboxMutex);
@@ -261,34 +285,51 @@ struct Server::Impl {
                 }
                 items.swap(link->inbox);
             }
-            while (!items.empty()) {
-                auto item = std::move(items.front());
-                items.pop_front();
-                auto rest = process(*link, item);
-                if (link->lane != lane)
-                    return keepForNextLane(*link, std::move(rest), items);
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                auto rest = process(*link, items[i]);
+                if (link->moving) {
+                    keepForNextLane(*link, std::move(rest), items, i + 1);
+                    items.clear();
+                    return handOff(link);
+                }
             }
+            items.clear();
         }
     }
 
     /// Moved: what is left waits, in order, for the lane it went to.
-    static void keepForNextLane(Link& link, std::optional<Item> rest, std::deque<Item>& items) {
-        const std::lock_guard lock(link.inboxMutex);
-        for (auto it = items.rbegin(); it != items.rend(); ++it)
-            link.inbox.push_front(std::move(*it));
+    static void keepForNextLane(Link& link, std::optional<Item> rest, std::vector<Item>& items,
+                                std::size_t from) {
+        std::vector<Item> kept;
         if (rest)
-            link.inbox.push_front(std::move(*rest));
+            kept.push_back(std::move(*rest));
+        for (auto i = from; i < items.size(); ++i)
+            kept.push_back(std::move(items[i]));
+        const std::lock_guard lock(link.inboxMutex);
+        for (auto& item : link.inbox)
+            kept.push_back(std::move(item));
+        link.inbox.swap(kept);
     }
 
-    /// Moves the link to another lane; called on its lane while it is handled there.
-    void move(const std::shared_ptr<Link>& link, int lane, std::function<void()> arrive) {
+    /// Moves the link to another lane; called on its lane while it is handled there. Frames
+    /// that come from now on wait in the inbox; the move itself goes once this lane is done.
+    static void move(Link& link, int lane, std::function<void()> arrive) {
         {
-            const std::lock_guard lock(link->inboxMutex);
-            link->lane = lane;
+            const std::lock_guard lock(link.inboxMutex);
+            link.lane = lane;
         }
-        postToLane(lane, [this, link, lane, arrive = std::move(arrive)] {
+        link.moving = Link::Move{lane, std::move(arrive)};
+    }
+
+    /// The old lane is done with the link: the new one takes it, arrival first.
+    void handOff(const std::shared_ptr<Link>& link) {
+        auto move = std::move(*link->moving);
+        link->moving.reset();
+        postToLane(move.lane, [this, link, arrive = std::move(move.arrive)] {
             arrive();
-            drain(link, lane);
+            if (link->moving)
+                return handOff(link); // turned away at once
+            drain(link);
         });
     }
 
@@ -371,7 +412,7 @@ struct Server::Impl {
     std::function<void()> waker;
     std::vector<Lane> lanes;
     std::function<void(int)> laneWaker;
-    std::deque<std::function<void()>> inlineQueue;
+    std::deque<Task> inlineQueue;
     bool inlineRunning = false;
     std::map<std::string, std::unique_ptr<Service>, std::less<>> services;
     HttpRoutes routes;
@@ -544,11 +585,10 @@ ConnectionId Server::open(std::shared_ptr<Connection> connection, std::string pe
     link->openedAt = now;
     link->lastSeen.store(now.count());
     link->rate = RateLimiter(d.config.limits.messagesPerSecond, d.config.limits.messageBurst, now);
-    link->peer.setMover(
-        [&d, weak = std::weak_ptr<Link>(link)](int lane, std::function<void()> arrive) {
-            if (auto self = weak.lock())
-                d.move(self, lane, std::move(arrive));
-        });
+    // The peer lives inside its link.
+    link->peer.setMover([raw = link.get()](int lane, std::function<void()> arrive) {
+        Impl::move(*raw, lane, std::move(arrive));
+    });
     d.links.add(id, std::move(link));
     d.metrics.connectionsOpen.fetch_add(1, std::memory_order_relaxed);
     d.metrics.connectionsTotal.fetch_add(1, std::memory_order_relaxed);
@@ -563,15 +603,16 @@ void Server::receive(ConnectionId id, protocol::FrameKind kind, std::string_view
     if (d.inlineLanes() && !d.inlineRunning && d.claim(*link)) {
         // One thread runs everything and nothing waits for this link: the frame is read where
         // it lies, and what it posts runs after it.
-        const int lane = link->lane;
         d.inlineRunning = true;
         auto rest = d.process(*link, Item::Kind::Frame, kind, frame, ErrorCode::ServerShutdown);
         d.inlineRunning = false;
-        std::deque<Item> none;
-        if (link->lane != lane)
-            Impl::keepForNextLane(*link, std::move(rest), none);
-        else
-            d.drain(link, lane);
+        std::vector<Item> none;
+        if (link->moving) {
+            Impl::keepForNextLane(*link, std::move(rest), none, 0);
+            d.handOff(link);
+        } else {
+            d.drain(link);
+        }
         d.runInline();
         return;
     }
