@@ -134,8 +134,13 @@ struct Server::Impl {
           lanes(static_cast<std::size_t>(1 + std::max(1, config.roomLanes))) {}
 
     ~Impl() {
-        // Sessions go before the services they belong to.
+        // Sessions go before the services they belong to, with the lane work that holds them.
         links.clear();
+        inlineQueue.clear();
+        for (auto& lane : lanes) {
+            lane.queue.clear();
+            lane.running.clear();
+        }
     }
 
     void makeServices(const ServiceTable& table) {
