@@ -129,7 +129,7 @@ double runOnce(int lanes, int feeders, int rooms, int events) {
         protocol::CreateRoom create;
         create.name = "r" + std::to_string(r);
         create.maxPlayers = 4;
-        core.receive(ids[static_cast<std::size_t>(r * 4)],
+        core.receive(ids[static_cast<std::size_t>(r) * 4],
                      protocol::encode(protocol::ClientMessage{create}));
     }
     settle(0, 4);
