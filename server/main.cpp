@@ -76,6 +76,10 @@ int main(int argc, char** argv) {
     app.add_option("--bind", options.bind, "address to listen on")->capture_default_str();
     app.add_option("--data", dataDir, "data folder (holds the token key)")->capture_default_str();
     app.add_option("--threads", options.threads, "I/O threads")->capture_default_str();
+    int roomLanes = 0;
+    app.add_option("--room-lanes", roomLanes,
+                   "lanes the rooms are spread over (0: one per I/O thread)")
+        ->capture_default_str();
     app.add_option("--log-level", logLevel, "debug, info, warn, error or off")
         ->capture_default_str();
     int64_t spinMicros = 0;
@@ -156,6 +160,7 @@ int main(int argc, char** argv) {
     if (social.chosen())
         return social.run(dataDir);
     options.spin = std::chrono::microseconds(spinMicros);
+    config.roomLanes = roomLanes > 0 ? roomLanes : std::max(1, options.threads);
     options.stopTimeout = std::chrono::milliseconds(stopMillis);
 
     spdlog::set_pattern("%Y-%m-%dT%H:%M:%S.%e %l %v");
@@ -196,6 +201,7 @@ int main(int argc, char** argv) {
                            {"port", std::to_string(transport.port())},
                            {"data", dataDir},
                            {"threads", std::to_string(options.threads)},
+                           {"room_lanes", std::to_string(config.roomLanes)},
                            {"max_pre_hello", std::to_string(config.limits.maxPreHelloSockets)}});
         transport.runUntilSignal();
         server::log::info("stopped");

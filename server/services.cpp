@@ -33,7 +33,7 @@ ServiceTable standardServices(const backend::BackendOptions& backendOptions,
          }},
         {std::string(protocol::Service::Rooms.name()),
          [](const ServiceContext& c) {
-             return std::make_unique<RoomService>(c.config, c.metrics);
+             return std::make_unique<RoomService>(c.config, c.metrics, c.postToLane);
          }},
         {std::string(protocol::Service::Chat.name()),
          [](const ServiceContext& c) {

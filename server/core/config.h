@@ -51,6 +51,9 @@ struct Config {
     std::chrono::milliseconds lobbyUpdateInterval{100};
     /// The data folder services keep their files in; empty keeps everything in memory.
     std::string dataDir;
+    /// Lanes that rooms are spread over (each room lives on one); the lobby, chat and
+    /// connections outside rooms keep lane 0. A transport may run the lanes in parallel.
+    int roomLanes = 1;
 };
 
 } // namespace server

@@ -15,7 +15,8 @@ using ConnectionId = uint64_t;
 /// A frame built once and shared by every connection it goes to.
 using SharedFrame = std::shared_ptr<const std::string>;
 
-/// The transport's side of one connection. Called only from the core's thread.
+/// The transport's side of one connection. Called from the core's lane the connection is on, one
+/// lane at a time (a move between lanes is posted, so calls never overlap).
 class Connection {
 public:
     virtual ~Connection() = default;

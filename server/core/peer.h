@@ -1,6 +1,7 @@
 #pragma once
 // One connection as a service sees it: who is on it, and a way to answer.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,14 @@ public:
     /// The transport's connection, for the core to close.
     const std::shared_ptr<Connection>& link() const { return link_; }
 
+    /// Where the core runs a connection's work: `lane` and how to move it there.
+    using Mover = std::function<void(int lane, std::function<void()> arrive)>;
+    /// The core says how this peer moves between lanes.
+    void setMover(Mover mover) { mover_ = std::move(mover); }
+    /// Hands the connection to another lane of the core (server.h): what it sends from now on is
+    /// read there, after `arrive` ran there. Call only while handling the connection's own work.
+    void moveTo(int lane, std::function<void()> arrive) { mover_(lane, std::move(arrive)); }
+
 private:
     void send(protocol::FrameKind kind, const SharedFrame& frame) {
         metrics_.messagesOut.fetch_add(1, std::memory_order_relaxed);
@@ -53,6 +62,7 @@ private:
     Metrics& metrics_;
     std::string user_;
     std::string version_;
+    Mover mover_;
 };
 
 } // namespace server

@@ -1,7 +1,13 @@
 #pragma once
 // The server core: identity check, limits, and the services of its table (rooms, chat, ...).
-// Independent of the transport and not thread-safe: a transport calls it from one thread (or
-// one strand) only, which makes it the single writer of every room.
+// Independent of the transport. Its work runs on lanes: lane 0 holds the connections' registry,
+// hellos, the lobby and chat; lanes 1..roomLanes hold the rooms, each room on one lane, which is
+// its single writer. A connection's work runs on one lane at a time (lane 0 until it enters a
+// room), in the order its frames came; what crosses lanes is posted.
+//
+// Without a lane waker every lane runs on the caller's thread, at once (tests, one I/O thread).
+// With one, the transport runs each lane serially (a strand each), and receive, closed and
+// oversizeFrame may be called from any thread.
 
 #include <functional>
 #include <memory>
@@ -44,16 +50,23 @@ public:
     /// An HTTP request, routed by path; unknown paths get 404. respond may run later.
     void http(const HttpRequest& request, HttpResponder respond);
     /// Time-outs and lobby updates, and whatever was posted; call often (every few tens of
-    /// milliseconds).
+    /// milliseconds), on lane 0.
     void tick();
     /// Queues work for the core's thread; thread-safe. Services' answers from their own threads
     /// come back this way.
     void post(std::function<void()> work);
-    /// Runs what was posted, on the core's thread; returns how many ran.
+    /// Runs what was posted, on lane 0; returns how many ran.
     std::size_t runPosted();
     /// Called (from any thread) after each post, so the transport can schedule runPosted at
     /// once; empty to stop.
     void setWaker(std::function<void()> wake);
+    /// Lanes: 0 and the room lanes.
+    int lanes() const;
+    /// Called (from any thread) when a lane has work, so the transport schedules runLane(lane)
+    /// on that lane's strand. Set before the first connection; empty runs lanes inline.
+    void setLaneWaker(std::function<void(int lane)> wake);
+    /// Runs what waits on the lane; call only serially per lane. Returns how many ran.
+    std::size_t runLane(int lane);
     /// The sessions whose multiplayer tokens are refused.
     SessionRevocations& revocations();
     /// Tells every connection the server is stopping and closes them.

@@ -36,7 +36,7 @@ public:
     virtual void closed() {}
 };
 
-/// One service. Runs on the core's thread like the core.
+/// One service. Runs on the core's lane 0, unless it moves its sessions to other lanes.
 class Service {
 public:
     virtual ~Service() = default;
@@ -54,6 +54,8 @@ public:
 
 /// Runs a function on the core's thread soon; callable from any thread.
 using CorePoster = std::function<void(std::function<void()>)>;
+/// Runs a function on one lane of the core (server.h) soon, after what was posted there before.
+using LanePoster = std::function<void(int lane, std::function<void()>)>;
 
 /// What the core hands a service when it makes it.
 struct ServiceContext {
@@ -66,6 +68,8 @@ struct ServiceContext {
     /// Another service of the same server by its table name, or nullptr; valid once every
     /// service is made (so call it when serving, not in a factory).
     std::function<Service*(std::string_view)> service{};
+    /// Lanes 1..roomLanes run rooms; lane 0 everything else (config.roomLanes).
+    LanePoster postToLane{};
 };
 
 /// Makes one service.

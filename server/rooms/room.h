@@ -1,5 +1,5 @@
 #pragma once
-// One room: its members by actor number, options and properties.
+// One room as its lane keeps it: members by actor number, options and properties.
 
 #include <cstdint>
 #include <set>
@@ -7,12 +7,10 @@
 #include <vector>
 
 #include "protocol/messages.h"
-#include "protocol/property_bytes.h"
 
 namespace server {
 
 class RoomSession;
-struct Realm;
 
 /// A member of a room.
 struct RoomMember {
@@ -20,11 +18,13 @@ struct RoomMember {
     RoomSession* session = nullptr;
 };
 
-/// A room of one realm (application version).
+/// A room of one realm (application version), on the lane it was placed on. Only that lane
+/// touches it; lane 0 keeps a listing of it for the lobby, names and random join.
 struct Room {
-    Realm* realm = nullptr;
+    std::string version; ///< its realm
     std::string name;
-    uint64_t createdSeq = 0; ///< creation order: random join prefers the oldest
+    uint64_t createdSeq = 0; ///< unique over the server: how lane 0 names it
+    int lane = 0;
     int maxPlayers = 0;
     bool open = true;
     bool visible = true;
@@ -33,16 +33,6 @@ struct Room {
     std::vector<RoomMember> members; ///< ascending actor numbers
     int nextActor = 1;
     int master = 0;
-    /// Lobby members may have this room in their lists (it went out in a list or changes).
-    bool announced = false;
-    /// The room's encoded list entry while it is current; empty once something shown changed.
-    std::string listEntry;
-
-    bool full() const { return static_cast<int>(members.size()) >= maxPlayers; }
-    bool joinable() const { return open && visible && !full(); }
-    std::size_t lobbyPropertyBytes() const {
-        return protocol::lobbyPropertyBytes(props, lobbyKeys);
-    }
 };
 
 } // namespace server

@@ -4,6 +4,7 @@
 
 #include "server/core/log.h"
 #include "server/core/validation.h"
+#include "server/rooms/room_rules.h"
 
 namespace server {
 namespace {
@@ -12,14 +13,6 @@ using protocol::ErrorCode;
 
 template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
 template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
-
-bool validProperty(const std::string& key, const protocol::PropertyValue& value) {
-    if (!isValidName(key))
-        return false;
-    if (const auto* text = std::get_if<std::string>(&value))
-        return text->size() <= kMaxTextValueBytes;
-    return true;
-}
 
 bool contains(const protocol::Properties& props, const protocol::Properties& expected) {
     for (const auto& [key, value] : expected) {
@@ -31,11 +24,10 @@ bool contains(const protocol::Properties& props, const protocol::Properties& exp
 }
 
 /// The room's entry of the lobby list, encoded once until it changes.
-const std::string& listEntry(Room& room) {
+const std::string& listEntry(RoomListing& room) {
     if (room.listEntry.empty()) {
-        protocol::RoomListEntry entry{
-            room.name, static_cast<int>(room.members.size()), room.maxPlayers, room.open,
-            {},        static_cast<int64_t>(room.createdSeq)};
+        protocol::RoomListEntry entry{room.name, room.seats, room.maxPlayers,
+                                      room.open, {},         static_cast<int64_t>(room.createdSeq)};
         for (const auto& key : room.lobbyKeys) {
             const auto it = room.props.find(key);
             if (it != room.props.end())
@@ -46,10 +38,15 @@ const std::string& listEntry(Room& room) {
     return room.listEntry;
 }
 
-void broadcast(Room& room, const SharedFrame& frame, const RoomSession* except = nullptr) {
-    for (const auto& member : room.members)
-        if (member.session != except)
-            member.session->peer.send(frame);
+/// The properties the lobby shows.
+protocol::Properties shown(const protocol::Properties& props, const std::set<std::string>& keys) {
+    protocol::Properties visible;
+    for (const auto& key : keys) {
+        const auto it = props.find(key);
+        if (it != props.end())
+            visible.emplace(key, it->second);
+    }
+    return visible;
 }
 
 } // namespace
@@ -60,6 +57,18 @@ void RoomSession::receive(const protocol::ClientMessage& message, Time now) {
 
 void RoomSession::closed() {
     service_.drop(*this);
+}
+
+RoomService::RoomService(const Config& config, Metrics& metrics, LanePoster post)
+    : config_(config), metrics_(metrics), post_(std::move(post)),
+      nameFailures_(
+          {config.limits.nameFailuresPerUserPerSecond, config.limits.nameFailuresPerUserBurst},
+          {config.limits.nameFailuresPerAddressPerSecond,
+           config.limits.nameFailuresPerAddressBurst}) {
+    const int lanes = std::max(1, config.roomLanes);
+    for (int lane = 1; lane <= lanes; ++lane)
+        lanes_.push_back(std::make_unique<RoomLane>(lane, metrics, *this, post_));
+    roomsPerLane_.assign(lanes_.size(), 0);
 }
 
 void RoomService::fail(RoomSession& session, ErrorCode code, std::string message, std::string op) {
@@ -74,6 +83,9 @@ Realm& RoomService::realmOf(const RoomSession& session) {
 }
 
 void RoomService::handle(RoomSession& session, const protocol::ClientMessage& message, Time now) {
+    if (session.room)
+        return lanes_.at(static_cast<std::size_t>(session.room->lane - 1))
+            ->handle(session, message);
     std::visit(
         Overloaded{
             [&](const protocol::JoinLobby&) { joinLobby(session); },
@@ -82,17 +94,23 @@ void RoomService::handle(RoomSession& session, const protocol::ClientMessage& me
                     return fail(session, ErrorCode::NotInLobby, "not in the lobby", "leave_lobby");
                 leaveLobby(session, true);
             },
-            [&](const protocol::JoinRandom& m) { joinRandom(session, m); },
+            [&](const protocol::JoinRandom& m) {
+                joinRandom(session, m.expected, session.inLobby, now);
+            },
             [&](const protocol::CreateRoom& m) { create(session, m, now); },
             [&](const protocol::JoinRoom& m) { join(session, m, now); },
             [&](const protocol::LeaveRoom&) {
-                if (!session.room)
-                    return fail(session, ErrorCode::NotInRoom, "not in a room", "leave_room");
-                leave(session, true);
+                fail(session, ErrorCode::NotInRoom, "not in a room", "leave_room");
             },
-            [&](const protocol::SetRoomFlags& m) { setFlags(session, m); },
-            [&](const protocol::SetProperties& m) { setProperties(session, m); },
-            [&](const protocol::RaiseEvent& m) { raise(session, m); },
+            [&](const protocol::SetRoomFlags&) {
+                fail(session, ErrorCode::NotInRoom, "not in a room", "set_room_flags");
+            },
+            [&](const protocol::SetProperties&) {
+                fail(session, ErrorCode::NotInRoom, "not in a room", "set_props");
+            },
+            [&](const protocol::RaiseEvent&) {
+                fail(session, ErrorCode::NotInRoom, "not in a room", "raise_event");
+            },
             [&](const auto& other) {
                 fail(session, ErrorCode::UnknownOperation, "not an operation of the rooms service",
                      std::string(protocol::opName(other)));
@@ -101,9 +119,13 @@ void RoomService::handle(RoomSession& session, const protocol::ClientMessage& me
         message);
 }
 
-void RoomService::joinLobby(RoomSession& session) {
+void RoomService::drop(RoomSession& session) {
     if (session.room)
-        return fail(session, ErrorCode::AlreadyInRoom, "leave the room first", "join_lobby");
+        return lanes_.at(static_cast<std::size_t>(session.room->lane - 1))->drop(session);
+    leaveLobby(session, false);
+}
+
+void RoomService::joinLobby(RoomSession& session) {
     auto& realm = realmOf(session);
     if (!session.inLobby) {
         session.inLobby = true;
@@ -120,6 +142,13 @@ void RoomService::leaveLobby(RoomSession& session, bool tell) {
     realmOf(session).lobby.erase(session.peer.id());
     if (tell)
         session.peer.send(protocol::LobbyLeft{});
+}
+
+void RoomService::returnToLobby(RoomSession& session) {
+    auto& realm = realmOf(session);
+    session.inLobby = true;
+    realm.lobby.emplace(session.peer.id(), &session);
+    session.peer.send(lobbyFrame(realm));
 }
 
 SharedFrame RoomService::lobbyFrame(Realm& realm) {
@@ -143,7 +172,7 @@ SharedFrame RoomService::takeListChanges(Realm& realm) {
     std::vector<std::string> removed;
     for (const auto& [name, goneAnnounced] : realm.pending) {
         const auto it = realm.rooms.find(name);
-        Room* room = it == realm.rooms.end() ? nullptr : it->second.get();
+        RoomListing* room = it == realm.rooms.end() ? nullptr : it->second.get();
         if (room && room->visible) {
             entries.push_back(listEntry(*room));
             room->announced = true;
@@ -154,7 +183,7 @@ SharedFrame RoomService::takeListChanges(Realm& realm) {
                 room->announced = false;
         }
     }
-    // Entries point into the rooms, which outlive this call.
+    // Entries point into the listings, which outlive this call.
     SharedFrame frame;
     if (!entries.empty() || !removed.empty())
         frame =
@@ -164,7 +193,7 @@ SharedFrame RoomService::takeListChanges(Realm& realm) {
     return frame;
 }
 
-void RoomService::changed(Room& room) {
+void RoomService::changed(RoomListing& room) {
     auto& realm = *room.realm;
     if (room.joinable())
         realm.joinable[room.createdSeq] = &room;
@@ -172,19 +201,6 @@ void RoomService::changed(Room& room) {
         realm.joinable.erase(room.createdSeq);
     room.listEntry.clear();
     realm.pending.try_emplace(room.name, false);
-}
-
-std::string RoomService::overWeight(const protocol::Properties& props,
-                                    const std::set<std::string>& lobbyKeys) {
-    if (props.size() > kMaxPropertyCount)
-        return "too many properties: at most " + std::to_string(kMaxPropertyCount);
-    if (protocol::propertyBytes(props) > protocol::kMaxRoomPropertyBytes)
-        return "room properties may weigh at most " +
-               std::to_string(protocol::kMaxRoomPropertyBytes) + " bytes (keys and texts)";
-    if (protocol::lobbyPropertyBytes(props, lobbyKeys) > protocol::kMaxLobbyPropertyBytes)
-        return "lobby-visible properties may weigh at most " +
-               std::to_string(protocol::kMaxLobbyPropertyBytes) + " bytes (keys and texts)";
-    return {};
 }
 
 void RoomService::failByName(RoomSession& session, ErrorCode code, std::string message,
@@ -212,21 +228,25 @@ void RoomService::tick(Time now) {
     }
 }
 
-void RoomService::joinRandom(RoomSession& session, const protocol::JoinRandom& request) {
-    if (session.room)
-        return fail(session, ErrorCode::AlreadyInRoom, "already in a room", "join_random");
+void RoomService::joinRandom(RoomSession& session, const protocol::Properties& expected,
+                             bool fromLobby, Time now) {
     auto& realm = realmOf(session);
     for (const auto& [seq, room] : realm.joinable) {
-        if (contains(room->props, request.expected))
-            return enter(session, *room, false);
+        if (contains(room->props, expected))
+            return promiseSeat(session, *room, true, expected, fromLobby, now);
     }
     fail(session, ErrorCode::NoMatch, "no open room matches", "join_random");
+    if (fromLobby && !session.inLobby)
+        returnToLobby(session);
+}
+
+int RoomService::pickLane() const {
+    const auto fewest = std::min_element(roomsPerLane_.begin(), roomsPerLane_.end());
+    return static_cast<int>(fewest - roomsPerLane_.begin()) + 1;
 }
 
 void RoomService::create(RoomSession& session, const protocol::CreateRoom& request, Time now) {
     const std::string op = "create_room";
-    if (session.room)
-        return fail(session, ErrorCode::AlreadyInRoom, "already in a room", op);
     if (request.name && !isValidName(*request.name))
         return fail(session, ErrorCode::BadField, "a room name has 1 to 64 characters", op);
     if (request.props.size() > kMaxPropertyCount || request.lobbyKeys.size() > kMaxPropertyCount)
@@ -257,29 +277,49 @@ void RoomService::create(RoomSession& session, const protocol::CreateRoom& reque
             name = "room-" + std::to_string(nextRoomSeq_++);
         } while (realm.rooms.count(name));
     }
-    auto room = std::make_unique<Room>();
-    room->realm = &realm;
-    room->name = name;
-    room->createdSeq = nextRoomSeq_++;
-    room->maxPlayers = request.maxPlayers == 0
-                           ? config_.limits.maxRoomPlayers
-                           : std::min(request.maxPlayers, config_.limits.maxRoomPlayers);
-    room->open = request.open;
-    room->visible = request.visible;
-    room->props = request.props;
-    room->lobbyKeys = std::move(lobbyKeys);
-    auto& ref = *room;
+    Room room;
+    room.version = realm.version;
+    room.name = name;
+    room.createdSeq = nextRoomSeq_++;
+    room.lane = pickLane();
+    room.maxPlayers = request.maxPlayers == 0
+                          ? config_.limits.maxRoomPlayers
+                          : std::min(request.maxPlayers, config_.limits.maxRoomPlayers);
+    room.open = request.open;
+    room.visible = request.visible;
+    room.props = request.props;
+    room.lobbyKeys = std::move(lobbyKeys);
+
+    auto listing = std::make_unique<RoomListing>();
+    listing->realm = &realm;
+    listing->name = name;
+    listing->createdSeq = room.createdSeq;
+    listing->lane = room.lane;
+    listing->maxPlayers = room.maxPlayers;
+    listing->seats = 1;
+    listing->open = room.open;
+    listing->visible = room.visible;
+    listing->props = room.props;
+    listing->lobbyKeys = room.lobbyKeys;
+    auto& ref = *listing;
     realm.byAge.emplace(ref.createdSeq, &ref);
-    realm.rooms.emplace(name, std::move(room));
+    realm.rooms.emplace(name, std::move(listing));
+    ++roomsPerLane_.at(static_cast<std::size_t>(ref.lane - 1));
     metrics_.rooms.fetch_add(1, std::memory_order_relaxed);
-    log::debug("room_created", {{"room", name}, {"user", session.peer.user()}});
-    enter(session, ref, true);
+    log::debug("room_created",
+               {{"room", name}, {"user", session.peer.user()}, {"lane", std::to_string(ref.lane)}});
+    changed(ref);
+
+    const bool fromLobby = session.inLobby;
+    leaveLobby(session, false); // the room's lane says so, before the room's news
+    auto* lane = lanes_.at(static_cast<std::size_t>(ref.lane - 1)).get();
+    session.peer.moveTo(ref.lane, [lane, &session, room = std::move(room), fromLobby]() mutable {
+        lane->create(session, std::move(room), fromLobby);
+    });
 }
 
 void RoomService::join(RoomSession& session, const protocol::JoinRoom& request, Time now) {
     const std::string op = "join_room";
-    if (session.room)
-        return fail(session, ErrorCode::AlreadyInRoom, "already in a room", op);
     // Checked before the name is looked at: the refusal is the same whether the room exists.
     if (!nameFailures_.allows(session.peer.user(), session.peer.address(), now))
         return fail(session, ErrorCode::RateLimited, "too many failed attempts at room names", op);
@@ -292,113 +332,84 @@ void RoomService::join(RoomSession& session, const protocol::JoinRoom& request, 
         return failByName(session, ErrorCode::RoomClosed, "the room is closed", op, now);
     if (room.full())
         return failByName(session, ErrorCode::RoomFull, "the room is full", op, now);
-    enter(session, room, false);
+    promiseSeat(session, room, false, {}, session.inLobby, now);
 }
 
-void RoomService::enter(RoomSession& session, Room& room, bool created) {
-    leaveLobby(session, true);
-    const RoomMember member{room.nextActor++, &session};
-    session.room = &room;
-    session.actor = member.actor;
-    const auto entered = frameOf(protocol::PlayerEntered{{member.actor, session.peer.user()}});
-    broadcast(room, entered);
-    room.members.push_back(member);
-    if (room.master == 0)
-        room.master = member.actor;
-
-    if (created)
-        session.peer.send(protocol::RoomCreated{room.name});
-    protocol::RoomJoined joined{
-        room.name,       member.actor, room.master,
-        room.maxPlayers, room.open,    room.visible,
-        room.props,      {},           {room.lobbyKeys.begin(), room.lobbyKeys.end()}};
-    for (const auto& m : room.members)
-        joined.players.push_back({m.actor, m.session->peer.user()});
-    session.peer.send(joined);
-    changed(room);
+void RoomService::promiseSeat(RoomSession& session, RoomListing& listing, bool random,
+                              const protocol::Properties& expected, bool fromLobby, Time now) {
+    ++listing.seats;
+    changed(listing);
+    leaveLobby(session, false); // the room's lane says so, before the room's news
+    auto* lane = lanes_.at(static_cast<std::size_t>(listing.lane - 1)).get();
+    session.peer.moveTo(listing.lane,
+                        [lane, &session, seq = listing.createdSeq, random, fromLobby, expected,
+                         now] { lane->enter(session, seq, random, fromLobby, expected, now); });
 }
 
-void RoomService::leave(RoomSession& session, bool tell) {
-    auto* room = session.room;
-    if (!room)
+void RoomService::entryRefused(RoomSession& session, uint64_t seq, ErrorCode code, bool random,
+                               bool fromLobby, const protocol::Properties& expected, Time now) {
+    seatFreed(session.peer.version(), seq);
+    if (random)
+        return joinRandom(session, expected, fromLobby, now); // its listing is up to date now
+    failByName(session, code,
+               code == ErrorCode::RoomClosed ? "the room is closed" : "no room of that name",
+               "join_room", now);
+    if (fromLobby)
+        returnToLobby(session);
+}
+
+RoomListing* RoomService::find(const std::string& version, uint64_t seq) {
+    const auto realm = realms_.find(version);
+    if (realm == realms_.end())
+        return nullptr;
+    const auto it = realm->second.byAge.find(seq);
+    return it == realm->second.byAge.end() ? nullptr : it->second;
+}
+
+void RoomService::seatFreed(const std::string& version, uint64_t seq) {
+    auto* listing = find(version, seq);
+    if (!listing)
         return;
-    const int actor = session.actor;
-    std::erase_if(room->members, [&](const RoomMember& m) { return m.session == &session; });
-    session.room = nullptr;
-    session.actor = 0;
-    if (tell)
-        session.peer.send(protocol::RoomLeft{});
+    if (--listing->seats > 0)
+        return changed(*listing);
+    remove(*listing);
+}
 
-    auto& realm = *room->realm;
-    if (room->members.empty()) {
-        realm.joinable.erase(room->createdSeq);
-        realm.byAge.erase(room->createdSeq);
-        auto& gone = realm.pending[room->name];
-        gone = gone || room->announced;
-        metrics_.rooms.fetch_sub(1, std::memory_order_relaxed);
-        const std::string name = room->name;
-        realm.rooms.erase(name); // room is gone from here on
+void RoomService::remove(RoomListing& listing) {
+    auto& realm = *listing.realm;
+    realm.joinable.erase(listing.createdSeq);
+    realm.byAge.erase(listing.createdSeq);
+    auto& gone = realm.pending[listing.name];
+    gone = gone || listing.announced;
+    metrics_.rooms.fetch_sub(1, std::memory_order_relaxed);
+    --roomsPerLane_.at(static_cast<std::size_t>(listing.lane - 1));
+    auto* lane = lanes_.at(static_cast<std::size_t>(listing.lane - 1)).get();
+    post_(listing.lane, [lane, seq = listing.createdSeq] { lane->forget(seq); });
+    const std::string name = listing.name;
+    realm.rooms.erase(name); // listing is gone from here on
+}
+
+void RoomService::roomChanged(const std::string& version, uint64_t seq, bool open, bool visible,
+                              const protocol::Properties& props) {
+    auto* listing = find(version, seq);
+    if (!listing)
         return;
-    }
-    broadcast(*room, frameOf(protocol::PlayerLeft{actor}));
-    if (room->master == actor) {
-        room->master = room->members.front().actor; // members are kept in actor order
-        broadcast(*room, frameOf(protocol::MasterSwitched{room->master}));
-    }
-    changed(*room);
+    const bool shownChanged =
+        listing->open != open || listing->visible != visible ||
+        shown(listing->props, listing->lobbyKeys) != shown(props, listing->lobbyKeys);
+    listing->open = open;
+    listing->visible = visible;
+    listing->props = props;
+    if (shownChanged)
+        changed(*listing);
 }
 
-void RoomService::drop(RoomSession& session) {
-    leave(session, false);
-    leaveLobby(session, false);
-}
-
-void RoomService::setFlags(RoomSession& session, const protocol::SetRoomFlags& request) {
-    auto* room = session.room;
-    if (!room)
-        return fail(session, ErrorCode::NotInRoom, "not in a room", "set_room_flags");
-    if (request.open)
-        room->open = *request.open;
-    if (request.visible)
-        room->visible = *request.visible;
-    broadcast(*room, frameOf(protocol::RoomFlags{room->open, room->visible}));
-    changed(*room);
-}
-
-void RoomService::setProperties(RoomSession& session, const protocol::SetProperties& request) {
-    const std::string op = "set_props";
-    auto* room = session.room;
-    if (!room)
-        return fail(session, ErrorCode::NotInRoom, "not in a room", op);
-    // Applied to a copy (at most kMaxRoomPropertyBytes) so that a refused change leaves no trace.
-    auto props = room->props;
-    bool lobbyChanged = false;
-    for (const auto& [key, value] : request.props) {
-        if (value && !validProperty(key, *value))
-            return fail(session, ErrorCode::BadField, "bad property", op);
-        if (value)
-            props[key] = *value;
-        else
-            props.erase(key);
-        lobbyChanged = lobbyChanged || room->lobbyKeys.count(key) > 0;
-    }
-    if (auto why = overWeight(props, room->lobbyKeys); !why.empty())
-        return fail(session, ErrorCode::BadField, std::move(why), op);
-    room->props = std::move(props);
-    broadcast(*room, frameOf(protocol::PropertiesChanged{request.props}));
-    if (lobbyChanged)
-        changed(*room);
-}
-
-void RoomService::raise(RoomSession& session, const protocol::RaiseEvent& request) {
-    auto* room = session.room;
-    if (!room)
-        return fail(session, ErrorCode::NotInRoom, "not in a room", "raise_event");
-    const auto frame = frameOf(protocol::Event{request.code, session.actor, request.content});
-    const RoomSession* except = request.toAll ? nullptr : &session;
-    broadcast(*room, frame, except);
-    metrics_.eventsRelayed.fetch_add(room->members.size() - (except ? 1 : 0),
-                                     std::memory_order_relaxed);
+int RoomService::laneOf(const std::string& version, const std::string& name) const {
+    const auto realm = realms_.find(version);
+    if (realm == realms_.end())
+        return 0;
+    const auto it = realm->second.rooms.find(name);
+    return it == realm->second.rooms.end() ? 0 : it->second->lane;
 }
 
 } // namespace server

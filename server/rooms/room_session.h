@@ -9,7 +9,8 @@ namespace server {
 class RoomService;
 struct Room;
 
-/// One rooms connection: its room and actor number, or its place in the lobby.
+/// One rooms connection: its room and actor number (on the room's lane), or its place in the
+/// lobby (on lane 0). A session in a room is handled on the room's lane only.
 class RoomSession final : public ServiceSession {
 public:
     RoomSession(RoomService& service, Peer& peer) : peer(peer), service_(service) {}

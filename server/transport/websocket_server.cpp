@@ -77,8 +77,7 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
     public:
         Session(std::shared_ptr<Impl> owner, Socket socket, PreHelloSockets::Id preHelloId,
                 std::string peer)
-            : owner_(std::move(owner)), strand_(socket.get_executor()),
-              sharedStrand_(strand_ == owner_->coreStrand), ws_(std::move(socket)),
+            : owner_(std::move(owner)), strand_(socket.get_executor()), ws_(std::move(socket)),
               out_(owner_->options.maxQueuedBytes), preHelloId_(preHelloId),
               peer_(std::move(peer)) {
             owner_->socketOpened();
@@ -205,42 +204,36 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
             const std::size_t limit = buffer_.size() == 0 ? kFirstReadBytes : kMaxReadBytes;
             ws_.async_read_some(
                 buffer_, limit,
-                asio::bind_executor(strand_, [self = shared_from_this()](beast::error_code ec,
-                                                                         std::size_t) {
-                    if (ec)
-                        return self->readFailed(ec);
-                    if (!self->ws_.is_message_done())
-                        return self->read();
-                    const auto kind = self->ws_.got_binary() ? protocol::FrameKind::Binary
-                                                             : protocol::FrameKind::Text;
-                    if (self->sharedStrand_) {
-                        // Already on the core's strand: hand over the bytes where they lie.
+                asio::bind_executor(
+                    strand_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        if (ec)
+                            return self->readFailed(ec);
+                        if (!self->ws_.is_message_done())
+                            return self->read();
+                        const auto kind = self->ws_.got_binary() ? protocol::FrameKind::Binary
+                                                                 : protocol::FrameKind::Text;
+                        // The core copies the bytes only when they wait for another lane.
                         const auto data = self->buffer_.data();
                         self->owner_->core.receive(
                             self->id_, kind,
                             std::string_view(static_cast<const char*>(data.data()), data.size()));
                         self->buffer_.consume(self->buffer_.size());
-                    } else {
-                        self->owner_->toCore(self->id_, kind,
-                                             beast::buffers_to_string(self->buffer_.data()));
-                        self->buffer_.consume(self->buffer_.size());
-                    }
-                    if (self->buffer_.capacity() > kKeptReadBytes)
-                        self->buffer_.shrink_to_fit(); // a large message leaves no large buffer
-                    self->read();
-                }));
+                        if (self->buffer_.capacity() > kKeptReadBytes)
+                            self->buffer_.shrink_to_fit(); // a large message leaves no large buffer
+                        self->read();
+                    }));
         }
 
         void readFailed(const beast::error_code& ec) {
             const auto id = id_;
             auto owner = owner_;
             if (ec == websocket::error::message_too_big) {
-                asio::post(owner->coreStrand, [owner, id] { owner->core.oversizeFrame(id); });
+                owner->core.oversizeFrame(id);
             } else if (!expected(ec)) {
                 log::debug("read_failed", {{"conn", std::to_string(id)}, {"error", ec.message()}});
             }
             gone_ = true;
-            asio::post(owner->coreStrand, [owner, id] { owner->core.closed(id); });
+            owner->core.closed(id);
         }
 
         void write() {
@@ -287,7 +280,6 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
 
         std::shared_ptr<Impl> owner_;
         Strand strand_;
-        bool sharedStrand_ = false;    ///< one I/O thread: the session runs on the core's strand
         websocket::stream<Socket> ws_; ///< no stream layer between: its own timer keeps deadlines
         beast::flat_buffer buffer_;
         OutgoingFrames out_;
@@ -521,31 +513,6 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
         }
     }
 
-    /// Hands a frame read on an I/O thread to the core. Frames wait together, and one hop to
-    /// the core's strand takes all that came meanwhile: each socket's in the order it read them.
-    void toCore(ConnectionId id, protocol::FrameKind kind, std::string bytes) {
-        bool first = false;
-        {
-            const std::lock_guard lock(arrivedMutex);
-            first = arrived.empty();
-            arrived.push_back({id, kind, std::move(bytes)});
-        }
-        if (first)
-            asio::post(coreStrand, [self = shared_from_this()] { self->takeArrived(); });
-    }
-
-    void takeArrived() {
-        {
-            const std::lock_guard lock(arrivedMutex);
-            arrivedTaken.swap(arrived);
-        }
-        for (const auto& frame : arrivedTaken)
-            core.receive(frame.id, frame.kind, frame.bytes);
-        arrivedTaken.clear();
-        if (arrivedTaken.capacity() > kKeptArrivedFrames)
-            std::vector<Arrived>().swap(arrivedTaken);
-    }
-
     void socketOpened() { sockets.fetch_add(1); }
     void socketClosed() {
         if (sockets.fetch_sub(1) == 1 && stopping) {
@@ -562,16 +529,8 @@ struct WebSocketServer::Impl : std::enable_shared_from_this<Impl> {
     asio::steady_timer acceptPause; ///< accept() is its only user: one accept runs at a time
     asio::steady_timer tickTimer;
     PreHelloSockets preHello;
-    /// A frame read on an I/O thread, on its way to the core.
-    struct Arrived {
-        ConnectionId id;
-        protocol::FrameKind kind;
-        std::string bytes;
-    };
-    static constexpr std::size_t kKeptArrivedFrames = 1024;
-    std::mutex arrivedMutex;
-    std::vector<Arrived> arrived;      ///< under arrivedMutex
-    std::vector<Arrived> arrivedTaken; ///< on the core's strand
+    /// The core's lanes: lane 0 on the core's strand, each room lane on a strand of its own.
+    std::vector<Strand> laneStrands;
     std::optional<asio::signal_set> signals;
     std::vector<std::thread> threads;
     std::atomic<bool> stopping{false};
@@ -603,6 +562,17 @@ void WebSocketServer::start() {
         if (auto self = weak.lock())
             asio::post(self->coreStrand, [self] { self->core.runPosted(); });
     });
+    // With one I/O thread every lane runs inline on it; otherwise each on its strand.
+    if (d.options.threads > 1) {
+        d.laneStrands.push_back(d.coreStrand);
+        for (int lane = 1; lane < d.core.lanes(); ++lane)
+            d.laneStrands.push_back(asio::make_strand(d.io));
+        d.core.setLaneWaker([weak = std::weak_ptr<Impl>(impl_)](int lane) {
+            if (auto self = weak.lock())
+                asio::post(self->laneStrands.at(static_cast<std::size_t>(lane)),
+                           [self, lane] { self->core.runLane(lane); });
+        });
+    }
     d.accept();
     asio::post(d.coreStrand, [self = impl_] { self->tick(); });
     for (int i = 0; i < std::max(1, d.options.threads); ++i)

@@ -1,8 +1,9 @@
 #pragma once
 // Serves a server core over WebSocket (text and binary frames) on one port, which also answers
-// HTTP requests through the core's routes (/healthz, /metrics, ...). The core runs on one strand
-// (its single writer); each socket runs all its handlers on a strand of its own over `threads`
-// I/O threads, or on the core's strand when there is one thread.
+// HTTP requests through the core's routes (/healthz, /metrics, ...). Each lane of the core runs
+// on a strand (lane 0 on the core's strand, each room lane on its own), and each socket runs all
+// its handlers on a strand of its own, over `threads` I/O threads; with one thread everything
+// runs on the core's strand and the lanes inline.
 
 #include <chrono>
 #include <cstdint>

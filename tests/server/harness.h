@@ -349,11 +349,18 @@ protected:
     server::WebSocketServer transport_;
 };
 
-/// The WebSocket transport over four I/O threads: every socket on a strand of its own, the core
-/// on another, frames handed between them.
+/// The WebSocket transport over four I/O threads: every socket on a strand of its own, lane 0
+/// and four room lanes on others, frames handed between them.
 class FourThreadWebSocketHarness : public WebSocketHarness {
 public:
-    FourThreadWebSocketHarness() : WebSocketHarness(server::Config{}, 4) {}
+    FourThreadWebSocketHarness() : WebSocketHarness(fourLanes(), 4) {}
+
+private:
+    static server::Config fourLanes() {
+        server::Config config;
+        config.roomLanes = 4;
+        return config;
+    }
 };
 
 } // namespace testing_net

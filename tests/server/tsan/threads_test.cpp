@@ -6,6 +6,9 @@
 #include <boost/beast/http.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <atomic>
+#include <map>
 #include <thread>
 
 #include "tests/server/echo_service.h"
@@ -64,6 +67,123 @@ TEST(Threads, ManyRoomsAtOnceOverFourIoThreads) {
                 return false;
         return true;
     }));
+}
+
+/// The messages of one room connection as lines, read from the wire.
+class RawRoomsPlayer {
+public:
+    RawRoomsPlayer(WebSocketHarness& h, const std::string& user) : raw_(h.raw()) {
+        say(protocol::Hello{protocol::Service::Rooms, user, h.token(user), "1.4"});
+        until([](const protocol::ServerMessage& m) {
+            return std::holds_alternative<protocol::Welcome>(m);
+        });
+    }
+    void say(const protocol::ClientMessage& message) { raw_->sendText(protocol::encode(message)); }
+    /// Reads until a message meets pred; false when the connection ended first. Events of
+    /// others met on the way are kept.
+    template <class Pred> bool until(Pred pred) {
+        while (auto frame = raw_->next()) {
+            auto decoded = protocol::decodeServerMessage(frame->bytes);
+            const auto* message = std::get_if<protocol::ServerMessage>(&decoded);
+            if (!message)
+                return false;
+            if (const auto* error = std::get_if<protocol::Error>(message))
+                errors.push_back(std::string(protocol::errorName(error->code)));
+            if (const auto* event = std::get_if<protocol::Event>(message))
+                events.push_back(*event);
+            if (pred(*message))
+                return true;
+        }
+        return false;
+    }
+    std::vector<protocol::Event> events;
+    std::vector<std::string> errors;
+
+private:
+    std::unique_ptr<RawConnection> raw_;
+};
+
+TEST(Threads, PlayersHopBetweenRoomsOnFourLanesWhileTheHostsRelay) {
+    // Joins by name and at random cross from lane 0 to the rooms' lanes and back while every
+    // room relays at once; each member sees every sender's events in the order sent.
+    server::Config config;
+    config.roomLanes = 4;
+    config.limits.messagesPerSecond = 1e6;
+    config.limits.messageBurst = 1e6;
+    WebSocketHarness h(config, 4);
+    constexpr int kRooms = 4;
+    constexpr int kHoppers = 4;
+    constexpr int kHops = 12;
+    constexpr int kPerVisit = 3;
+    std::vector<std::unique_ptr<RawRoomsPlayer>> hosts;
+    for (int r = 0; r < kRooms; ++r) {
+        hosts.push_back(std::make_unique<RawRoomsPlayer>(h, "host" + std::to_string(r)));
+        protocol::CreateRoom create;
+        create.name = "h" + std::to_string(r);
+        hosts.back()->say(create);
+        ASSERT_TRUE(hosts.back()->until([](const protocol::ServerMessage& m) {
+            return std::holds_alternative<protocol::RoomJoined>(m);
+        }));
+    }
+    std::atomic<int> hoppersLeft{kHoppers};
+    std::vector<std::thread> threads;
+    for (int r = 0; r < kRooms; ++r)
+        threads.emplace_back([&, r] {
+            // Relays its own events to all until every hopper is done (each a round trip).
+            auto& host = *hosts[static_cast<std::size_t>(r)];
+            bool last = false;
+            for (int32_t i = 0; !last && i < 100000; ++i) {
+                // One more round trip once every hopper is done: what they sent is in by then.
+                last = hoppersLeft.load() == 0;
+                host.say(protocol::RaiseEvent{7, i, true});
+                host.until([&](const protocol::ServerMessage& m) {
+                    const auto* event = std::get_if<protocol::Event>(&m);
+                    return event && event->code == 7 && event->sender == 1 &&
+                           std::get<int32_t>(event->content) == i;
+                });
+            }
+        });
+    std::vector<int> hops(kHoppers, 0);
+    for (int p = 0; p < kHoppers; ++p)
+        threads.emplace_back([&, p] {
+            RawRoomsPlayer hopper(h, "hopper" + std::to_string(p));
+            for (int hop = 0; hop < kHops; ++hop) {
+                if (hop % 3 == 2)
+                    hopper.say(protocol::JoinRandom{});
+                else
+                    hopper.say(protocol::JoinRoom{"h" + std::to_string((p + hop) % kRooms)});
+                if (!hopper.until([](const protocol::ServerMessage& m) {
+                        return std::holds_alternative<protocol::RoomJoined>(m);
+                    }))
+                    break;
+                for (int j = 0; j < kPerVisit; ++j)
+                    hopper.say(protocol::RaiseEvent{8, int32_t{hop * 10 + j}, j == kPerVisit - 1});
+                hopper.say(protocol::LeaveRoom{});
+                if (!hopper.until([](const protocol::ServerMessage& m) {
+                        return std::holds_alternative<protocol::RoomLeft>(m);
+                    }))
+                    break;
+                ++hops[static_cast<std::size_t>(p)];
+            }
+            --hoppersLeft;
+            EXPECT_TRUE(hopper.errors.empty());
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (int p = 0; p < kHoppers; ++p)
+        EXPECT_EQ(hops[static_cast<std::size_t>(p)], kHops) << p;
+    for (const auto& host : hosts) {
+        EXPECT_TRUE(host->errors.empty());
+        // A hopper's actor number is new on every visit: per actor, its events in order.
+        std::map<int, std::vector<int32_t>> byActor;
+        for (const auto& event : host->events)
+            if (event.code == 8)
+                byActor[event.sender].push_back(std::get<int32_t>(event.content));
+        for (const auto& [actor, contents] : byActor) {
+            EXPECT_EQ(contents.size(), static_cast<std::size_t>(kPerVisit)) << actor;
+            EXPECT_TRUE(std::is_sorted(contents.begin(), contents.end())) << actor;
+        }
+    }
 }
 
 TEST(Threads, EverySocketKeepsToOneStrandWhileTheServerClosesIt) {
