@@ -67,7 +67,7 @@ struct Fnv {
 /// The rooms service alone: the harness needs no accounts.
 server::ServiceTable roomsOnly() {
     return {{std::string(protocol::Service::Rooms.name()), [](const server::ServiceContext& c) {
-                 return std::make_unique<server::RoomService>(c.config, c.metrics);
+                 return std::make_unique<server::RoomService>(c.config, c.metrics, c.postToLane);
              }}};
 }
 
