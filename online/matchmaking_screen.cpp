@@ -72,6 +72,7 @@ void MatchmakingScreen::reset() {
         OpponentPlace& place = places[static_cast<std::size_t>(i)];
         // A two-seat table shows one opponent place.
         const bool used = i < gm.requiredPlayers - 1;
+        setActive(place.root, used);
         setActive(place.avatar, false);
         setActive(place.invite, creator && used);
         setActive(place.searching, !creator && used);

@@ -19,6 +19,7 @@ public:
 
     /// One opponent's place.
     struct OpponentPlace {
+        engine::GameObject* root = nullptr;      ///< the whole place, frame included
         engine::GameObject* avatar = nullptr;    ///< shown once the opponent is known
         engine::Image* picture = nullptr;        ///< the opponent's avatar
         engine::Text* name = nullptr;            ///< the opponent's name

@@ -32,6 +32,7 @@ MatchmakingScreen::OpponentPlace buildPlace(engine::App& app, GameObject* parent
                                             const std::string& name, engine::Vec2 at, float size) {
     MatchmakingScreen::OpponentPlace place;
     GameObject* root = kit::node(app, parent, name, {at, {size, size + 60}, {0, 0}});
+    place.root = root;
     kit::picture(app, root, "Frame", {{0, 30}, {size, size}}, art::uiKey("avatar_frame"));
     place.searching = kit::node(app, root, "Searching", {{0, 30}, {size, size}});
     place.progress =

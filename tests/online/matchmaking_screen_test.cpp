@@ -20,6 +20,7 @@ struct ScreenFixture {
     bool searching(int slot) const { return screen->places[slot].searching->activeSelf(); }
     bool shown(int slot) const { return screen->places[slot].avatar->activeSelf(); }
     bool invite(int slot) const { return screen->places[slot].invite->activeSelf(); }
+    bool place(int slot) const { return screen->places[slot].root->activeSelf(); }
 
     engine::App app{config()};
     engine::App::Scope scope;
@@ -33,11 +34,12 @@ TEST(MatchmakingScreen, PlacesFollowTheTableAndTheArrivals) {
         const char* label;
         int searchingPlaces;
         int invitePlaces;
+        int places; ///< shown at all, frames included
     };
     const Case cases[] = {
-        {MyGameType::TwoPlayer, 2, "2 PLAYERS", 1, 0},
-        {MyGameType::FourPlayer, 4, "4 PLAYERS", 3, 0},
-        {MyGameType::Private, 4, "4 PLAYERS", 0, 3}, // the creator invites instead
+        {MyGameType::TwoPlayer, 2, "2 PLAYERS", 1, 0, 1},
+        {MyGameType::FourPlayer, 4, "4 PLAYERS", 3, 0, 3},
+        {MyGameType::Private, 4, "4 PLAYERS", 0, 3, 3}, // the creator invites instead
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seats);
@@ -49,13 +51,16 @@ TEST(MatchmakingScreen, PlacesFollowTheTableAndTheArrivals) {
         EXPECT_EQ(f.screen->tableLabel->text, c.label);
         int searching = 0;
         int invites = 0;
+        int places = 0;
         for (int i = 0; i < MatchmakingScreen::kSlots; ++i) {
             searching += f.searching(i) ? 1 : 0;
             invites += f.invite(i) ? 1 : 0;
+            places += f.place(i) ? 1 : 0;
             EXPECT_FALSE(f.shown(i));
         }
         EXPECT_EQ(searching, c.searchingPlaces);
         EXPECT_EQ(invites, c.invitePlaces);
+        EXPECT_EQ(places, c.places);
         EXPECT_EQ(f.screen->roomCode->activeSelf(), c.type == MyGameType::Private);
 
         gm.opponentsIDs[0] = "p";
