@@ -120,15 +120,15 @@ TEST(AdsHttp, RatesDecideEveryLoadAndTheMetricsCountThem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "fill " << c.fill << " failure " << c.failure);
-        std::vector<AdError::Code> first;
+        std::vector<int> first; // each load's error code, -1 for a fill
         for (int run = 0; run < 2; ++run) {
             AdsFixture f({.fillRate = c.fill, .failureRate = c.failure, .seed = 42});
-            std::vector<AdError::Code> codes;
+            std::vector<int> codes;
             int filled = 0, unfilled = 0, failed = 0;
             for (int i = 0; i < 40; ++i) {
                 const auto got = f.load(AdFormat::Interstitial);
                 EXPECT_EQ(got.ad != nullptr, got.error.message.empty());
-                codes.push_back(got.ad ? AdError::Code(-1) : got.error.code);
+                codes.push_back(got.ad ? -1 : static_cast<int>(got.error.code));
                 filled += got.ad != nullptr;
                 unfilled += !got.ad && got.error.code == AdError::NoFill;
                 failed += !got.ad && got.error.code == AdError::Internal;
