@@ -33,7 +33,9 @@ void MyCardPickerBro::SpinButtonClicked() {
         return;
     }
     AnimationStarted = true;
-    video.ShowRewardedPriority(rewards::once([this] { RewardOnVideo(); }));
+    // A video that ends without a reward draws nothing: the next click may try again.
+    video.ShowRewardedPriority(rewards::once([this] { RewardOnVideo(); }),
+                               [this] { AnimationStarted = false; });
 }
 
 void MyCardPickerBro::RewardOnVideo() {

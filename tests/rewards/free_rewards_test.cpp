@@ -226,6 +226,25 @@ TEST(CardPicker, AClickWithoutVideoLetsTheNextOneTry) {
     EXPECT_EQ(device.video->shows, 1);
 }
 
+TEST(CardPicker, AVideoEndedWithoutRewardLetsTheNextClickTry) {
+    RewardDevice device;
+    device.setProfile({{"Coins", "1000"}});
+    CardTable t(device, 4);
+    t.picker->SpinButtonClicked();
+    ASSERT_TRUE(t.picker->AnimationStarted);
+    device.video->closeEarly();
+    EXPECT_FALSE(t.picker->AnimationStarted);
+    device.run(6);
+    EXPECT_FALSE(t.picker->HighlightedPanel->activeSelf()) << "nothing is drawn";
+    EXPECT_TRUE(t.picker->SpinButton->activeSelf());
+    t.picker->SpinButtonClicked();
+    EXPECT_EQ(device.video->shows, 2);
+    device.video->finish();
+    device.run(6);
+    EXPECT_TRUE(t.picker->RewardCollectButton->activeSelf()) << "the watched video draws a card";
+    EXPECT_EQ(device.coins(), 1000);
+}
+
 /// A calendar of seven days; day 3 pays gems.
 DailyRewards* calendar(RewardDevice& device) {
     engine::GameObject* object = device.app().createObject("Calendar");
