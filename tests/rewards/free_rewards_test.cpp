@@ -245,6 +245,25 @@ TEST(CardPicker, AVideoEndedWithoutRewardLetsTheNextClickTry) {
     EXPECT_EQ(device.coins(), 1000);
 }
 
+TEST(CardPicker, AWindowClosedDuringTheVideoIgnoresItsEnd) {
+    for (const bool watched : {true, false}) {
+        SCOPED_TRACE(watched ? "watched" : "closed early");
+        RewardDevice device;
+        device.setProfile({{"Coins", "1000"}});
+        CardTable t(device, 4);
+        t.picker->SpinButtonClicked();
+        device.app().destroy(t.window);
+        device.run(0.1f);
+        if (watched) {
+            device.video->finish();
+        } else {
+            device.video->closeEarly();
+        }
+        device.run(6);
+        EXPECT_EQ(device.coins(), 1000);
+    }
+}
+
 /// A calendar of seven days; day 3 pays gems.
 DailyRewards* calendar(RewardDevice& device) {
     engine::GameObject* object = device.app().createObject("Calendar");
