@@ -93,6 +93,23 @@ TEST(FreeRewards, LadderUnlocksInOrderAndPaysEachSlotOnce) {
     EXPECT_EQ(nextRun.slots(), "o - - - ");
 }
 
+TEST(FreeRewards, AVideoClosedEarlyPaysNothingAndTheSlotStaysCollectable) {
+    RewardDevice device;
+    device.setProfile({{"Coins", "1000"}});
+    LadderWindow w(device);
+    w.window->SetActive(true);
+    device.run(0.1f);
+    const std::string before = w.slots();
+    w.ui->ShowRewardedAd(200);
+    device.video->closeEarly();
+    device.run(2.1f);
+    EXPECT_EQ(device.coins(), 1000);
+    EXPECT_EQ(w.slots(), before);
+    w.collect(device, 200);
+    EXPECT_EQ(device.video->shows, 2);
+    EXPECT_EQ(device.coins(), 1200);
+}
+
 TEST(FreeRewards, NoVideoShowsThePanelAndAsksForAdverts) {
     RewardDevice device;
     device.setProfile({{"Coins", "100"}});
