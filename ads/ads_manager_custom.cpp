@@ -252,15 +252,15 @@ void AdsManagerCustom::CreateAndLoad_High_RewardedAd() {
                           }
                           ad->events.onClosed = [this] {
                               setLoadingCover(false);
-                              successCallBack = nullptr; // closed before the end: nothing is paid
+                              endedWithoutReward(); // a no-op once the reward was paid
                               if (!IsRewardedAvaialable()) {
                                   CreateAndLoad_High_RewardedAd();
                               }
                           };
                           ad->events.onFailedToShow = [this, device](const net::AdError& e) {
                               setLoadingCover(false);
-                              successCallBack = nullptr;
                               logLine(*device, "rewarded video failed to show: " + e.message);
+                              endedWithoutReward();
                           };
                           rewardedAd_high = std::move(ad);
                       });
@@ -270,18 +270,33 @@ bool AdsManagerCustom::IsRewardedAvaialable() const {
     return rewardedAd_high && rewardedAd_high->canShow();
 }
 
-void AdsManagerCustom::ShowRewardedAdmobPriority(std::function<void()> callback) {
+void AdsManagerCustom::ShowRewardedAdmobPriority(std::function<void()> callback,
+                                                 std::function<void()> onNoReward) {
     if (!IsRewardedAvaialable()) {
         CreateAndLoad_High_RewardedAd();
+        if (onNoReward) {
+            onNoReward();
+        }
         return;
     }
+    // A show still waiting for its answer is over: this one replaces it.
+    endedWithoutReward();
     successCallBack = std::move(callback);
+    noRewardCallBack = std::move(onNoReward);
     openedOwnAdvert();
     rewardedAd_high->show([this](const net::AdReward& /*reward*/) {
+        noRewardCallBack = nullptr;
         if (auto pay = std::exchange(successCallBack, nullptr)) {
             pay();
         }
     });
+}
+
+void AdsManagerCustom::endedWithoutReward() {
+    successCallBack = nullptr;
+    if (auto answer = std::exchange(noRewardCallBack, nullptr)) {
+        answer();
+    }
 }
 
 // App-open advert

@@ -72,7 +72,10 @@ public:
     void LoadRewardedBro();
     void CreateAndLoad_High_RewardedAd();
     bool IsRewardedAvaialable() const;
-    void ShowRewardedAdmobPriority(std::function<void()> callback);
+    /// Plays the held video: `callback` runs once when its reward is earned; `onNoReward` runs
+    /// instead when it closes early, fails to show, or there was none ready (one is loaded then).
+    void ShowRewardedAdmobPriority(std::function<void()> callback,
+                                   std::function<void()> onNoReward = {});
 
     void RequestAndLoadAppOpenAd();
     bool IsAppOpenAdAvailable() const;
@@ -94,6 +97,10 @@ private:
     std::shared_ptr<net::FullScreenAd>* slot(Placeholders placeholder, Ad_Periority priority);
 
     std::function<void()> successCallBack;
+    /// The shown video's "ended without a reward" answer; dropped once the reward is paid.
+    std::function<void()> noRewardCallBack;
+    /// Ends the shown video without a reward: forgets the reward and answers the screen.
+    void endedWithoutReward();
     /// Which load of a slot is the newest: an older one that answers late is dropped.
     bool bannerWanted_ = false; ///< the last word of ShowBanner and HideBanner
     int interstitialLoads_ = 0, rewardedLoads_ = 0, appOpenLoads_ = 0;

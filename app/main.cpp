@@ -76,7 +76,10 @@ bool resultWindowShown(engine::App& app) {
 class InstantVideo : public rewards::RewardedVideo {
 public:
     bool IsRewardedReady() override { return true; }
-    void ShowRewardedPriority(std::function<void()> onReward) override { onReward(); }
+    void ShowRewardedPriority(std::function<void()> onReward,
+                              std::function<void()> /*onNoReward*/) override {
+        onReward();
+    }
     void RequestAdverts() override {}
 };
 

@@ -207,7 +207,8 @@ void FortuneWheelManager::TurnWheelButtonClick() {
         show(VideoNotAvaiblePanel, true);
         return;
     }
-    video.ShowRewardedPriority(rewards::once([this] { RewardOnVideo(); }));
+    // Nothing is held while the video plays, so a video without reward leaves nothing to undo.
+    video.ShowRewardedPriority(rewards::once([this] { RewardOnVideo(); }), {});
 }
 
 void FortuneWheelManager::TurnWheelForFree() {

@@ -92,7 +92,8 @@ void FreeRewardsHandlerUI::ShowRewardedAd(int reward) {
         video.RequestAdverts();
         return;
     }
-    video.ShowRewardedPriority(rewards::once([this] { GiveRewardOnVideo(); }));
+    // Nothing is held while the video plays, so a video without reward leaves nothing to undo.
+    video.ShowRewardedPriority(rewards::once([this] { GiveRewardOnVideo(); }), {});
 }
 
 void FreeRewardsHandlerUI::GiveRewardOnVideo() {

@@ -5,6 +5,7 @@
 #include "platform/engine/app.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/random.h"
+#include "platform/engine/ref.h"
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/text.h"
 #include "rewards/coin_credit.h"
@@ -33,7 +34,19 @@ void MyCardPickerBro::SpinButtonClicked() {
         return;
     }
     AnimationStarted = true;
-    video.ShowRewardedPriority(rewards::once([this] { RewardOnVideo(); }));
+    // A video that ends without a reward draws nothing: the next click may try again. The window
+    // may be gone by the time the video ends.
+    engine::Ref<MyCardPickerBro> self = this;
+    video.ShowRewardedPriority(rewards::once([self] {
+                                   if (self != nullptr) {
+                                       self->RewardOnVideo();
+                                   }
+                               }),
+                               [self] {
+                                   if (self != nullptr) {
+                                       self->AnimationStarted = false;
+                                   }
+                               });
 }
 
 void MyCardPickerBro::RewardOnVideo() {

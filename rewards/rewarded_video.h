@@ -1,6 +1,6 @@
 #pragma once
-// The rewarded video advert as the rewards see it. Adverts are not wired yet: until they are,
-// the device's player answers "not available" and the rewards show their no-video panel.
+// The rewarded video advert as the rewards and the shop see it. A device without an advert
+// network answers "not available" and the screens show their no-video panel.
 
 #include <functional>
 #include <memory>
@@ -11,14 +11,18 @@ class App;
 
 namespace rewards {
 
-/// Plays rewarded videos; `onReward` runs once the video ran to its end.
+/// Plays rewarded videos. Each show ends in exactly one answer: `onReward` when the video ran to
+/// its end, `onNoReward` when it was closed early, failed to show or there was none to show, so a
+/// screen that waits for the video can always let go.
 class RewardedVideo {
 public:
     virtual ~RewardedVideo() = default;
     /// Online and a video loaded: a show would play one now.
     virtual bool IsRewardedReady() = 0;
-    /// Plays a video ahead of any other advert; `onReward` runs when it was watched to the end.
-    virtual void ShowRewardedPriority(std::function<void()> onReward) = 0;
+    /// Plays a video ahead of any other advert; `onReward` runs when it was watched to the end,
+    /// `onNoReward` (may be empty) when the show ended without a reward.
+    virtual void ShowRewardedPriority(std::function<void()> onReward,
+                                      std::function<void()> onNoReward) = 0;
     /// Asks for a video (and an interstitial) to be loaded for a later show.
     virtual void RequestAdverts() = 0;
 
@@ -30,7 +34,12 @@ public:
 class NoRewardedVideo : public RewardedVideo {
 public:
     bool IsRewardedReady() override { return false; }
-    void ShowRewardedPriority(std::function<void()> /*onReward*/) override {}
+    void ShowRewardedPriority(std::function<void()> /*onReward*/,
+                              std::function<void()> onNoReward) override {
+        if (onNoReward) {
+            onNoReward();
+        }
+    }
     void RequestAdverts() override {}
 };
 

@@ -10,9 +10,12 @@ bool AdsRewardedVideo::IsRewardedReady() {
            manager->IsRewardedAvaialable();
 }
 
-void AdsRewardedVideo::ShowRewardedPriority(std::function<void()> onReward) {
+void AdsRewardedVideo::ShowRewardedPriority(std::function<void()> onReward,
+                                            std::function<void()> onNoReward) {
     if (ads::AdsManagerCustom* manager = ads::AdsManagerCustom::instance()) {
-        manager->ShowRewardedAdmobPriority(std::move(onReward));
+        manager->ShowRewardedAdmobPriority(std::move(onReward), std::move(onNoReward));
+    } else if (onNoReward) {
+        onNoReward();
     }
 }
 

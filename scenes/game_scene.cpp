@@ -285,7 +285,7 @@ GameObject* buildFinishWindow(engine::App& app, GameObject* canvas, MatchScreenB
         engine::Image* avatar =
             kit::picture(app, line, "Avatar", {{-140, 0}, {80, 80}}, art::avatarKey(0));
         engine::Text* name =
-            kit::label(app, line, "Name", {{60, 0}, {300, 44}}, "", 28, kit::kInk, true);
+            kit::label(app, line, "Name", {{20, 0}, {220, 44}}, "", 28, kit::kInk, true);
         name->align = engine::TextAlign::Left;
         result->AvatarsMain[row] = line;
         result->AvatarsImage[row] = avatar;
@@ -293,12 +293,15 @@ GameObject* buildFinishWindow(engine::App& app, GameObject* canvas, MatchScreenB
         result->Backgrounds[row] = background->gameObject();
         result->placeIndicators[row] = place->gameObject();
     }
+    // Each prize sits on the row of the place that wins it: shown apart from the rows, the
+    // winner's amount read as the loser's own.
     for (int prize = 0; prize < 2; ++prize) {
-        GameObject* display = kit::node(app, window, prize == 0 ? "FirstPrize" : "SecondPrize",
-                                        {{prize == 0 ? -130.f : 130.f, -245}, {220, 60}});
-        kit::picture(app, display, "Coin", {{-80, 0}, {48, 48}}, art::iconKey("coin"));
+        GameObject* display =
+            kit::node(app, result->AvatarsMain[static_cast<std::size_t>(prize)],
+                      prize == 0 ? "FirstPrize" : "SecondPrize", {{190, 0}, {160, 60}});
+        kit::picture(app, display, "Coin", {{-56, 0}, {44, 44}}, art::iconKey("coin"));
         result->prizeText[prize] =
-            kit::label(app, display, "Amount", {{30, 0}, {160, 50}}, "0", 30, kit::kInk, true);
+            kit::label(app, display, "Amount", {{22, 0}, {110, 50}}, "0", 30, kit::kInk, true);
         result->PrizeMainObjects[prize] = display;
     }
     // Sharing the result: a picture of the screen, and for social players the store page on the

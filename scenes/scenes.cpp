@@ -6,6 +6,7 @@
 #include "menu/prefs_keys.h"
 #include "online/bot_moves.h"
 #include "platform/engine/app.h"
+#include "scenes/analytics_initializer.h"
 #include "scenes/game_scene.h"
 #include "scenes/login_scene.h"
 #include "scenes/menu_scene.h"
@@ -69,6 +70,8 @@ void registerAll(engine::App& app) {
     app.scenes().registerScene(
         kGameScene, 3, [](engine::App& a) { buildGameScene(a, a.singleton<NextMatch>().options); });
     installShareSheet(app);
+    // Started with the persistent objects, so that it runs before any screen logs an event.
+    installAnalyticsInitializer(app);
 }
 
 void openMenuWindow(engine::App& app, const std::string& name) {

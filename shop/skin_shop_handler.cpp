@@ -90,20 +90,22 @@ void SkinShopHandler::ShowRewardedAd() {
     }
     // The skin is fixed when the video starts: the pop-up may show another one by the time
     // the reward arrives, and a reward reported twice unlocks once.
-    // A shop closed meanwhile still gets the skin the player watched for.
+    // A shop closed meanwhile still gets the skin the player watched for. Nothing is held while
+    // the video plays, so a video without reward leaves nothing to undo.
     const int skin = Reward;
     engine::Ref<SkinShopHandler> self = this;
     engine::App* device = &app();
     const shop::SkinKind skinKind = kind;
     video.ShowRewardedPriority(rewards::once([self, device, skinKind, skin] {
-        if (self != nullptr) {
-            self->Reward = skin;
-            self->GiveRewardOnVideo();
-            return;
-        }
-        shop::unlockSkin(*device, skinKind, skin);
-        shop::selectSkin(*device, skinKind, skin);
-    }));
+                                   if (self != nullptr) {
+                                       self->Reward = skin;
+                                       self->GiveRewardOnVideo();
+                                       return;
+                                   }
+                                   shop::unlockSkin(*device, skinKind, skin);
+                                   shop::selectSkin(*device, skinKind, skin);
+                               }),
+                               {});
 }
 
 void SkinShopHandler::GiveRewardOnVideo() {

@@ -130,7 +130,8 @@ TEST(AdsPolicy, ARewardedVideoPaysOnlyWhenItRanToTheEnd) {
         rewards::RewardedVideo& video = rewards::RewardedVideo::of(device.app);
         ASSERT_TRUE(video.IsRewardedReady());
         int paid = 0;
-        video.ShowRewardedPriority([&paid] { ++paid; });
+        int unpaid = 0;
+        video.ShowRewardedPriority([&paid] { ++paid; }, [&unpaid] { ++unpaid; });
         ASSERT_TRUE(device.overlay->fullScreenShown());
         device.run(7);
         device.app.setPaused(true); // the player leaves the game: the video stops with it
@@ -142,6 +143,7 @@ TEST(AdsPolicy, ARewardedVideoPaysOnlyWhenItRanToTheEnd) {
         device.overlay->Close();
         device.run(1);
         EXPECT_EQ(paid, watched ? 1 : 0);
+        EXPECT_EQ(unpaid, watched ? 0 : 1) << "every show ends in exactly one answer";
         EXPECT_TRUE(video.IsRewardedReady()) << "a closed video is followed by a new one";
     }
 }
@@ -168,15 +170,17 @@ TEST(AdsPolicy, NothingIsReadyWithoutNetworkOrFill) {
         rewards::RewardedVideo& video = rewards::RewardedVideo::of(device.app);
         EXPECT_FALSE(video.IsRewardedReady());
         int paid = 0;
+        int unpaid = 0;
         if (c.reachable) {
             // Asked with none loaded, the manager starts a load and pays nothing.
-            device.manager->ShowRewardedAdmobPriority([&paid] { ++paid; });
+            device.manager->ShowRewardedAdmobPriority([&paid] { ++paid; }, [&unpaid] { ++unpaid; });
         } else if (video.IsRewardedReady()) { // the reward screens' own check
-            video.ShowRewardedPriority([&paid] { ++paid; });
+            video.ShowRewardedPriority([&paid] { ++paid; }, [&unpaid] { ++unpaid; });
         }
         device.manager->ShowAdmobInterstitial(ads::Placeholders::MainMenu);
         device.run(20);
         EXPECT_EQ(paid, 0);
+        EXPECT_EQ(unpaid, c.reachable ? 1 : 0) << "a show with no video still answers";
         EXPECT_FALSE(device.overlay->fullScreenShown());
         if (c.reachable) { // the device's reachability is its own: the banner still loads
             EXPECT_FALSE(device.overlay->banner->activeSelf());
@@ -278,6 +282,26 @@ TEST(AdsPolicy, TheCardPickerPlaysTheServersVideoOrSaysThereIsNone) {
         device.run(15.2);
         EXPECT_EQ(picker->HighlightedPanel->activeSelf(), c.paid) << "the cards shuffle once paid";
     }
+}
+
+TEST(AdsPolicy, TheCardPickerTakesClicksAgainAfterAVideoClosedEarly) {
+    AdDevice device({.seed = 3});
+    scenes::registerAll(device.app);
+    scenes::openMenuWindow(device.app, "cards");
+    device.run(0.5);
+    auto* picker = device.app.findIncludingInactive("CardPicker")->getComponent<MyCardPickerBro>();
+    ASSERT_NE(picker, nullptr);
+    picker->SpinButtonClicked();
+    device.run(0.2);
+    ASSERT_TRUE(device.overlay->fullScreenShown());
+    device.run(3); // well before the countdown ran out
+    device.overlay->Close();
+    device.run(1);
+    EXPECT_FALSE(picker->AnimationStarted);
+    device.run(10); // a fresh video loads
+    picker->SpinButtonClicked();
+    device.run(0.2);
+    EXPECT_TRUE(device.overlay->fullScreenShown()) << "the second click plays a video";
 }
 
 } // namespace

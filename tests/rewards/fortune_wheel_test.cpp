@@ -181,6 +181,23 @@ TEST_F(FortuneWheelTest, VideoSpinLeavesTheBalanceAndPaysGems) {
     EXPECT_EQ(device.app().settings().getInt("Diamonds", 20), gems + 5);
 }
 
+TEST_F(FortuneWheelTest, AVideoClosedEarlySpinsNothingAndTheNextClickTriesAgain) {
+    device.app().settings().setInt("MyFortuneWheel", 1);
+    device.setProfile(
+        {{"Coins", "300"}, {"FortuneWheelLastFreeTime", std::to_string(device.now())}});
+    WheelWindow w(device, {{100, -5}});
+    w.open(device);
+    w.wheel->TurnWheelButtonClick();
+    device.video->closeEarly();
+    device.run(1);
+    EXPECT_FALSE(w.wheel->isTurning());
+    EXPECT_EQ(device.coins(), 300);
+    w.wheel->TurnWheelButtonClick();
+    EXPECT_EQ(device.video->shows, 2);
+    device.video->finish();
+    EXPECT_TRUE(w.wheel->isTurning());
+}
+
 TEST_F(FortuneWheelTest, VideoSpinNeedsTheCoinsAndAVideo) {
     device.app().settings().setInt("MyFortuneWheel", 1);
     struct Case {

@@ -93,6 +93,23 @@ TEST(FreeRewards, LadderUnlocksInOrderAndPaysEachSlotOnce) {
     EXPECT_EQ(nextRun.slots(), "o - - - ");
 }
 
+TEST(FreeRewards, AVideoClosedEarlyPaysNothingAndTheSlotStaysCollectable) {
+    RewardDevice device;
+    device.setProfile({{"Coins", "1000"}});
+    LadderWindow w(device);
+    w.window->SetActive(true);
+    device.run(0.1f);
+    const std::string before = w.slots();
+    w.ui->ShowRewardedAd(200);
+    device.video->closeEarly();
+    device.run(2.1f);
+    EXPECT_EQ(device.coins(), 1000);
+    EXPECT_EQ(w.slots(), before);
+    w.collect(device, 200);
+    EXPECT_EQ(device.video->shows, 2);
+    EXPECT_EQ(device.coins(), 1200);
+}
+
 TEST(FreeRewards, NoVideoShowsThePanelAndAsksForAdverts) {
     RewardDevice device;
     device.setProfile({{"Coins", "100"}});
@@ -224,6 +241,44 @@ TEST(CardPicker, AClickWithoutVideoLetsTheNextOneTry) {
     device.video->ready = true;
     t.picker->SpinButtonClicked();
     EXPECT_EQ(device.video->shows, 1);
+}
+
+TEST(CardPicker, AVideoEndedWithoutRewardLetsTheNextClickTry) {
+    RewardDevice device;
+    device.setProfile({{"Coins", "1000"}});
+    CardTable t(device, 4);
+    t.picker->SpinButtonClicked();
+    ASSERT_TRUE(t.picker->AnimationStarted);
+    device.video->closeEarly();
+    EXPECT_FALSE(t.picker->AnimationStarted);
+    device.run(6);
+    EXPECT_FALSE(t.picker->HighlightedPanel->activeSelf()) << "nothing is drawn";
+    EXPECT_TRUE(t.picker->SpinButton->activeSelf());
+    t.picker->SpinButtonClicked();
+    EXPECT_EQ(device.video->shows, 2);
+    device.video->finish();
+    device.run(6);
+    EXPECT_TRUE(t.picker->RewardCollectButton->activeSelf()) << "the watched video draws a card";
+    EXPECT_EQ(device.coins(), 1000);
+}
+
+TEST(CardPicker, AWindowClosedDuringTheVideoIgnoresItsEnd) {
+    for (const bool watched : {true, false}) {
+        SCOPED_TRACE(watched ? "watched" : "closed early");
+        RewardDevice device;
+        device.setProfile({{"Coins", "1000"}});
+        CardTable t(device, 4);
+        t.picker->SpinButtonClicked();
+        device.app().destroy(t.window);
+        device.run(0.1f);
+        if (watched) {
+            device.video->finish();
+        } else {
+            device.video->closeEarly();
+        }
+        device.run(6);
+        EXPECT_EQ(device.coins(), 1000);
+    }
 }
 
 /// A calendar of seven days; day 3 pays gems.

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 /// A video player whose readiness the test sets; a watched video reports its reward as often
 /// as `grantsPerVideo` says (a faulty network may repeat it).
@@ -25,18 +26,29 @@ public:
     int loadRequests = 0;
     int grantsPerVideo = 1;
     std::function<void()> pending;
+    std::function<void()> pendingNoReward;
 
     bool IsRewardedReady() override { return ready; }
-    void ShowRewardedPriority(std::function<void()> onReward) override {
+    void ShowRewardedPriority(std::function<void()> onReward,
+                              std::function<void()> onNoReward) override {
         ++shows;
         pending = std::move(onReward);
+        pendingNoReward = std::move(onNoReward);
     }
     void RequestAdverts() override { ++loadRequests; }
     /// The video ran to its end.
     void finish() {
+        pendingNoReward = nullptr;
         auto grant = std::move(pending);
         for (int i = 0; i < grantsPerVideo && grant; ++i) {
             grant();
+        }
+    }
+    /// The player closed the video before its end.
+    void closeEarly() {
+        pending = nullptr;
+        if (auto answer = std::exchange(pendingNoReward, nullptr)) {
+            answer();
         }
     }
 };

@@ -157,6 +157,21 @@ TEST(ShopSkins, AVideoUnlocksForFreeOnceEvenWhenItsRewardRepeats) {
     }
 }
 
+TEST(ShopSkins, AVideoClosedEarlyUnlocksNothingAndTheNextTapPlaysAnother) {
+    const SkinPage& page = kPages[0];
+    ShopDevice device(100);
+    ASSERT_TRUE(device.tap(lockPath(page, 3)));
+    ASSERT_TRUE(device.tap(videoPath(page)));
+    device.video->closeEarly();
+    device.run(0.5f);
+    EXPECT_TRUE(locked(device, page, 3));
+    ASSERT_TRUE(device.tap(videoPath(page)));
+    EXPECT_EQ(device.video->shows, 2);
+    device.video->finish();
+    device.run(0.5f);
+    EXPECT_FALSE(locked(device, page, 3));
+}
+
 TEST(ShopSkins, NoVideoToPlayShowsThePanelAndChangesNothing) {
     const SkinPage& page = kPages[0];
     ShopDevice device(100);

@@ -10,6 +10,7 @@
 #include "core/my_player_data.h"
 #include "core/player_object.h"
 #include "core/static_strings.h"
+#include "match/game_finish_window_controller.h"
 #include "match/game_gui_controller.h"
 #include "match/local_identity.h"
 #include "match/local_seat_autoplay.h"
@@ -18,6 +19,7 @@
 #include "platform/engine/app.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/random.h"
+#include "platform/engine/ui/text.h"
 #include "platform/net/backend_client.h"
 #include "platform/net/bindings.h"
 #include "scenes/scenes.h"
@@ -38,6 +40,38 @@
 namespace online_sim {
 
 namespace {
+
+/// What the device's result window shows: its prize amounts by row, and the local player's row.
+void readResultWindow(engine::App& app, DeviceResult& out) {
+    engine::GameObject* window = app.findIncludingInactive("GameFinishWindow");
+    auto* result = window != nullptr ? window->getComponent<GameFinishWindowController>() : nullptr;
+    if (result == nullptr || !window->activeInHierarchy()) {
+        return;
+    }
+    const auto rowOf = [result](const engine::GameObject* object) {
+        for (const engine::GameObject* at = object; at != nullptr; at = at->parent()) {
+            for (std::size_t row = 0; row < result->AvatarsMain.size(); ++row) {
+                if (result->AvatarsMain[row] == at) {
+                    return static_cast<int>(row);
+                }
+            }
+        }
+        return -1;
+    };
+    for (std::size_t prize = 0; prize < result->PrizeMainObjects.size(); ++prize) {
+        const engine::GameObject* display = result->PrizeMainObjects[prize];
+        if (display != nullptr && display->activeInHierarchy() &&
+            result->prizeText[prize] != nullptr) {
+            out.prizesShown.emplace_back(rowOf(display), result->prizeText[prize]->text);
+        }
+    }
+    for (std::size_t row = 0; row < result->Backgrounds.size(); ++row) {
+        const engine::GameObject* highlight = result->Backgrounds[row];
+        if (highlight != nullptr && highlight->activeInHierarchy()) {
+            out.ownRow = static_cast<int>(row);
+        }
+    }
+}
 
 constexpr const char* kServer = "marbolt-server";
 // Frames of a tenth of a second: a pawn step lasts longer, and every walk and delay is a
@@ -248,7 +282,7 @@ void noteLeaves(Device& d) {
 }
 
 /// The device has nothing left to do in the match.
-bool doneWithMatch(const Device& d) {
+bool doneWithMatch(const Device& d, bool waitForResultWindow) {
     if (d.gone) {
         return true;
     }
@@ -256,7 +290,8 @@ bool doneWithMatch(const Device& d) {
         return false;
     }
     // A placed player whose last opponent is a person waits for that person's device.
-    return d.gui->FinishWindowActive || (d.gui->iFinished && d.gui->ActivePlayersInRoom <= 1);
+    return d.gui->FinishWindowActive ||
+           (!waitForResultWindow && d.gui->iFinished && d.gui->ActivePlayersInRoom <= 1);
 }
 
 void compareStates(MatchResult& result) {
@@ -598,7 +633,7 @@ MatchResult playMatch(const Script& script, std::uint64_t seed) {
                 turns = std::max(turns, d->gui->turnsStarted);
                 result.mostHeld = std::max(result.mostHeld, d->gui->heldEvents());
             }
-            allDone = allDone && doneWithMatch(*d);
+            allDone = allDone && doneWithMatch(*d, script.waitForResultWindows);
         }
         result.started = result.started || world.allSeated();
         if (turns != lastTurnCount) {
@@ -625,6 +660,7 @@ MatchResult playMatch(const Script& script, std::uint64_t seed) {
                 d->result.places.push_back(placed->id);
             }
             d->result.resultWindow = d->gui->FinishWindowActive;
+            readResultWindow(d->app, d->result);
             d->result.coinsAfter = GameManager::Instance().myPlayerData.GetCoins();
             result.computerSeats = 0;
             for (const auto& seat : d->gui->playerObjects) {

@@ -60,6 +60,9 @@ struct Script {
     /// go there. The accounts get ids of the server's drawing, so the seat order (and with it
     /// the match) differs from run to run; the server's store also answers in real time.
     bool accounts = false;
+    /// The match is over only when every device still in it shows its result window (a placed
+    /// player's device otherwise counts as done while it waits for its last opponent's).
+    bool waitForResultWindows = false;
     /// Keep every device's match log (rolls, moves, captures, placements with their times).
     bool transcripts = false;
 };
@@ -77,6 +80,11 @@ struct DeviceResult {
     int coinsAfter = 0;
     /// The device's match log, when the script keeps it.
     std::vector<std::string> transcript;
+    /// The prize amounts the result window shows, each with the row (0-based, the place order) it
+    /// sits on, or -1 when it belongs to no row.
+    std::vector<std::pair<int, std::string>> prizesShown;
+    /// The row of the result window that shows the local player, or -1.
+    int ownRow = -1;
     /// With accounts: the profile as the server holds it after the match.
     std::vector<std::pair<std::string, std::string>> serverProfile;
     /// For each seat id that left: the turn count of this device when it took that seat out.

@@ -148,6 +148,30 @@ TEST(OnlineMatch, TheStakeAndThePrizesReachEveryProfileOnTheServer) {
     }
 }
 
+TEST(OnlineMatch, TheResultWindowShowsEachPrizeOnTheRowOfTheSeatPaidIt) {
+    Script s = table(2, MyGameMode::Quick, {quick(), quick()}, 200);
+    s.accounts = true;
+    s.waitForResultWindows = true;
+    const online_sim::MatchResult r = online_sim::playMatch(s, 4);
+    ASSERT_TRUE(r.finished) << r.report;
+    ASSERT_EQ(r.devices.size(), 2U);
+    for (const online_sim::DeviceResult& d : r.devices) {
+        const int place = placeOf(d);
+        SCOPED_TRACE(d.id + (place == 1 ? " (winner)" : " (loser)"));
+        ASSERT_GT(place, 0);
+        ASSERT_TRUE(d.resultWindow);
+        const int paid = place == 1 ? 400 : 0;
+        EXPECT_EQ(d.coinsAfter, d.coinsBefore - 200 + paid);
+        const std::pair<std::string, std::string> coins = {"Coins", std::to_string(d.coinsAfter)};
+        EXPECT_NE(std::find(d.serverProfile.begin(), d.serverProfile.end(), coins),
+                  d.serverProfile.end())
+            << "the server holds " << coins.second;
+        // Only the first place pays at a table of two: its amount sits on the winner's row.
+        EXPECT_EQ(d.prizesShown, (std::vector<std::pair<int, std::string>>{{0, "400"}}));
+        EXPECT_EQ(d.ownRow, place - 1);
+    }
+}
+
 TEST(OnlineMatch, TheOpponentWhoLeavesATwoSeatMatchLeavesTheWinner) {
     const Script s = table(2, MyGameMode::Classic, {Person{}, leavesAfter(4)});
     const online_sim::MatchResult r = online_sim::playMatch(s, 11);
