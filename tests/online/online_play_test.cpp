@@ -108,12 +108,15 @@ protected:
     bool runAll(const std::vector<Device*>& devices, const std::function<bool()>& done,
                 double seconds = 60) {
         for (double t = 0; t < seconds; t += 1.0 / 60) {
+            const int seen = world.wakeCount();
             for (Device* d : devices) {
                 engine::App::Scope scope(d->app);
                 d->app.step(1.0f / 60);
             }
             world.network.advance(16ms);
-            std::this_thread::yield(); // the server's store answers on threads of its own
+            // The server's store answers on threads of its own, in real time: give it a moment
+            // each frame (bounded), or the virtual clock runs past a profile read's answer.
+            world.awaitServer(seen);
             if (done()) {
                 return true;
             }
