@@ -11,47 +11,12 @@
 #include "rewards/rewarded_video.h"
 #include "scenes/scenes.h"
 #include "tests/support/memory_config.h"
+#include "tests/support/scripted_video.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
-
-/// A video player whose readiness the test sets; a watched video reports its reward as often
-/// as `grantsPerVideo` says (a faulty network may repeat it).
-class ScriptedVideo : public rewards::RewardedVideo {
-public:
-    bool ready = true;
-    int shows = 0;
-    int loadRequests = 0;
-    int grantsPerVideo = 1;
-    std::function<void()> pending;
-    std::function<void()> pendingNoReward;
-
-    bool IsRewardedReady() override { return ready; }
-    void ShowRewardedPriority(std::function<void()> onReward,
-                              std::function<void()> onNoReward) override {
-        ++shows;
-        pending = std::move(onReward);
-        pendingNoReward = std::move(onNoReward);
-    }
-    void RequestAdverts() override { ++loadRequests; }
-    /// The video ran to its end.
-    void finish() {
-        pendingNoReward = nullptr;
-        auto grant = std::move(pending);
-        for (int i = 0; i < grantsPerVideo && grant; ++i) {
-            grant();
-        }
-    }
-    /// The player closed the video before its end.
-    void closeEarly() {
-        pending = nullptr;
-        if (auto answer = std::exchange(pendingNoReward, nullptr)) {
-            answer();
-        }
-    }
-};
 
 /// One device whose menu is open on the shop.
 class ShopDevice {
