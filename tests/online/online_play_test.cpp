@@ -5,6 +5,7 @@
 #include "core/player_object.h"
 #include "match/game_gui_controller.h"
 #include "online/matchmaking_rooms.h"
+#include "tests/online/forwarding_backend.h"
 #include "tests/online/signed_in_device.h"
 #include "tests/support/temp_folder.h"
 
@@ -22,9 +23,9 @@ constexpr const char* kScreen = "MatchPlayersCanvas";
 
 /// The real backend client, except that reads of other accounts' profiles are held back while
 /// `holding` is set: an opponent's profile that comes late.
-class LateProfiles final : public net::BackendClient {
+class LateProfiles final : public ForwardingBackend {
 public:
-    explicit LateProfiles(std::shared_ptr<net::BackendClient> real) : real_(std::move(real)) {}
+    using ForwardingBackend::ForwardingBackend;
 
     bool holding = false;
     std::string ownId;
@@ -42,52 +43,17 @@ public:
     net::BackendRequest getUserData(const std::string& id, DataCallback done,
                                     ErrorCallback failed) override {
         if (!holding || id == ownId) {
-            return real_->getUserData(id, std::move(done), std::move(failed));
+            return ForwardingBackend::getUserData(id, std::move(done), std::move(failed));
         }
         auto [handle, ticket] = net::BackendRequest::start();
         held_.push_back([this, id, done = ticket.guard(std::move(done)),
                          failed = ticket.guard(std::move(failed))]() mutable {
-            real_->getUserData(id, done, failed).detach();
+            real().getUserData(id, done, failed).detach();
         });
         return std::move(handle);
     }
-    net::BackendRequest updateUserData(const net::UserData& changes, std::function<void()> done,
-                                       ErrorCallback failed) override {
-        return real_->updateUserData(changes, std::move(done), std::move(failed));
-    }
-#define FORWARD(Op, Request, Result)                                                               \
-    net::BackendRequest Op(const net::Request& r, ResultCallback<net::Result> done,                \
-                           FailureCallback failed) override {                                      \
-        return real_->Op(r, std::move(done), std::move(failed));                                   \
-    }
-    FORWARD(LoginWithCustomID, LoginWithCustomIDRequest, LoginResult)
-    FORWARD(LoginWithEmailAddress, LoginWithEmailAddressRequest, LoginResult)
-    FORWARD(RegisterPlayFabUser, RegisterPlayFabUserRequest, LoginResult)
-    FORWARD(SendAccountRecoveryEmail, SendAccountRecoveryEmailRequest, EmptyResult)
-    FORWARD(LoginWithFacebook, LoginWithFacebookRequest, LoginResult)
-    FORWARD(LinkFacebookAccount, LinkFacebookAccountRequest, EmptyResult)
-    FORWARD(UpdateUserTitleDisplayName, UpdateUserTitleDisplayNameRequest,
-            UpdateUserTitleDisplayNameResult)
-    FORWARD(GetUserData, GetUserDataRequest, GetUserDataResult)
-    FORWARD(UpdateUserData, UpdateUserDataRequest, EmptyResult)
-    FORWARD(GetFriendsList, GetFriendsListRequest, GetFriendsListResult)
-    FORWARD(AddFriend, AddFriendRequest, AddFriendResult)
-    FORWARD(RemoveFriend, RemoveFriendRequest, EmptyResult)
-    FORWARD(GetPhotonAuthenticationToken, GetPhotonAuthenticationTokenRequest,
-            GetPhotonAuthenticationTokenResult)
-#undef FORWARD
-    void service() override {
-        real_->service();
-    }
-    bool hasSession() const override {
-        return real_->hasSession();
-    }
-    void forgetSession() override {
-        real_->forgetSession();
-    }
 
 private:
-    std::shared_ptr<net::BackendClient> real_;
     std::vector<std::function<void()>> held_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "core/static_strings.h"
 #include "platform/net/chat_client.h"
+#include "tests/online/forwarding_backend.h"
 #include "tests/online/signed_in_device.h"
 #include "tests/support/temp_folder.h"
 
@@ -65,44 +66,19 @@ TEST_F(SignIn, AFreshGuestGetsAnAccountAndReachesTheMenuInTheLobby) {
 
 /// The real backend client, except that profile writes leave the device only some frames after
 /// they were made: a slow uplink.
-class LateWrites final : public net::BackendClient {
+class LateWrites final : public ForwardingBackend {
 public:
-    explicit LateWrites(std::shared_ptr<net::BackendClient> real) : real_(std::move(real)) {}
+    using ForwardingBackend::ForwardingBackend;
 
-    net::BackendRequest getUserData(const std::string& id, DataCallback done,
-                                    ErrorCallback failed) override {
-        return real_->getUserData(id, std::move(done), std::move(failed));
-    }
     net::BackendRequest updateUserData(const net::UserData& changes, std::function<void()> done,
                                        ErrorCallback failed) override {
         auto [handle, ticket] = net::BackendRequest::start();
         held_.push_back({kFramesLate, [this, changes, done = ticket.guard(std::move(done)),
                                        failed = ticket.guard(std::move(failed))]() mutable {
-                             real_->updateUserData(changes, done, failed).detach();
+                             real().updateUserData(changes, done, failed).detach();
                          }});
         return std::move(handle);
     }
-#define FORWARD(Op, Request, Result)                                                               \
-    net::BackendRequest Op(const net::Request& r, ResultCallback<net::Result> done,                \
-                           FailureCallback failed) override {                                      \
-        return real_->Op(r, std::move(done), std::move(failed));                                   \
-    }
-    FORWARD(LoginWithCustomID, LoginWithCustomIDRequest, LoginResult)
-    FORWARD(LoginWithEmailAddress, LoginWithEmailAddressRequest, LoginResult)
-    FORWARD(RegisterPlayFabUser, RegisterPlayFabUserRequest, LoginResult)
-    FORWARD(SendAccountRecoveryEmail, SendAccountRecoveryEmailRequest, EmptyResult)
-    FORWARD(LoginWithFacebook, LoginWithFacebookRequest, LoginResult)
-    FORWARD(LinkFacebookAccount, LinkFacebookAccountRequest, EmptyResult)
-    FORWARD(UpdateUserTitleDisplayName, UpdateUserTitleDisplayNameRequest,
-            UpdateUserTitleDisplayNameResult)
-    FORWARD(GetUserData, GetUserDataRequest, GetUserDataResult)
-    FORWARD(UpdateUserData, UpdateUserDataRequest, EmptyResult)
-    FORWARD(GetFriendsList, GetFriendsListRequest, GetFriendsListResult)
-    FORWARD(AddFriend, AddFriendRequest, AddFriendResult)
-    FORWARD(RemoveFriend, RemoveFriendRequest, EmptyResult)
-    FORWARD(GetPhotonAuthenticationToken, GetPhotonAuthenticationTokenRequest,
-            GetPhotonAuthenticationTokenResult)
-#undef FORWARD
     void service() override {
         std::vector<std::function<void()>> due;
         for (auto it = held_.begin(); it != held_.end();) {
@@ -116,18 +92,11 @@ public:
         for (auto& send : due) {
             send();
         }
-        real_->service();
-    }
-    bool hasSession() const override {
-        return real_->hasSession();
-    }
-    void forgetSession() override {
-        real_->forgetSession();
+        ForwardingBackend::service();
     }
 
 private:
     static constexpr int kFramesLate = 120;
-    std::shared_ptr<net::BackendClient> real_;
     std::vector<std::pair<int, std::function<void()>>> held_;
 };
 
