@@ -5,7 +5,7 @@
 #include "core/player_object.h"
 #include "match/game_gui_controller.h"
 #include "online/matchmaking_rooms.h"
-#include "tests/online/forwarding_backend.h"
+#include "tests/online/forwarding_clients.h"
 #include "tests/online/signed_in_device.h"
 #include "tests/support/temp_folder.h"
 

@@ -68,21 +68,9 @@ protected:
     }
     /// An account holding exactly `data`, made by a device of its own; its id.
     std::string accountWith(const net::UserData& data) {
-        TempFolder other;
-        Device maker(world, other.path());
-        std::optional<std::string> id;
-        net::BackendRequest login = maker.app.service<net::BackendClient>()->LoginWithCustomID(
-            {StaticStrings::PlayFabTitleID(), "custom-" + std::to_string(++made_), true},
-            [&](const net::LoginResult& r) { id = r.PlayFabId; },
-            [](const net::BackendFailure&) {});
-        EXPECT_TRUE(maker.runUntil([&] { return id.has_value(); }));
-        if (!data.empty()) {
-            bool written = false;
-            net::BackendRequest write = maker.app.service<net::BackendClient>()->updateUserData(
-                data, [&] { written = true; }, [](const std::string&) {});
-            EXPECT_TRUE(maker.runUntil([&] { return written; }));
-        }
-        return id.value_or("");
+        std::string id = makeAccount(world, "custom-" + std::to_string(++made_), data);
+        EXPECT_FALSE(id.empty()) << "the account was made";
+        return id;
     }
 
     World world;

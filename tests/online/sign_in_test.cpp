@@ -5,7 +5,7 @@
 
 #include "core/static_strings.h"
 #include "platform/net/chat_client.h"
-#include "tests/online/forwarding_backend.h"
+#include "tests/online/forwarding_clients.h"
 #include "tests/online/signed_in_device.h"
 #include "tests/support/temp_folder.h"
 
@@ -323,25 +323,14 @@ TEST_F(SignIn, ASocialLoginMakesAnAccountNamedAfterTheIdentity) {
 
 /// The real social client, except that the name answer is held back until the picture answer
 /// has been delivered: a slow name read.
-class NameAfterPicture final : public net::SocialClient {
+class NameAfterPicture final : public ForwardingSocial {
 public:
-    explicit NameAfterPicture(std::shared_ptr<net::SocialClient> real) : real_(std::move(real)) {}
-    void initialize(InitCallback done, HideGameCallback hide) override {
-        real_->initialize(std::move(done), std::move(hide));
-    }
-    bool isInitialized() const override { return real_->isInitialized(); }
-    void activateApp() override { real_->activateApp(); }
-    void logInWithReadPermissions(const std::vector<std::string>& permissions,
-                                  std::function<void(net::SocialLoginResult)> done) override {
-        real_->logInWithReadPermissions(permissions, std::move(done));
-    }
-    std::optional<net::SocialAccessToken> currentAccessToken() const override {
-        return real_->currentAccessToken();
-    }
+    using ForwardingSocial::ForwardingSocial;
+
     void graphGet(const std::string& query,
                   std::function<void(net::SocialGraphResult)> done) override {
         if (query.find("picture") != std::string::npos) {
-            real_->graphGet(query, [this, done](net::SocialGraphResult r) {
+            real().graphGet(query, [this, done](net::SocialGraphResult r) {
                 done(std::move(r));
                 ++picturesAnswered;
                 if (heldName_) {
@@ -352,25 +341,14 @@ public:
             });
             return;
         }
-        real_->graphGet(query, [this, done](const net::SocialGraphResult& r) {
+        real().graphGet(query, [this, done](const net::SocialGraphResult& r) {
             heldName_ = [done, r] { done(r); };
         });
     }
-    void appRequest(const std::string& message, const std::vector<std::string>& to,
-                    std::function<void(net::SocialAppRequestResult)> done) override {
-        real_->appRequest(message, to, std::move(done));
-    }
-    void shareLink(const std::string& link,
-                   std::function<void(net::SocialShareResult)> done) override {
-        real_->shareLink(link, std::move(done));
-    }
-    void setPresenter(net::SignInPresenter* presenter) override { real_->setPresenter(presenter); }
-    void service() override { real_->service(); }
 
     int picturesAnswered = 0;
 
 private:
-    std::shared_ptr<net::SocialClient> real_;
     std::function<void()> heldName_;
 };
 

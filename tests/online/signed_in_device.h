@@ -4,6 +4,7 @@
 // and sealed password in a folder, so a second start is a new device on that folder.
 
 #include "core/game_manager.h"
+#include "core/static_strings.h"
 #include "menu/prefs_keys.h"
 #include "online/facebook_manager.h"
 #include "online/online_services.h"
@@ -22,6 +23,7 @@
 #include "scenes/scenes.h"
 #include "server/core/log.h"
 #include "server/transport/memory_transport.h"
+#include "tests/support/temp_folder.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -35,8 +37,6 @@
 #include <vector>
 
 namespace signin_test {
-
-using namespace std::chrono_literals;
 
 using namespace std::chrono_literals;
 
@@ -247,5 +247,29 @@ public:
 private:
     engine::App::Scope current_{app};
 };
+
+/// A new account made by a device of its own under `customId`, holding `data` (nothing written
+/// when it is empty); its id, empty when the login failed.
+inline std::string makeAccount(World& world, const std::string& customId,
+                               const net::UserData& data) {
+    TempFolder other;
+    Device maker(world, other.path());
+    std::optional<std::string> id;
+    net::BackendRequest login = maker.app.service<net::BackendClient>()->LoginWithCustomID(
+        {StaticStrings::PlayFabTitleID(), customId, true},
+        [&](const net::LoginResult& r) { id = r.PlayFabId; }, [](const net::BackendFailure&) {});
+    if (!maker.runUntil([&] { return id.has_value(); })) {
+        return {};
+    }
+    if (!data.empty()) {
+        bool written = false;
+        net::BackendRequest write = maker.app.service<net::BackendClient>()->updateUserData(
+            data, [&] { written = true; }, [](const std::string&) {});
+        if (!maker.runUntil([&] { return written; })) {
+            return {};
+        }
+    }
+    return *id;
+}
 
 } // namespace signin_test

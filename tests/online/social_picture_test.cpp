@@ -4,6 +4,7 @@
 #include "core/my_player_data.h"
 #include "core/static_strings.h"
 #include "platform/engine/pictures/picture_downloads.h"
+#include "tests/online/forwarding_clients.h"
 #include "tests/online/signed_in_device.h"
 #include "tests/support/temp_folder.h"
 
@@ -19,45 +20,23 @@ namespace {
 using namespace signin_test;
 
 /// The real social client, except that the profile picture's address in the answer is replaced.
-class OtherPictureAddress final : public net::SocialClient {
+class OtherPictureAddress final : public ForwardingSocial {
 public:
     OtherPictureAddress(std::shared_ptr<net::SocialClient> real, std::string url)
-        : real_(std::move(real)), url_(std::move(url)) {}
-    void initialize(InitCallback done, HideGameCallback hide) override {
-        real_->initialize(std::move(done), std::move(hide));
-    }
-    bool isInitialized() const override { return real_->isInitialized(); }
-    void activateApp() override { real_->activateApp(); }
-    void logInWithReadPermissions(const std::vector<std::string>& permissions,
-                                  std::function<void(net::SocialLoginResult)> done) override {
-        real_->logInWithReadPermissions(permissions, std::move(done));
-    }
-    std::optional<net::SocialAccessToken> currentAccessToken() const override {
-        return real_->currentAccessToken();
-    }
+        : ForwardingSocial(std::move(real)), url_(std::move(url)) {}
+
     void graphGet(const std::string& query,
                   std::function<void(net::SocialGraphResult)> done) override {
         if (query.find("picture") == std::string::npos) {
-            return real_->graphGet(query, std::move(done));
+            return real().graphGet(query, std::move(done));
         }
-        real_->graphGet(query, [this, done](net::SocialGraphResult r) {
+        real().graphGet(query, [this, done](net::SocialGraphResult r) {
             r.rawResult = nlohmann::json{{"picture", {{"data", {{"url", url_}}}}}}.dump();
             done(std::move(r));
         });
     }
-    void appRequest(const std::string& message, const std::vector<std::string>& to,
-                    std::function<void(net::SocialAppRequestResult)> done) override {
-        real_->appRequest(message, to, std::move(done));
-    }
-    void shareLink(const std::string& link,
-                   std::function<void(net::SocialShareResult)> done) override {
-        real_->shareLink(link, std::move(done));
-    }
-    void setPresenter(net::SignInPresenter* presenter) override { real_->setPresenter(presenter); }
-    void service() override { real_->service(); }
 
 private:
-    std::shared_ptr<net::SocialClient> real_;
     std::string url_;
 };
 
@@ -75,19 +54,9 @@ protected:
     }
     /// An account holding exactly `data`; its id.
     std::string accountWith(const net::UserData& data) {
-        TempFolder other;
-        Device maker(world, other.path());
-        std::optional<std::string> id;
-        net::BackendRequest login = maker.app.service<net::BackendClient>()->LoginWithCustomID(
-            {StaticStrings::PlayFabTitleID(), "picture-" + std::to_string(++made_), true},
-            [&](const net::LoginResult& r) { id = r.PlayFabId; },
-            [](const net::BackendFailure&) {});
-        EXPECT_TRUE(maker.runUntil([&] { return id.has_value(); }));
-        bool written = false;
-        net::BackendRequest write = maker.app.service<net::BackendClient>()->updateUserData(
-            data, [&] { written = true; }, [](const std::string&) {});
-        EXPECT_TRUE(maker.runUntil([&] { return written; }));
-        return id.value_or("");
+        std::string id = makeAccount(world, "picture-" + std::to_string(++made_), data);
+        EXPECT_FALSE(id.empty()) << "the account was made";
+        return id;
     }
 
     World world;

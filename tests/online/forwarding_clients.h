@@ -1,13 +1,15 @@
 #pragma once
 
-// A backend client that hands every call to the real one. Tests derive from it to hold back the
-// few calls whose timing they change (a late profile read, a slow uplink).
+// Clients that hand every call to the real one. Tests derive from them to change the few calls
+// whose timing or answer they are about (a late profile read, a slow uplink, a slow name read).
 
 #include "platform/net/backend_client.h"
+#include "platform/net/social_client.h"
 
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace signin_test {
 
@@ -62,6 +64,49 @@ protected:
 
 private:
     std::shared_ptr<net::BackendClient> real_;
+};
+
+/// Forwards every social operation to `real`; override one to change its answer or timing.
+class ForwardingSocial : public net::SocialClient {
+public:
+    explicit ForwardingSocial(std::shared_ptr<net::SocialClient> real) : real_(std::move(real)) {}
+
+    void initialize(InitCallback done, HideGameCallback hide) override {
+        real_->initialize(std::move(done), std::move(hide));
+    }
+    bool isInitialized() const override { return real_->isInitialized(); }
+    void activateApp() override { real_->activateApp(); }
+    void logInWithReadPermissions(const std::vector<std::string>& permissions,
+                                  std::function<void(net::SocialLoginResult)> done) override {
+        real_->logInWithReadPermissions(permissions, std::move(done));
+    }
+    std::optional<net::SocialAccessToken> currentAccessToken() const override {
+        return real_->currentAccessToken();
+    }
+    void graphGet(const std::string& query,
+                  std::function<void(net::SocialGraphResult)> done) override {
+        real_->graphGet(query, std::move(done));
+    }
+    void appRequest(const std::string& message, const std::vector<std::string>& to,
+                    std::function<void(net::SocialAppRequestResult)> done) override {
+        real_->appRequest(message, to, std::move(done));
+    }
+    void shareLink(const std::string& link,
+                   std::function<void(net::SocialShareResult)> done) override {
+        real_->shareLink(link, std::move(done));
+    }
+    void shareLinkWithTitle(const std::string& link, const std::string& title,
+                            std::function<void(net::SocialShareResult)> done) override {
+        real_->shareLinkWithTitle(link, title, std::move(done));
+    }
+    void setPresenter(net::SignInPresenter* presenter) override { real_->setPresenter(presenter); }
+    void service() override { real_->service(); }
+
+protected:
+    net::SocialClient& real() { return *real_; }
+
+private:
+    std::shared_ptr<net::SocialClient> real_;
 };
 
 } // namespace signin_test
