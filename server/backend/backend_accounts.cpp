@@ -49,31 +49,14 @@ void BackendService::customIdLogin(const CustomIdLogin& call, Reply reply) {
         return reply(failure(BackendError::InvalidRequest, "CustomId must be 1 to 100 bytes"));
     auto work = [this, hash = hasher_.hash(call.customId).hex(), create = call.createAccount,
                  now = nowUnix()](BatchStore& store) -> Outcome {
-        bool created = false;
-        auto account = store.accountByCustomId(hash);
-        if (!account) {
-            if (!create)
-                return failure(BackendError::AccountNotFound, "no account has that custom id");
-            Account fresh;
-            fresh.customIdHash = hash;
-            fresh.createdAt = now;
-            if (createWithFreshId(store, fresh) != StoreError::None)
-                return failure(BackendError::InternalError, "the account could not be made");
-            account = fresh;
-            created = true;
-        }
-        auto result = openSession(store, account->id, now);
-        result["NewlyCreated"] = created;
-        return result;
+        Account fresh;
+        fresh.customIdHash = hash;
+        return loginOrCreate(
+            store, store.accountByCustomId(hash), create, std::move(fresh),
+            failure(BackendError::AccountNotFound, "no account has that custom id"), now);
     };
     inStore(std::move(work), [this, reply = std::move(reply)](Outcome outcome) {
-        if (const auto* result = std::get_if<json>(&outcome)) {
-            metrics_.logins.fetch_add(1, std::memory_order_relaxed);
-            if (result->at("NewlyCreated").get<bool>())
-                metrics_.registrations.fetch_add(1, std::memory_order_relaxed);
-            log::debug("login", {{"account", result->at("PlayFabId").get<std::string>()},
-                                 {"way", "custom_id"}});
-        }
+        countLogin(outcome, "custom_id");
         reply(std::move(outcome));
     });
 }
@@ -201,34 +184,46 @@ void BackendService::socialLogin(const SocialLogin& call, const Reply& reply) {
     const storage::SocialId social{std::string(kSocialProvider), std::get<std::string>(identity)};
     inStore(
         [this, social, create = call.createAccount, now = nowUnix()](BatchStore& store) -> Outcome {
-            bool created = false;
-            auto account = store.accountBySocialId(social);
-            if (!account) {
-                if (!create)
-                    return failure(BackendError::AccountNotLinked,
-                                   "no account is linked to that social identity");
-                Account fresh;
-                fresh.socialIds = {social};
-                fresh.createdAt = now;
-                if (createWithFreshId(store, fresh) != StoreError::None)
-                    return failure(BackendError::InternalError, "the account could not be made");
-                account = fresh;
-                created = true;
-            }
-            auto result = openSession(store, account->id, now);
-            result["NewlyCreated"] = created;
-            return result;
+            Account fresh;
+            fresh.socialIds = {social};
+            return loginOrCreate(store, store.accountBySocialId(social), create, std::move(fresh),
+                                 failure(BackendError::AccountNotLinked,
+                                         "no account is linked to that social identity"),
+                                 now);
         },
         [this, reply](Outcome outcome) {
-            if (const auto* result = std::get_if<json>(&outcome)) {
-                metrics_.logins.fetch_add(1, std::memory_order_relaxed);
-                if (result->at("NewlyCreated").get<bool>())
-                    metrics_.registrations.fetch_add(1, std::memory_order_relaxed);
-                log::debug("login", {{"account", result->at("PlayFabId").get<std::string>()},
-                                     {"way", "social"}});
-            }
+            countLogin(outcome, "social");
             reply(std::move(outcome));
         });
+}
+
+BackendService::Outcome BackendService::loginOrCreate(BatchStore& store,
+                                                      std::optional<Account> found, bool create,
+                                                      Account fresh, BackendFailure missing,
+                                                      int64_t now) {
+    const bool created = !found;
+    if (!found) {
+        if (!create)
+            return missing;
+        fresh.createdAt = now;
+        if (createWithFreshId(store, fresh) != StoreError::None)
+            return failure(BackendError::InternalError, "the account could not be made");
+        found = std::move(fresh);
+    }
+    auto result = openSession(store, found->id, now);
+    result["NewlyCreated"] = created;
+    return result;
+}
+
+void BackendService::countLogin(const Outcome& outcome, std::string_view way) {
+    const auto* result = std::get_if<json>(&outcome);
+    if (!result)
+        return;
+    metrics_.logins.fetch_add(1, std::memory_order_relaxed);
+    if (result->at("NewlyCreated").get<bool>())
+        metrics_.registrations.fetch_add(1, std::memory_order_relaxed);
+    log::debug("login", {{"account", result->at("PlayFabId").get<std::string>()},
+                         {"way", std::string(way)}});
 }
 
 void BackendService::socialLink(const SocialLink& call, const std::string& ticket, Reply reply) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include <nlohmann/json.hpp>
@@ -132,6 +133,12 @@ private:
     /// fields PlayFabId and SessionTicket.
     nlohmann::json openSession(storage::BatchStore& store, const std::string& accountId,
                                int64_t now);
+    /// A session for `found`; without one, for `fresh` added under a new id when `create` says
+    /// so, `missing` otherwise. The result says NewlyCreated.
+    Outcome loginOrCreate(storage::BatchStore& store, std::optional<storage::Account> found,
+                          bool create, storage::Account fresh, BackendFailure missing, int64_t now);
+    /// Counts a successful login (and the account it made) and logs it as `way`.
+    void countLogin(const Outcome& outcome, std::string_view way);
     /// Ends every session of the account: its tickets and the multiplayer tokens they minted.
     void endSessions(storage::BatchStore& store, const std::string& accountId, int64_t now);
     /// The social identity an access token stands for, or the failure to answer.
