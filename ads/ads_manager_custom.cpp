@@ -72,7 +72,8 @@ void AdsManagerCustom::init_() {
 void AdsManagerCustom::LoadAllAds() {
     RequestBanner();
     LoadAdmobInterstitial(Placeholders::MainMenu, Ad_Periority::High);
-    CreateAndLoad_High_RewardedAd();
+    // The menu may have loaded one already: a ready video is kept, not thrown away.
+    LoadRewardedBro();
     RequestAndLoadAppOpenAd();
 }
 

@@ -176,6 +176,15 @@ TEST(AdsPolicy, ALoadOfTheRewardedSlotWhileItsVideoPlaysKeepsTheReward) {
     }
 }
 
+TEST(AdsPolicy, TheStartUpLoadKeepsAVideoThatIsAlreadyReady) {
+    AdDevice device;
+    const std::shared_ptr<net::FullScreenAd> ready = device.manager->rewardedAd_high;
+    ASSERT_TRUE(device.manager->IsRewardedAvaialable());
+    device.manager->LoadAllAds();
+    EXPECT_TRUE(device.manager->IsRewardedAvaialable()) << "a player tapping now gets a video";
+    EXPECT_EQ(device.manager->rewardedAd_high, ready);
+}
+
 TEST(AdsPolicy, NothingIsReadyWithoutNetworkOrFill) {
     struct Case {
         const char* name = "";
