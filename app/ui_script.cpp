@@ -192,6 +192,11 @@ bool UiScript::attempt(engine::App& app, const UiScriptStep& step, const UiScrip
         why = "no object " + step.target;
         return false;
     }
+    if (step.verb == Verb::Print && !shown(target)) {
+        std::printf("hidden %s\n", step.target.c_str());
+        std::fflush(stdout);
+        return true;
+    }
     if (!shown(target)) {
         why = step.target + " is not shown";
         return false;
@@ -228,6 +233,11 @@ bool UiScript::attempt(engine::App& app, const UiScriptStep& step, const UiScrip
             return false;
         }
         if (step.verb == Verb::Print) {
+            // A label still empty has not been filled yet: nothing to report.
+            if (text->text.empty()) {
+                why = step.target + " is empty";
+                return false;
+            }
             std::printf("text %s: %s\n", step.target.c_str(), text->text.c_str());
             std::fflush(stdout);
             return true;

@@ -6,7 +6,8 @@
 //   wait-gone PATH         until it is gone or hidden
 //   wait-scene NAME        until that scene is the active one
 //   expect-text PATH TEXT  until the object's text reads TEXT
-//   print PATH             writes "text PATH: TEXT" to stdout, for the caller to check
+//   print PATH             once the object's text is filled in, writes "text PATH: TEXT" to
+//                          stdout for the caller to check ("hidden PATH" when it is not shown)
 //   screenshot FILE        saves the window content as a PNG
 //   timeout SECONDS        how long the waits of the following steps may take (default 10)
 //
