@@ -113,6 +113,9 @@ GameObject* wheelWindow(engine::App& app, GameObject* canvas, GameObject* noVide
     auto* wheel = window->addComponent<FortuneWheelManager>();
     wheel->VideoNotAvaiblePanel = noVideo;
     wheel->rewardScreen = screen;
+    // The free spin pays coins: a few times a day, not every few seconds.
+    wheel->TimerMaxHours = 4;
+    wheel->TimerMaxSeconds = 0;
     closeButton(app, window, {300, 520});
 
     kit::picture(app, window, "CounterBack", {{0, 370}, {340, 76}}, art::uiKey("panel_dark"));
