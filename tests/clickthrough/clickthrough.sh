@@ -41,7 +41,7 @@ address="http://127.0.0.1:$port"
 status=0
 (cd "$shots" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 \
     timeout 120 xvfb-run -a -s '-screen 0 800x1100x24' "$client" --server "$address" \
-    --profile walk --seed 5 --window 540x960 --time-scale 4 --autoplay-menu-matches \
+    --profile walk --seed 5 --window 540x960 --time-scale 10 --autoplay-menu-matches \
     --script "$walk" > "$work/walk.log" 2> "$work/client.log") || status=$?
 cat "$work/walk.log"
 if [[ $status != 0 ]]; then
