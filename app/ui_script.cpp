@@ -146,9 +146,10 @@ void UiScript::frame(engine::App& app, const UiScriptWindow& window) {
         std::string why;
         if (!attempt(app, step, window, why)) {
             if (now - *stepStarted_ > timeoutSeconds_) {
+                char waited[32];
+                std::snprintf(waited, sizeof waited, " after %g s", timeoutSeconds_);
                 failure_ = "script line " + std::to_string(step.line) + " (" + step.source +
-                           "): " + why + " after " + std::to_string(timeoutSeconds_).substr(0, 4) +
-                           " s";
+                           "): " + why + waited;
                 if (window.quit) {
                     window.quit();
                 }
