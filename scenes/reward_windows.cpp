@@ -267,7 +267,7 @@ GameObject* cardsWindow(engine::App& app, GameObject* canvas, GameObject* noVide
     return window;
 }
 
-GameObject* dailyWindow(engine::App& app, GameObject* canvas) {
+GameObject* dailyWindow(engine::App& app, GameObject* canvas, GameObject* noVideo) {
     GameObject* manager = kit::node(app, canvas, "DailyRewards", {});
     auto* daily = manager->addComponent<DailyRewards>();
     // The menu opens the calendar by itself only when a day is waiting.
@@ -319,8 +319,17 @@ GameObject* dailyWindow(engine::App& app, GameObject* canvas) {
     ui->imageReward = kit::picture(app, panel, "Image", {{0, 80}, {140, 140}}, "");
     ui->textReward =
         kit::label(app, panel, "Text", {{0, -50}, {500, 110}}, "", 28, kit::kInk, true);
-    kit::button(app, panel, "Close", {{0, -170}, {240, 80}}, art::uiKey("button_green"), "OK",
+    kit::button(app, panel, "Close", {{130, -170}, {220, 80}}, art::uiKey("button_green"), "OK",
                 [ui] { ui->CloseRewardPanel(); });
+    // The panel's text promises a double reward for a video: this is where it is taken.
+    engine::Button* twice =
+        kit::button(app, panel, "Double", {{-120, -170}, {240, 80}}, art::uiKey("button_blue"), "",
+                    [ui] { ui->DoubleRewardWithVideo(); });
+    kit::picture(app, twice->gameObject(), "Video", {{-78, 2}, {54, 54}}, art::shopKey("video"));
+    kit::label(app, twice->gameObject(), "Caption", {{28, 2}, {150, 44}}, "DOUBLE", 28, kit::kWhite,
+               true);
+    ui->doubleButton = twice->gameObject();
+    ui->VideoNotAvaiblePanel = noVideo;
     panel->SetActive(false);
     return window;
 }
@@ -349,7 +358,7 @@ RewardWindows buildRewardWindows(engine::App& app, GameObject* canvas) {
     windows.wheel = wheelWindow(app, layer, noVideo, screen);
     windows.freeRewards = freeRewardsWindow(app, layer, noVideo, screen);
     windows.cards = cardsWindow(app, layer, noVideo);
-    windows.daily = dailyWindow(app, layer);
+    windows.daily = dailyWindow(app, layer, noVideo);
     return windows;
 }
 

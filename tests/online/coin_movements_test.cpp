@@ -1,4 +1,5 @@
-// Every way a signed-in guest's coins move between matches, one after the other on one device
+// Every way a signed-in guest's coins move between matches (the online stake and prizes are
+// the match simulator's),  one after the other on one device
 // against the whole server: after each, the menu's coin label, the device's profile and the
 // server's profile agree on the balance that the movement should leave.
 
@@ -86,6 +87,12 @@ TEST(CoinMovements, EachMovementLeavesTheSameBalanceOnTheLabelTheDeviceAndTheSer
          [](Guest& g) {
              EXPECT_TRUE(g.device.shown("RewardWindows/DailyRewardsWindow"));
              EXPECT_TRUE(g.press("Claim"));
+             return 100;
+         }},
+        {"daily calendar, doubled by a video",
+         [](Guest& g) {
+             EXPECT_TRUE(g.device.tap("RewardWindows/DailyRewardsWindow/RewardPanel/Double"));
+             g.video->finish();
              g.device.tap("RewardWindows/DailyRewardsWindow/RewardPanel/Close");
              return 100;
          }},
