@@ -399,9 +399,14 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "marbolt: --script %s\n", error.c_str());
                 return 2;
             }
-            const UiScriptWindow scripted{
+            UiScriptWindow scripted{
                 [&gameWindow](const std::string& file) { gameWindow.requestScreenshot(file); },
-                [&gameWindow] { gameWindow.requestQuit(); }};
+                [&gameWindow] { gameWindow.requestQuit(); },
+                {}};
+            // A rewarded video loads in the background; a player waits a moment for it.
+            scripted.conditions["video-ready"] = [&app] {
+                return rewards::RewardedVideo::of(app).IsRewardedReady();
+            };
             app.addFrameService([&app, &script, scripted] { script->frame(app, scripted); });
         }
         const int code = gameWindow.run();

@@ -20,6 +20,7 @@ const std::pair<const char*, Verb> kVerbs[] = {
     {"wait-for", Verb::WaitFor},
     {"wait-gone", Verb::WaitGone},
     {"wait-scene", Verb::WaitScene},
+    {"wait-until", Verb::WaitUntil},
     {"expect-text", Verb::ExpectText},
     {"print", Verb::Print},
     {"screenshot", Verb::Screenshot},
@@ -183,6 +184,15 @@ bool UiScript::attempt(engine::App& app, const UiScriptStep& step, const UiScrip
     if (step.verb == Verb::WaitScene) {
         why = "the scene is " + app.scenes().activeSceneName();
         return app.scenes().activeSceneName() == step.target;
+    }
+    if (step.verb == Verb::WaitUntil) {
+        const auto condition = window.conditions.find(step.target);
+        if (condition == window.conditions.end()) {
+            why = "the app knows no condition " + step.target;
+            return false;
+        }
+        why = step.target + " does not hold";
+        return condition->second();
     }
     engine::GameObject* target = findScriptTarget(app, step.target);
     if (step.verb == Verb::WaitGone) {

@@ -5,6 +5,7 @@
 //   wait-for PATH          until the object is active on screen
 //   wait-gone PATH         until it is gone or hidden
 //   wait-scene NAME        until that scene is the active one
+//   wait-until CONDITION   until a condition the app names holds (e.g. video-ready)
 //   expect-text PATH TEXT  until the object's text reads TEXT
 //   print PATH             once the object's text is filled in, writes "text PATH: TEXT" to
 //                          stdout for the caller to check ("hidden PATH" when it is not shown)
@@ -17,6 +18,7 @@
 // with a message naming its line.
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,7 +30,17 @@ class GameObject;
 
 /// One parsed line of a script.
 struct UiScriptStep {
-    enum class Verb { Tap, WaitFor, WaitGone, WaitScene, ExpectText, Print, Screenshot, Timeout };
+    enum class Verb {
+        Tap,
+        WaitFor,
+        WaitGone,
+        WaitScene,
+        WaitUntil,
+        ExpectText,
+        Print,
+        Screenshot,
+        Timeout
+    };
     Verb verb = Verb::Tap;
     std::string target;   ///< the path, scene name, file or seconds
     std::string argument; ///< the expected text
@@ -40,6 +52,8 @@ struct UiScriptStep {
 struct UiScriptWindow {
     std::function<void(const std::string& file)> screenshot;
     std::function<void()> quit;
+    /// What `wait-until` may wait for, by name: states the screen does not show.
+    std::map<std::string, std::function<bool()>> conditions;
 };
 
 /// Runs a parsed script step by step, one check per frame.

@@ -60,8 +60,9 @@ wheel="$(texts Canvas/RewardScreen/RewardTextCoins)"
 fail() { echo "$*" >&2; exit 1; }
 
 [[ ${#menu[@]} == 3 && ${#shop[@]} == 2 ]] || fail "the walk printed too few balances"
-# A new guest's 5 000 coins and the calendar's first day.
+# A new guest's 5 000 coins and the calendar's first day, doubled by a video.
 day="$(grep -o '[0-9][0-9 ]*' <<< "$daily" | head -1 | tr -d ' ')"
+[[ "$day" == 200 ]] || fail "the calendar's first day paid '$daily'"
 [[ "$(coins "${menu[0]}")" == $((5000 + day)) ]] || fail "after the daily ${daily}: ${menu[0]}"
 # The first phrase pack costs 1 000; the skin came with a video and costs nothing.
 [[ "$(coins "${shop[0]}")" == $((5000 + day - 1000)) ]] || fail "after the pack: ${shop[0]}"

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,7 +45,7 @@ struct Screen {
             return error;
         }
         const UiScriptWindow window{[this](const std::string& file) { shots.push_back(file); },
-                                    [this] { quit = true; }};
+                                    [this] { quit = true; }, conditions};
         for (double t = 0; t < seconds && !quit; t += 0.05) {
             app.step(0.05f);
             if (atFrame) {
@@ -65,6 +66,7 @@ struct Screen {
     bool quit = false;
     std::vector<std::string> shots;
     std::function<void()> atFrame;
+    std::map<std::string, std::function<bool()>> conditions;
 };
 
 TEST(UiScript, BadLinesAreRefusedWithTheirNumber) {
@@ -132,6 +134,19 @@ TEST(UiScript, WaitsLastUntilTheScreenComesRight) {
     EXPECT_EQ(s.presses, 1);
     EXPECT_EQ(s.shots, std::vector<std::string>{"done.png"});
     EXPECT_GT(s.app.unscaledTime(), 2);
+}
+
+TEST(UiScript, AConditionOfTheAppIsWaitedForByName) {
+    Screen s;
+    bool ready = false;
+    s.conditions["video-ready"] = [&ready] { return ready; };
+    s.atFrame = [&] { ready = s.app.unscaledTime() > 1; };
+    EXPECT_EQ(s.run("wait-until video-ready\ntap Canvas/Play"), "");
+    EXPECT_EQ(s.presses, 1);
+    Screen other;
+    EXPECT_EQ(other.run("timeout 0.5\nwait-until video-ready"),
+              "script line 2 (wait-until video-ready): the app knows no condition video-ready "
+              "after 0.5 s");
 }
 
 TEST(UiScript, AnExpectedTextThatNeverComesNamesWhatWasShown) {
