@@ -116,6 +116,8 @@ GameObject* wheelWindow(engine::App& app, GameObject* canvas, GameObject* noVide
     // The free spin pays coins: a few times a day, not every few seconds.
     wheel->TimerMaxHours = 4;
     wheel->TimerMaxSeconds = 0;
+    // Beside a coin, next to the balance of the top bar: it is the balance.
+    wheel->counterShowsBalance = true;
     closeButton(app, window, {300, 520});
 
     kit::picture(app, window, "CounterBack", {{0, 370}, {340, 76}}, art::uiKey("panel_dark"));

@@ -13,6 +13,7 @@
 #include "rewards/fortune_wheel_manager.h"
 #include "rewards/reward_clock.h"
 #include "tests/menu/menu_device.h"
+#include "tests/support/scripted_video.h"
 
 #include <gtest/gtest.h>
 
@@ -521,6 +522,32 @@ TEST(MenuWheel, TheFreeSpinComesBackHoursLater) {
     d.run(65);
     EXPECT_FALSE(wheel->isFreeTurnAvailable());
     EXPECT_EQ(d.text("RewardWindows/FortuneWheel/TimerWrapper/Timer"), "03:58:55");
+}
+
+// The wheel's coin counter sits beside a coin: it reads as the player's balance, so it is one.
+TEST(MenuWheel, TheCounterShowsTheBalanceAndAVideoSpinShowsNoCost) {
+    MenuDevice d(4200);
+    auto video = std::make_shared<ScriptedVideo>();
+    d.app.setService<rewards::RewardedVideo>(video);
+    d.openMenu();
+    d.object("RewardWindows/DailyRewardsWindow")->SetActive(false);
+    ASSERT_TRUE(d.tap("MainMenu/OpenWHEEL"));
+    d.run(0.1f);
+    const std::string counter = "RewardWindows/FortuneWheel/CurrentCoins";
+    EXPECT_EQ(d.text(counter), "4 200");
+    ASSERT_TRUE(d.tap("RewardWindows/FortuneWheel/FreeTurnButton"));
+    d.run(6);
+    EXPECT_EQ(d.text(counter), menu::groupedCoins(d.gm().myPlayerData.GetCoins()));
+    d.tap("RewardScreen/CloseButton");
+
+    const int before = d.gm().myPlayerData.GetCoins();
+    ASSERT_TRUE(d.tap("RewardWindows/FortuneWheel/PaidTurnButton"));
+    video->finish();
+    d.run(0.3f);
+    EXPECT_FALSE(d.shown("RewardWindows/FortuneWheel/DeltaCoins")) << "a video costs no coins";
+    EXPECT_EQ(d.text(counter), menu::groupedCoins(before));
+    d.run(6);
+    EXPECT_EQ(d.text(counter), menu::groupedCoins(d.gm().myPlayerData.GetCoins()));
 }
 
 } // namespace
