@@ -38,9 +38,10 @@ done
 cat <&3 > "$work/server.log" &
 address="http://127.0.0.1:$port"
 
+# Parallel tests look for a free display from different starting numbers.
 status=0
 (cd "$shots" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 \
-    timeout 120 xvfb-run -a -s '-screen 0 800x1100x24' "$client" --server "$address" \
+    timeout 120 xvfb-run -a -n $((400 + $$ % 200)) -s '-screen 0 800x1100x24' "$client" --server "$address" \
     --profile walk --seed 5 --window 540x960 --time-scale 10 --autoplay-menu-matches \
     --script "$walk" > "$work/walk.log" 2> "$work/client.log") || status=$?
 cat "$work/walk.log"
