@@ -1,7 +1,7 @@
-// Every way a signed-in guest's coins move between matches (the online stake and prizes are
-// the match simulator's),  one after the other on one device
-// against the whole server: after each, the menu's coin label, the device's profile and the
-// server's profile agree on the balance that the movement should leave.
+// Every way a signed-in guest's coins move outside online matches (their stake and prizes are
+// the match simulator's to check), one after the other on one device against the whole server:
+// after each, the menu's coin label, the device's profile and the server's profile agree on the
+// balance that the movement should leave.
 
 #include "core/static_strings.h"
 #include "menu/menu_rules.h"
@@ -182,14 +182,18 @@ TEST(CoinMovements, EachMovementLeavesTheSameBalanceOnTheLabelTheDeviceAndTheSer
              g.device.tap("RewardWindows/CardPicker/Close");
              return std::stoi(won); // "57Coins"
          }},
-        {"practice match against the computer",
+        {"practice match against the computer, its result shared twice by a social player",
          [](Guest& g) {
              scenes::startLocalMatch(g.device.app, {2, MyGameMode::Quick, true});
              EXPECT_TRUE(
                  g.device.runUntil([&] { return g.device.shown("GameFinishWindow"); }, 1800));
+             for (int press = 0; press < 2; ++press) {
+                 EXPECT_TRUE(g.device.tap("GameFinishWindow/FacebookShareButton"));
+                 g.device.run(1);
+             }
              g.device.tap("GameFinishWindow/Leave");
              EXPECT_TRUE(g.device.runUntil([&] { return g.device.inMenu(); }, 30));
-             return 0;
+             return StaticStrings::rewardCoinsForShareViaFacebook; // the match itself moves none
          }},
     };
 
