@@ -34,7 +34,7 @@ void AdsManagerCustom::OnDestroy() {
         app().setInstance<AdsManagerCustom>(nullptr);
     }
     for (auto* ad : {&interstitial_1_MainMenu, &interstitial_2_MainMenu, &interstitial_1_GamePlay,
-                     &interstitial_2_GamePlay, &rewardedAd_high, &openAdd}) {
+                     &interstitial_2_GamePlay, &rewardedAd_high, &rewardedOnScreen_, &openAdd}) {
         if (*ad) {
             (*ad)->destroy();
         }
@@ -72,7 +72,8 @@ void AdsManagerCustom::init_() {
 void AdsManagerCustom::LoadAllAds() {
     RequestBanner();
     LoadAdmobInterstitial(Placeholders::MainMenu, Ad_Periority::High);
-    CreateAndLoad_High_RewardedAd();
+    // The menu may have loaded one already: a ready video is kept, not thrown away.
+    LoadRewardedBro();
     RequestAndLoadAppOpenAd();
 }
 
@@ -251,6 +252,7 @@ void AdsManagerCustom::CreateAndLoad_High_RewardedAd() {
                               return;
                           }
                           ad->events.onClosed = [this] {
+                              rewardedOnScreen_.reset();
                               setLoadingCover(false);
                               endedWithoutReward(); // a no-op once the reward was paid
                               if (!IsRewardedAvaialable()) {
@@ -258,6 +260,7 @@ void AdsManagerCustom::CreateAndLoad_High_RewardedAd() {
                               }
                           };
                           ad->events.onFailedToShow = [this, device](const net::AdError& e) {
+                              rewardedOnScreen_.reset();
                               setLoadingCover(false);
                               logLine(*device, "rewarded video failed to show: " + e.message);
                               endedWithoutReward();
@@ -284,7 +287,8 @@ void AdsManagerCustom::ShowRewardedAdmobPriority(std::function<void()> callback,
     successCallBack = std::move(callback);
     noRewardCallBack = std::move(onNoReward);
     openedOwnAdvert();
-    rewardedAd_high->show([this](const net::AdReward& /*reward*/) {
+    rewardedOnScreen_ = std::exchange(rewardedAd_high, nullptr);
+    rewardedOnScreen_->show([this](const net::AdReward& /*reward*/) {
         noRewardCallBack = nullptr;
         if (auto pay = std::exchange(successCallBack, nullptr)) {
             pay();

@@ -97,6 +97,9 @@ private:
     std::shared_ptr<net::FullScreenAd>* slot(Placeholders placeholder, Ad_Periority priority);
 
     std::function<void()> successCallBack;
+    /// The video on screen, out of its slot: a load of the slot meanwhile must not destroy it
+    /// and the reward it owes.
+    std::shared_ptr<net::FullScreenAd> rewardedOnScreen_;
     /// The shown video's "ended without a reward" answer; dropped once the reward is paid.
     std::function<void()> noRewardCallBack;
     /// Ends the shown video without a reward: forgets the reward and answers the screen.

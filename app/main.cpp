@@ -21,6 +21,7 @@
 #include "scenes/reward_windows.h"
 #include "scenes/scenes.h"
 #include "server_clients.h"
+#include "ui_script.h"
 
 #include <CLI/CLI.hpp>
 #include <SDL.h>
@@ -31,6 +32,7 @@
 #include <exception>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,9 @@ int main(int argc, char** argv) {
     cli.add_option("--window", window, "Window size in points, WxH");
     cli.add_flag("--autoplay", autoplay,
                  "Start a local match at once and let the local seat play itself");
+    bool autoplayMenuMatches = false;
+    cli.add_flag("--autoplay-menu-matches", autoplayMenuMatches,
+                 "Local matches started from the menu play the local seat by themselves");
     cli.add_flag("--skip-menu", skipMenu, "Start a local match at once, played by you");
     cli.add_option("--seats", seats, "Seats of the local match, or of the tables a --bot plays")
         ->check(CLI::IsMember({2, 4}));
@@ -182,6 +187,11 @@ int main(int argc, char** argv) {
         ->needs(shot);
     cli.add_option("--tap-after", tapAfters, "Seconds after start for each --tap (default 1)")
         ->check(CLI::NonNegativeNumber);
+    std::string scriptFile;
+    cli.add_option("--script", scriptFile,
+                   "Walk through the game by the steps of this file (tap, wait-for, expect-text, "
+                   "print, screenshot; see app/ui_script.h), then exit; 1 when a step fails")
+        ->check(CLI::ExistingFile);
     scenes::AdvertSettings advertSettings;
     cli.add_flag("--ad-test-units", advertSettings.testUnits,
                  "Ask the advert server for its test units");
@@ -322,6 +332,7 @@ int main(int argc, char** argv) {
         }
         scenes::registerAll(app);
         scenes::installAdverts(app, advertSettings);
+        app.singleton<scenes::MenuLocalMatches>().autoplayLocalSeat = autoplayMenuMatches;
         if (freeVideos) {
             app.setService<rewards::RewardedVideo>(std::make_shared<InstantVideo>());
         }
@@ -380,7 +391,35 @@ int main(int argc, char** argv) {
                 }
             });
         }
-        return gameWindow.run();
+        std::optional<UiScript> script;
+        if (!scriptFile.empty()) {
+            std::string error;
+            script = UiScript::load(scriptFile, error);
+            if (!script) {
+                std::fprintf(stderr, "marbolt: --script %s\n", error.c_str());
+                return 2;
+            }
+            UiScriptWindow scripted{
+                [&gameWindow](const std::string& file) { gameWindow.requestScreenshot(file); },
+                [&gameWindow] { gameWindow.requestQuit(); },
+                {}};
+            // A rewarded video loads in the background; a player waits a moment for it.
+            scripted.conditions["video-ready"] = [&app] {
+                return rewards::RewardedVideo::of(app).IsRewardedReady();
+            };
+            app.addFrameService([&app, &script, scripted] { script->frame(app, scripted); });
+        }
+        const int code = gameWindow.run();
+        if (!script) {
+            return code;
+        }
+        if (script->failed() || !script->finished()) {
+            std::fprintf(stderr, "marbolt: %s\n",
+                         script->failed() ? script->failure().c_str()
+                                          : "the window closed before the script ended");
+            return 1;
+        }
+        return code;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "marbolt: %s\n", e.what());
         return 1;

@@ -40,7 +40,7 @@ void InitMenuScript::Start() {
     UpdateDiamondData();
     app().masterVolume = prefs::isSwitchOn(settings, prefs::kSounds) ? 1.f : 0.f;
     if (FacebookLinkReward != nullptr) {
-        FacebookLinkReward->text = "+ " + std::to_string(StaticStrings::CoinsForLinkToFacebook);
+        FacebookLinkReward->text = "+ " + menu::groupedCoins(StaticStrings::CoinsForLinkToFacebook);
     }
     if (FourPlayerMenuButton != nullptr && !StaticStrings::isFourPlayerModeEnabled) {
         FourPlayerMenuButton->SetActive(false);

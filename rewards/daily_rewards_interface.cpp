@@ -1,12 +1,16 @@
 #include "rewards/daily_rewards_interface.h"
 
+#include "core/game_manager.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
+#include "platform/engine/ref.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/text.h"
+#include "rewards/coin_credit.h"
 #include "rewards/daily_reward_rules.h"
 #include "rewards/daily_rewards.h"
+#include "rewards/rewarded_video.h"
 
 std::string dayText(int day) {
     return "Day " + std::to_string(day);
@@ -22,6 +26,10 @@ std::string tileRewardText(int amount, const std::string& unit, bool showRewardN
 std::string claimedText(int amount, const std::string& unit) {
     return "YOU'VE GOT " + std::to_string(amount) + " " + unit +
            ", WATCH AD CLIP TO GET DOUBLE REWARD...!";
+}
+
+std::string doubledText(int amount, const std::string& unit) {
+    return "DOUBLED! YOU'VE GOT " + std::to_string(2 * amount) + " " + unit + "!";
 }
 
 const char* stateText(DailyRewardState state) {
@@ -135,9 +143,59 @@ void DailyRewardsInterface::onClaimPrize(int day) {
         imageReward->sprite = {prize.sprite};
     }
     textReward->text = claimedText(prize.reward, prize.unit);
+    doublableDay_ = prize.reward > 0 ? day : 0;
+    if (doubleButton != nullptr) {
+        doubleButton->SetActive(doublableDay_ > 0);
+    }
+}
+
+void DailyRewardsInterface::DoubleRewardWithVideo() {
+    if (doublableDay_ <= 0) {
+        return;
+    }
+    rewards::RewardedVideo& video = rewards::RewardedVideo::of(app());
+    if (!video.IsRewardedReady()) {
+        if (VideoNotAvaiblePanel != nullptr) {
+            VideoNotAvaiblePanel->SetActive(true);
+        }
+        video.RequestAdverts();
+        return;
+    }
+    // The day is fixed when the video starts; the panel may be closed by the time it ends.
+    const int day = doublableDay_;
+    engine::Ref<DailyRewardsInterface> self = this;
+    engine::App* device = &app();
+    const Reward prize = dailyRewards->GetReward(day);
+    video.ShowRewardedPriority(rewards::once([self, device, prize] {
+                                   if (prize.isCoins) {
+                                       GameManager::Instance().myPlayerData.addCoinsRequest(
+                                           prize.reward);
+                                   } else if (prize.isGems) {
+                                       rewards::addGems(*device, prize.reward);
+                                   }
+                                   if (self != nullptr) {
+                                       self->doubled(prize);
+                                   }
+                               }),
+                               [self, day] {
+                                   // Closed early: the offer stays while the panel does.
+                                   if (self != nullptr && self->panelReward != nullptr &&
+                                       self->panelReward->activeSelf()) {
+                                       self->doublableDay_ = day;
+                                   }
+                               });
+    doublableDay_ = 0; // one video at a time
+}
+
+void DailyRewardsInterface::doubled(const Reward& prize) {
+    if (doubleButton != nullptr) {
+        doubleButton->SetActive(false);
+    }
+    textReward->text = doubledText(prize.reward, prize.unit);
 }
 
 void DailyRewardsInterface::CloseRewardPanel() {
+    doublableDay_ = 0;
     panelReward->SetActive(false);
     canvas->SetActive(dailyRewards->keepOpen);
 }

@@ -15,6 +15,7 @@ class Text;
 } // namespace engine
 
 class DailyRewards;
+struct Reward;
 
 /// How a day's tile shows.
 enum class DailyRewardState { UNCLAIMED_AVAILABLE = 0, UNCLAIMED_UNAVAILABLE = 1, CLAIMED = 2 };
@@ -38,6 +39,8 @@ std::string dayText(int day);
 std::string tileRewardText(int amount, const std::string& unit, bool showRewardName);
 /// The reward panel's line for a claimed day.
 std::string claimedText(int amount, const std::string& unit);
+/// The panel's line once a video doubled the day's prize.
+std::string doubledText(int amount, const std::string& unit);
 /// "AVAILABLE", "UNAVAILABLE" or "CLAIMED".
 const char* stateText(DailyRewardState state);
 
@@ -52,6 +55,9 @@ public:
     engine::GameObject* panelReward = nullptr;
     engine::Image* imageReward = nullptr;
     engine::Text* textReward = nullptr;
+    /// On the reward panel: watch a video to get the claimed day's prize once more.
+    engine::GameObject* doubleButton = nullptr;
+    engine::GameObject* VideoNotAvaiblePanel = nullptr;
     bool readyToClaim = false;
     /// Backgrounds of a tile by state.
     std::string AvailableSprite;
@@ -65,10 +71,15 @@ public:
     void UpdateUI();
     void Claim();
     void CloseRewardPanel();
+    /// The panel's promise: a watched video pays the claimed day's prize a second time.
+    void DoubleRewardWithVideo();
     void CheckTimeDifference();
 
 private:
     void onInitialize(bool error);
     void onClaimPrize(int day);
+    /// The day whose prize the panel offers to double; 0 once doubled or closed.
+    int doublableDay_ = 0;
     void refresh(DailyRewardUI& tile);
+    void doubled(const Reward& prize);
 };

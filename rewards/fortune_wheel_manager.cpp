@@ -1,6 +1,7 @@
 #include "rewards/fortune_wheel_manager.h"
 
 #include "core/game_manager.h"
+#include "menu/menu_rules.h"
 #include "menu/prefs_keys.h"
 #include "platform/engine/app.h"
 #include "platform/engine/game_object.h"
@@ -72,7 +73,7 @@ void FortuneWheelManager::Awake() {
     }
     prefs::write(settings, prefs::kLastFreeTurnTimeTicks, std::to_string(*last));
 
-    setText(CurrentCoinsText, std::to_string(_currentCoinsAmount));
+    showCounter(_currentCoinsAmount);
     for (FortuneWheelSector& sector : Sectors) {
         setText(sector.ValueTextObject, sector.RewardValue);
     }
@@ -97,6 +98,17 @@ void FortuneWheelManager::Start() {
 
 void FortuneWheelManager::OnEnable() {
     show(DeltaCoinsText != nullptr ? DeltaCoinsText->gameObject() : nullptr, false);
+    if (counterShowsBalance && _counterTime < 0) {
+        _currentCoinsAmount = _previousCoinsAmount =
+            GameManager::Instance().myPlayerData.GetCoins();
+        showCounter(_currentCoinsAmount);
+    }
+}
+
+void FortuneWheelManager::showCounter(int coins) {
+    // As a balance it is written as balances are, in groups of three digits.
+    setText(CurrentCoinsText,
+            counterShowsBalance ? menu::groupedCoins(coins) : std::to_string(coins));
 }
 
 void FortuneWheelManager::computeNextFreeTime() {
@@ -114,8 +126,7 @@ void FortuneWheelManager::Update() {
     updateSpin();
     if (_counterTime >= 0) {
         _counterTime += app().deltaTime();
-        setText(CurrentCoinsText, std::to_string(rewards::counterValue(
-                                      _previousCoinsAmount, _currentCoinsAmount, _counterTime)));
+        showCounter(rewards::counterValue(_previousCoinsAmount, _currentCoinsAmount, _counterTime));
         if (_counterTime >= rewards::kCounterSeconds) {
             _previousCoinsAmount = _currentCoinsAmount;
             _counterTime = -1;
@@ -249,7 +260,7 @@ void FortuneWheelManager::TurnWheel(bool isFree) {
         GameManager::Instance().myPlayerData.UpdateUserData(
             {{std::string(MyPlayerData::FortuneWheelLastFreeKey), now}});
         computeNextFreeTime();
-    } else {
+    } else if (!counterShowsBalance) {
         // The wheel's own counter shows a cost; the balance itself is not charged.
         _currentCoinsAmount -= TurnCost;
         showDelta("-" + std::to_string(TurnCost));

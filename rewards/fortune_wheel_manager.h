@@ -37,6 +37,9 @@ public:
     int TimerMaxHours = 0;
     int TimerMaxMinutes = 0;
     int TimerMaxSeconds = 10;
+    /// The counter is the player's balance: it starts from it each time the window opens, and a
+    /// video spin, which charges nothing, shows no cost on it.
+    bool counterShowsBalance = false;
     engine::Button* PaidTurnButton = nullptr;
     engine::Button* FreeTurnButton = nullptr;
     engine::GameObject* FreeTurnIndicator = nullptr;
@@ -84,6 +87,7 @@ private:
     void showDelta(const std::string& text);
     void animateCounter();
     void payDrawnSector();
+    void showCounter(int coins);
 
     int _currentCoinsAmount = 1000;
     int _previousCoinsAmount = 1000;

@@ -535,7 +535,8 @@ void wireHooks(engine::App& app) {
     MenuHooks& hooks = app.singleton<MenuHooks>();
     engine::App* device = &app;
     hooks.startLocalMatch = [device](int seats, MyGameMode mode) {
-        startLocalMatch(*device, {seats, mode, false});
+        startLocalMatch(*device,
+                        {seats, mode, device->singleton<MenuLocalMatches>().autoplayLocalSeat});
     };
     hooks.linkToFacebook = [] {
         if (FacebookManager* fb = GameManager::Instance().facebookManager.get()) {

@@ -113,6 +113,11 @@ GameObject* wheelWindow(engine::App& app, GameObject* canvas, GameObject* noVide
     auto* wheel = window->addComponent<FortuneWheelManager>();
     wheel->VideoNotAvaiblePanel = noVideo;
     wheel->rewardScreen = screen;
+    // The free spin pays coins: a few times a day, not every few seconds.
+    wheel->TimerMaxHours = 4;
+    wheel->TimerMaxSeconds = 0;
+    // Beside a coin, next to the balance of the top bar: it is the balance.
+    wheel->counterShowsBalance = true;
     closeButton(app, window, {300, 520});
 
     kit::picture(app, window, "CounterBack", {{0, 370}, {340, 76}}, art::uiKey("panel_dark"));
@@ -264,7 +269,7 @@ GameObject* cardsWindow(engine::App& app, GameObject* canvas, GameObject* noVide
     return window;
 }
 
-GameObject* dailyWindow(engine::App& app, GameObject* canvas) {
+GameObject* dailyWindow(engine::App& app, GameObject* canvas, GameObject* noVideo) {
     GameObject* manager = kit::node(app, canvas, "DailyRewards", {});
     auto* daily = manager->addComponent<DailyRewards>();
     // The menu opens the calendar by itself only when a day is waiting.
@@ -316,8 +321,17 @@ GameObject* dailyWindow(engine::App& app, GameObject* canvas) {
     ui->imageReward = kit::picture(app, panel, "Image", {{0, 80}, {140, 140}}, "");
     ui->textReward =
         kit::label(app, panel, "Text", {{0, -50}, {500, 110}}, "", 28, kit::kInk, true);
-    kit::button(app, panel, "Close", {{0, -170}, {240, 80}}, art::uiKey("button_green"), "OK",
+    kit::button(app, panel, "Close", {{130, -170}, {220, 80}}, art::uiKey("button_green"), "OK",
                 [ui] { ui->CloseRewardPanel(); });
+    // The panel's text promises a double reward for a video: this is where it is taken.
+    engine::Button* twice =
+        kit::button(app, panel, "Double", {{-120, -170}, {240, 80}}, art::uiKey("button_blue"), "",
+                    [ui] { ui->DoubleRewardWithVideo(); });
+    kit::picture(app, twice->gameObject(), "Video", {{-78, 2}, {54, 54}}, art::shopKey("video"));
+    kit::label(app, twice->gameObject(), "Caption", {{28, 2}, {150, 44}}, "DOUBLE", 28, kit::kWhite,
+               true);
+    ui->doubleButton = twice->gameObject();
+    ui->VideoNotAvaiblePanel = noVideo;
     panel->SetActive(false);
     return window;
 }
@@ -346,7 +360,7 @@ RewardWindows buildRewardWindows(engine::App& app, GameObject* canvas) {
     windows.wheel = wheelWindow(app, layer, noVideo, screen);
     windows.freeRewards = freeRewardsWindow(app, layer, noVideo, screen);
     windows.cards = cardsWindow(app, layer, noVideo);
-    windows.daily = dailyWindow(app, layer);
+    windows.daily = dailyWindow(app, layer, noVideo);
     return windows;
 }
 

@@ -42,6 +42,12 @@ struct LocalMatchOptions {
     int stake = 0;
 };
 
+/// How the local matches that the menu starts are played on this device.
+struct MenuLocalMatches {
+    /// The local seat plays itself (scripted runs through the menu).
+    bool autoplayLocalSeat = false;
+};
+
 /// Fills the opponent slots with computer players and loads "GameScene".
 void startLocalMatch(engine::App& app, const LocalMatchOptions& options);
 

@@ -148,6 +148,43 @@ TEST(AdsPolicy, ARewardedVideoPaysOnlyWhenItRanToTheEnd) {
     }
 }
 
+// The start-up load comes 5 s after launch; a player quick to the shop is already watching.
+TEST(AdsPolicy, ALoadOfTheRewardedSlotWhileItsVideoPlaysKeepsTheReward) {
+    struct Case {
+        const char* name;
+        void (*reload)(ads::AdsManagerCustom&);
+    };
+    const Case cases[] = {
+        {"start-up load", [](ads::AdsManagerCustom& m) { m.LoadAllAds(); }},
+        {"a reward screen asks for videos", [](ads::AdsManagerCustom& m) { m.LoadRewardedBro(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdDevice device;
+        int paid = 0;
+        int unpaid = 0;
+        device.manager->ShowRewardedAdmobPriority([&paid] { ++paid; }, [&unpaid] { ++unpaid; });
+        ASSERT_TRUE(device.overlay->fullScreenShown());
+        device.run(1);
+        c.reload(*device.manager);
+        device.run(15); // the video runs 15 s
+        device.overlay->Close();
+        device.run(1);
+        EXPECT_EQ(paid, 1);
+        EXPECT_EQ(unpaid, 0);
+        EXPECT_TRUE(device.manager->IsRewardedAvaialable()) << "the next video is ready";
+    }
+}
+
+TEST(AdsPolicy, TheStartUpLoadKeepsAVideoThatIsAlreadyReady) {
+    AdDevice device;
+    const std::shared_ptr<net::FullScreenAd> ready = device.manager->rewardedAd_high;
+    ASSERT_TRUE(device.manager->IsRewardedAvaialable());
+    device.manager->LoadAllAds();
+    EXPECT_TRUE(device.manager->IsRewardedAvaialable()) << "a player tapping now gets a video";
+    EXPECT_EQ(device.manager->rewardedAd_high, ready);
+}
+
 TEST(AdsPolicy, NothingIsReadyWithoutNetworkOrFill) {
     struct Case {
         const char* name = "";

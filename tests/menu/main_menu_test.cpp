@@ -10,7 +10,10 @@
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/input_field.h"
 #include "rewards/coin_credit.h"
+#include "rewards/fortune_wheel_manager.h"
+#include "rewards/reward_clock.h"
 #include "tests/menu/menu_device.h"
+#include "tests/support/scripted_video.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +122,8 @@ TEST(MenuStart, ShowsThePlayerAndPushesTheDeviceSkins) {
         d.gm().avatarMy = {"avatar/6"};
         d.openMenu();
         EXPECT_EQ(d.shown("MainMenu/FacebookLinkButton"), r.linkShown);
-        EXPECT_EQ(d.text("MainMenu/FacebookLinkButton/Reward"), "+ 15000");
+        EXPECT_EQ(d.text("MainMenu/FacebookLinkButton/Reward"), "+ 15 000")
+            << "coins in groups of three, as on the balance beside it";
         EXPECT_EQ(d.text("TopBar/PlayerName"), "Guest 1");
         EXPECT_EQ(d.object("TopBar/Avatar")->getComponent<engine::Image>()->sprite.key, "avatar/6");
         EXPECT_EQ(d.text("TopBar/Diamonds"), "37");
@@ -499,6 +503,51 @@ TEST(UserSwitch, OnThisDeviceOnly) {
     ASSERT_EQ(d.app.scenes().activeSceneName(), scenes::kMenuScene);
     EXPECT_NE(d.gm().nameMy, first);
     EXPECT_EQ(d.text("TopBar/PlayerName"), d.gm().nameMy);
+}
+
+// The free spin pays coins: on the menu's wheel it comes back after hours, not seconds.
+TEST(MenuWheel, TheFreeSpinComesBackHoursLater) {
+    MenuDevice d;
+    constexpr std::int64_t kStart = 638450000000000000; // early 2024, in ticks
+    rewards::RewardClock::of(d.app).source = [&d] {
+        return kStart + static_cast<std::int64_t>(d.app.preciseTime() * 1e7);
+    };
+    d.openMenu();
+    d.object("RewardWindows/DailyRewardsWindow")->SetActive(false);
+    ASSERT_TRUE(d.tap("MainMenu/OpenWHEEL"));
+    d.run(0.1f);
+    auto* wheel = d.object("RewardWindows/FortuneWheel")->getComponent<FortuneWheelManager>();
+    ASSERT_TRUE(wheel->isFreeTurnAvailable()) << "a new device's first spin";
+    ASSERT_TRUE(d.tap("RewardWindows/FortuneWheel/FreeTurnButton"));
+    d.run(65);
+    EXPECT_FALSE(wheel->isFreeTurnAvailable());
+    EXPECT_EQ(d.text("RewardWindows/FortuneWheel/TimerWrapper/Timer"), "03:58:55");
+}
+
+// The wheel's coin counter sits beside a coin: it reads as the player's balance, so it is one.
+TEST(MenuWheel, TheCounterShowsTheBalanceAndAVideoSpinShowsNoCost) {
+    MenuDevice d(4200);
+    auto video = std::make_shared<ScriptedVideo>();
+    d.app.setService<rewards::RewardedVideo>(video);
+    d.openMenu();
+    d.object("RewardWindows/DailyRewardsWindow")->SetActive(false);
+    ASSERT_TRUE(d.tap("MainMenu/OpenWHEEL"));
+    d.run(0.1f);
+    const std::string counter = "RewardWindows/FortuneWheel/CurrentCoins";
+    EXPECT_EQ(d.text(counter), "4 200");
+    ASSERT_TRUE(d.tap("RewardWindows/FortuneWheel/FreeTurnButton"));
+    d.run(6);
+    EXPECT_EQ(d.text(counter), menu::groupedCoins(d.gm().myPlayerData.GetCoins()));
+    d.tap("RewardScreen/CloseButton");
+
+    const int before = d.gm().myPlayerData.GetCoins();
+    ASSERT_TRUE(d.tap("RewardWindows/FortuneWheel/PaidTurnButton"));
+    video->finish();
+    d.run(0.3f);
+    EXPECT_FALSE(d.shown("RewardWindows/FortuneWheel/DeltaCoins")) << "a video costs no coins";
+    EXPECT_EQ(d.text(counter), menu::groupedCoins(before));
+    d.run(6);
+    EXPECT_EQ(d.text(counter), menu::groupedCoins(d.gm().myPlayerData.GetCoins()));
 }
 
 } // namespace

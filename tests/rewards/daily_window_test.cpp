@@ -56,6 +56,7 @@ struct Window {
         ui->panelReward = child(app, ui->canvas, "Panel");
         ui->panelReward->SetActive(false);
         ui->textReward = child(app, ui->panelReward, "Text")->addComponent<engine::Text>();
+        ui->doubleButton = child(app, ui->panelReward, "Double");
         manager->SetActive(true);
         device.run(0.04f);
     }
@@ -97,6 +98,62 @@ TEST(DailyWindow, ClaimCountdownAndTheNextDay) {
     EXPECT_EQ(w.ui->buttonClaim->gameObject()->parent(), w.ui->tiles[1].DownButton);
     w.ui->Claim();
     EXPECT_EQ(device.coins(), 30);
+}
+
+TEST(DailyWindow, TheRewardPanelDoublesTheDaysPrizeForOneWatchedVideo) {
+    struct Case {
+        const char* what;
+        void (*watch)(Window&, ScriptedVideo&);
+        int coins;
+        bool buttonAfter;
+    };
+    const Case cases[] = {
+        {"watched to the end", [](Window&, ScriptedVideo& v) { v.finish(); }, 20, false},
+        {"closed early", [](Window&, ScriptedVideo& v) { v.closeEarly(); }, 10, true},
+        {"pressed twice before the end",
+         [](Window& w, ScriptedVideo& v) {
+             w.ui->DoubleRewardWithVideo();
+             v.finish();
+         },
+         20, false},
+        {"reported twice by the advert",
+         [](Window&, ScriptedVideo& v) {
+             v.grantsPerVideo = 2;
+             v.finish();
+         },
+         20, false},
+        {"panel closed while it plays",
+         [](Window& w, ScriptedVideo& v) {
+             w.ui->CloseRewardPanel();
+             v.finish();
+         },
+         20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RewardDevice device;
+        device.setProfile({{"Coins", "0"}});
+        Window w(device);
+        w.ui->Claim();
+        ASSERT_EQ(device.coins(), 10);
+        EXPECT_TRUE(w.ui->doubleButton->activeSelf());
+        w.ui->DoubleRewardWithVideo();
+        c.watch(w, *device.video);
+        EXPECT_EQ(device.coins(), c.coins);
+        EXPECT_EQ(device.video->shows, 1) << "one video at a time";
+        if (w.ui->panelReward->activeSelf()) {
+            EXPECT_EQ(w.ui->doubleButton->activeSelf(), c.buttonAfter);
+        }
+        if (c.buttonAfter) { // the offer is still there: a second video may be watched
+            w.ui->DoubleRewardWithVideo();
+            device.video->finish();
+            EXPECT_EQ(device.coins(), 20);
+            EXPECT_FALSE(w.ui->doubleButton->activeSelf());
+        }
+        if (c.coins == 20 && w.ui->panelReward->activeSelf()) {
+            EXPECT_EQ(w.ui->textReward->text, "DOUBLED! YOU'VE GOT 20 Coins!");
+        }
+    }
 }
 
 } // namespace
