@@ -255,6 +255,46 @@ TEST(AdsPolicy, TheInterstitialsCloseButtonComesAfterItsDelayAndTapsReachTheServ
         << "the closed interstitial is replaced";
 }
 
+TEST(AdsPolicy, AClickOpensTheAdvertsWebAddressAndIsCountedEitherWay) {
+    struct Case {
+        const char* clickUrl;
+        const char* opens; ///< what the interstitial's button and the banner both open
+    };
+    const Case cases[] = {
+        {"https://promo.example/ludo", "https://promo.example/ludo"},
+        // The server never hands out another scheme: its own page of the advert instead.
+        {"file:///etc/passwd", "http://marbolt-server/ads/landing/"},
+        {"", "http://marbolt-server/ads/landing/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clickUrl);
+        AdDevice device({.seed = 3, .clickUrl = c.clickUrl});
+        device.manager->ShowAdmobInterstitial(ads::Placeholders::MainMenu);
+        ASSERT_TRUE(device.overlay->fullScreenShown());
+        device.run(0.1);
+        pressable(device.overlay, "AdFullScreen/Action")->click();
+        device.run(5.5);
+        pressable(device.overlay, "AdFullScreen/Close")->click();
+        device.manager->ShowBanner();
+        device.run(0.1);
+        ASSERT_TRUE(device.overlay->banner->activeSelf());
+        device.overlay->TapBanner();
+        device.run(1);
+        const auto& opened = device.app.headlessDevice()->openedUrls;
+        ASSERT_EQ(opened.size(), 2u);
+        for (const std::string& url : opened) {
+            EXPECT_TRUE(url.starts_with(c.opens)) << url;
+        }
+        const std::string metrics = device.memoryServer.server.metrics().render();
+        for (const char* format : {"interstitial", "banner"}) {
+            EXPECT_NE(metrics.find(std::string("\nmarbolt_ads_clicks_total{format=\"") + format +
+                                   "\"} 1\n"),
+                      std::string::npos)
+                << format;
+        }
+    }
+}
+
 } // namespace
 
 namespace {
