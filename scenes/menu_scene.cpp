@@ -1,5 +1,6 @@
 #include "scenes/menu_scene.h"
 
+#include "ads/show_ads.h"
 #include "art/sound_keys.h"
 #include "art/sprite_keys.h"
 #include "core/game_manager.h"
@@ -602,6 +603,10 @@ void buildMenuScene(engine::App& app, const std::string& window) {
     const ShopWindow shop =
         buildShopWindow(app, canvas, canvas->findChild("VideoNotAvaiblePanel"), noCoins);
     app.singleton<MenuHooks>().openShop = [shop] { shop.open(); };
+    // The windows that carry the banner while they are open.
+    for (GameObject* w : {shop.window, settings}) {
+        w->addComponent<ads::ShowAds>();
+    }
 
     // Drawing order: the menu, then its windows; dialogs over the windows that open them.
     for (GameObject* w : {selector, profile, settings, signOut, rate, shop.window}) {

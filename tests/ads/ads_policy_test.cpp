@@ -219,6 +219,27 @@ TEST(AdsPolicy, TheBannerShowsOnlyOnScreensThatCarryItAndReturnsAfterTheAppOpenC
     EXPECT_TRUE(device.manager->IsAppOpenAdAvailable()) << "a closed card is replaced at once";
 }
 
+TEST(AdsPolicy, TheShopAndTheSettingsCarryTheBannerAndWantItBackAfterTheCard) {
+    for (const char* window : {"Shop", "Settings"}) {
+        SCOPED_TRACE(window);
+        AdDevice device;
+        device.app.scenes().LoadScene(scenes::kMenuScene);
+        device.run(0.5);
+        device.overlay->Close(); // a first arrival shows no interstitial; nothing else is up
+        EXPECT_FALSE(device.overlay->banner->activeSelf()) << "the menu itself hides it";
+        device.manager->ShouldShowBannerAfterAppOpen = false;
+        engine::GameObject* screen =
+            device.app.sceneRoot().findChild(std::string("Canvas/") + window);
+        screen->SetActive(true);
+        device.run(0.1);
+        EXPECT_TRUE(device.overlay->banner->activeSelf());
+        EXPECT_TRUE(device.manager->ShouldShowBannerAfterAppOpen);
+        screen->SetActive(false);
+        device.run(0.1);
+        EXPECT_FALSE(device.overlay->banner->activeSelf());
+    }
+}
+
 } // namespace
 
 namespace {
