@@ -28,6 +28,7 @@
 #include "platform/engine/ui/animator.h"
 #include "platform/engine/ui/audio_source.h"
 #include "platform/engine/ui/toggle.h"
+#include "platform/services/browser_link.h"
 #include "scenes/matchmaking_scene.h"
 #include "scenes/reward_windows.h"
 #include "scenes/scene_kit.h"
@@ -208,6 +209,21 @@ void buildMainButtons(const MenuParts& m) {
                            {}});
         o->addComponent<MenuEffect>();
     }
+    // Beside the logo: the store page (rating counts as rated) and the studio's other games.
+    const auto roundButton = [&m, main](const std::string& name, float x, const char* icon,
+                                        const std::string& caption, std::function<void()> onClick) {
+        engine::Button* b = menuButton(m, main, name, {{x, 985}, {104, 104}, {0, 0}}, "button_blue",
+                                       "", std::move(onClick));
+        kit::picture(m.app, b->gameObject(), "Icon", {{0, 0}, {60, 60}}, art::iconKey(icon));
+        kit::label(m.app, main, name + "Caption", {{x, 912}, {200, 34}, {0, 0}}, caption, 21,
+                   kit::kWhite, true);
+        return b;
+    };
+    roundButton("RateStore", 100, "star", "RATE US", [menu] { menu->QuitApp(); });
+    engine::Button* more = roundButton("MoreGames", 620, "crown", "MORE GAMES", nullptr);
+    auto* moreGames = more->gameObject()->addComponent<services::MoreGamesStuff>();
+    more->onClick.AddListener([moreGames] { moreGames->OpenURL(StaticStrings::MoreGamesLink()); });
+
     playButton(m, main, "TwoPlayers", {{360, 720}, {600, 116}, {0, 0}}, "button_green", "friend",
                "2 PLAYERS", "Online, one opponent", [menu] { menu->ShowGameConfiguration(0); });
     menu->FourPlayerMenuButton =

@@ -471,6 +471,28 @@ TEST(RatePrompt, AcceptRemembersTheRating) {
     EXPECT_FALSE(d.shown("RateWindow")) << "never again once rated";
 }
 
+// The store page and the other games open from the menu itself; rating there counts as rated.
+TEST(MenuLinks, TheStorePageAndMoreGamesOpenInTheBrowser) {
+    struct Case {
+        const char* button;
+        std::string opens;
+        int rated;
+    };
+    const Case cases[] = {
+        {"MainMenu/RateStore", StaticStrings::StoreLink(), 1},
+        {"MainMenu/MoreGames", StaticStrings::MoreGamesLink(), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        MenuDevice d;
+        d.openMenu();
+        ASSERT_TRUE(d.tap(c.button));
+        d.run(0.05f);
+        EXPECT_EQ(d.device().openedUrls, std::vector<std::string>{c.opens});
+        EXPECT_EQ(d.stored(prefs::kGameRated), c.rated);
+    }
+}
+
 // Without a game server the device signs in alone; signing out still brings back a working
 // login screen, and the next guest is a new player.
 TEST(UserSwitch, OnThisDeviceOnly) {
