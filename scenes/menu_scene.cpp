@@ -6,6 +6,7 @@
 #include "core/game_manager.h"
 #include "core/static_strings.h"
 #include "match/own_avatar.h"
+#include "menu/animation_sound.h"
 #include "menu/edit_profile_controller.h"
 #include "menu/game_configration_controller.h"
 #include "menu/init_menu_script.h"
@@ -628,6 +629,9 @@ void buildMenuScene(engine::App& app, const std::string& window) {
     for (GameObject* w : {selector, profile, settings, signOut, rate, shop.window}) {
         w->SetAsLastSibling();
     }
+    // The reward announcement opens with a fanfare, at the volume the sound setting gives.
+    canvas->findChild("RewardScreen")->addComponent<AnimationSound>()->clip =
+        std::string(art::sound::kWin);
     for (const char* name : {"RewardWindows", "VideoNotAvaiblePanel", "RewardScreen"}) {
         canvas->findChild(name)->SetAsLastSibling();
     }

@@ -1,12 +1,15 @@
 // The main menu on a headless device: its start-up, the coin label, the table selector, the
 // profile editor, the settings switches and the back key.
 
+#include "art/sound_keys.h"
 #include "board/ludo_game_controller.h"
 #include "core/static_strings.h"
 #include "menu/edit_profile_controller.h"
 #include "menu/game_configration_controller.h"
 #include "menu/menu_rules.h"
 #include "menu/profile_picture_controller.h"
+#include "menu/sound_controller_main_menu.h"
+#include "platform/engine/ui/audio_source.h"
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/input_field.h"
 #include "rewards/coin_credit.h"
@@ -490,6 +493,53 @@ TEST(MenuLinks, TheStorePageAndMoreGamesOpenInTheBrowser) {
         d.run(0.05f);
         EXPECT_EQ(d.device().openedUrls, std::vector<std::string>{c.opens});
         EXPECT_EQ(d.stored(prefs::kGameRated), c.rated);
+    }
+}
+
+std::vector<std::string> clipsPlayed(MenuDevice& d) {
+    std::vector<std::string> clips;
+    for (const auto& played : d.app.headlessAudio()->played) {
+        clips.push_back(played.clip);
+    }
+    return clips;
+}
+
+// Sounds of animations take the first free of three sources; a fourth while three play is
+// dropped, and a freed source takes the next one.
+TEST(MenuSounds, AFourthSoundWhileThreePlayIsDropped) {
+    MenuDevice d;
+    d.openMenu();
+    SoundControllerMainMenu* sounds = SoundControllerMainMenu::instance();
+    ASSERT_NE(sounds, nullptr);
+    for (engine::AudioSource* source :
+         {sounds->AudioSource, sounds->audioSource2, sounds->audioSource3}) {
+        source->loop = true; // held until stopped
+    }
+    d.app.headlessAudio()->played.clear();
+    for (const char* clip : {"one", "two", "three", "four"}) {
+        sounds->PlaySoundOnAnimations(clip);
+    }
+    EXPECT_EQ(clipsPlayed(d), (std::vector<std::string>{"one", "two", "three"}));
+    sounds->audioSource2->Stop();
+    sounds->PlaySoundOnAnimations("five");
+    EXPECT_EQ(sounds->audioSource2->clip, "five");
+}
+
+// The reward announcement's fanfare follows the sound switch.
+TEST(MenuSounds, TheRewardAnnouncementPlaysAtTheSoundSettingsVolume) {
+    for (const int soundsOff : {0, 1}) {
+        SCOPED_TRACE(soundsOff);
+        MenuDevice d;
+        prefs::write(d.app.settings(), prefs::kSounds, soundsOff);
+        d.openMenu();
+        d.app.headlessAudio()->played.clear();
+        d.object("RewardScreen")->SetActive(true);
+        d.run(0.05f);
+        const auto& played = d.app.headlessAudio()->played;
+        const auto fanfare = std::ranges::find(played, std::string(art::sound::kWin),
+                                               &engine::HeadlessAudio::Played::clip);
+        ASSERT_NE(fanfare, played.end());
+        EXPECT_EQ(fanfare->volume, soundsOff != 0 ? 0.f : 1.f);
     }
 }
 
