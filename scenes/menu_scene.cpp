@@ -7,6 +7,7 @@
 #include "core/static_strings.h"
 #include "match/own_avatar.h"
 #include "menu/animation_sound.h"
+#include "menu/do_not_destroy.h"
 #include "menu/edit_profile_controller.h"
 #include "menu/game_configration_controller.h"
 #include "menu/init_menu_script.h"
@@ -589,10 +590,13 @@ void buildMenuScene(engine::App& app, const std::string& window) {
     }
     wireHooks(app);
     auto* sounds = canvas->addComponent<engine::AudioSource>();
-    auto* soundController = canvas->addComponent<SoundControllerMainMenu>();
-    soundController->AudioSource = canvas->addComponent<engine::AudioSource>();
-    soundController->audioSource2 = canvas->addComponent<engine::AudioSource>();
-    soundController->audioSource3 = canvas->addComponent<engine::AudioSource>();
+    // The sounds of animations, on an object kept across scenes: the next menu's copy goes.
+    GameObject* animationSounds = kit::node(app, nullptr, "AnimationSounds", {});
+    animationSounds->addComponent<DoNotDestroy>();
+    auto* soundController = animationSounds->addComponent<SoundControllerMainMenu>();
+    soundController->AudioSource = animationSounds->addComponent<engine::AudioSource>();
+    soundController->audioSource2 = animationSounds->addComponent<engine::AudioSource>();
+    soundController->audioSource3 = animationSounds->addComponent<engine::AudioSource>();
 
     GameObject* main = kit::filler(app, canvas, "MainMenu");
     auto* menu = canvas->addComponent<InitMenuScript>();

@@ -543,6 +543,39 @@ TEST(MenuSounds, TheRewardAnnouncementPlaysAtTheSoundSettingsVolume) {
     }
 }
 
+int persistentNamed(MenuDevice& d, const std::string& name) {
+    int n = 0;
+    engine::GameObject& root = d.app.persistentRoot();
+    for (std::size_t i = 0; i < root.childCount(); ++i) {
+        n += root.child(i)->name == name ? 1 : 0;
+    }
+    return n;
+}
+
+// Objects kept across scenes stay one each however often their scene loads again, and the first
+// dialog holder's waking asks for the app-open advert once, a second later.
+TEST(PersistentObjects, OneOfEachAcrossReloadsAndOneStartUpAppOpen) {
+    MenuDevice d;
+    auto adverts = std::make_shared<RecordingAdverts>();
+    d.app.setService<MainMenuAdverts>(adverts);
+    d.app.scenes().LoadScene(scenes::kLoginSceneIndex);
+    d.run(0.9f);
+    EXPECT_EQ(adverts->count("appOpen"), 0) << "a second after the holder wakes";
+    d.run(0.2f);
+    EXPECT_EQ(adverts->count("appOpen"), 1);
+    d.openMenu();
+    SoundControllerMainMenu* sounds = SoundControllerMainMenu::instance();
+    for (int load = 0; load < 2; ++load) {
+        d.app.scenes().LoadScene(scenes::kLoginSceneIndex);
+        d.run(1.5f);
+        d.openMenu();
+    }
+    EXPECT_EQ(persistentNamed(d, "DialogGUIController"), 1);
+    EXPECT_EQ(persistentNamed(d, "AnimationSounds"), 1);
+    EXPECT_EQ(SoundControllerMainMenu::instance(), sounds) << "the first one stays";
+    EXPECT_EQ(adverts->count("appOpen"), 1) << "only at the start of the run";
+}
+
 // Without a game server the device signs in alone; signing out still brings back a working
 // login screen, and the next guest is a new player.
 TEST(UserSwitch, OnThisDeviceOnly) {
