@@ -217,12 +217,12 @@ void buildMainButtons(const MenuParts& m) {
         engine::Button* b = menuButton(m, main, name, {{x, 985}, {104, 104}, {0, 0}}, "button_blue",
                                        "", std::move(onClick));
         kit::picture(m.app, b->gameObject(), "Icon", {{0, 0}, {60, 60}}, art::iconKey(icon));
-        kit::label(m.app, main, name + "Caption", {{x, 912}, {200, 34}, {0, 0}}, caption, 21,
+        kit::label(m.app, main, name + "Caption", {{x, 912}, {160, 34}, {0, 0}}, caption, 19,
                    kit::kWhite, true);
         return b;
     };
-    roundButton("RateStore", 100, "star", "RATE US", [menu] { menu->QuitApp(); });
-    engine::Button* more = roundButton("MoreGames", 620, "crown", "MORE GAMES", nullptr);
+    roundButton("RateStore", 130, "star", "RATE US", [menu] { menu->QuitApp(); });
+    engine::Button* more = roundButton("MoreGames", 590, "crown", "MORE GAMES", nullptr);
     auto* moreGames = more->gameObject()->addComponent<services::MoreGamesStuff>();
     more->onClick.AddListener([moreGames] { moreGames->OpenURL(StaticStrings::MoreGamesLink()); });
 
