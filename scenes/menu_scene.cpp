@@ -8,6 +8,7 @@
 #include "match/own_avatar.h"
 #include "menu/animation_sound.h"
 #include "menu/do_not_destroy.h"
+#include "menu/each_lounge_info_handler.h"
 #include "menu/edit_profile_controller.h"
 #include "menu/game_configration_controller.h"
 #include "menu/init_menu_script.h"
@@ -42,6 +43,7 @@
 #include <cmath>
 #include <numbers>
 #include <string_view>
+#include <vector>
 
 namespace scenes {
 
@@ -282,6 +284,43 @@ GameObject* choiceButton(const MenuParts& m, GameObject* parent, const std::stri
     return highlight;
 }
 
+/// The rules of the chosen mode, opened from the corner of the table selector over its choices.
+void buildModeInfo(const MenuParts& m, GameObject* window, std::vector<GameObject*> covered) {
+    auto* info = window->addComponent<EachLoungeInfoHandler>();
+    info->AllUI = std::move(covered);
+    GameObject* panel =
+        kit::picture(m.app, window, "ModeInfo", {{0, 30}, {600, 520}}, art::uiKey("panel"))
+            ->gameObject();
+    info->Panel = panel;
+    const std::array<std::pair<const char*, const char*>, 3> rules = {{
+        {"CLASSIC", "Bring all four pawns home. A six brings a pawn out of the yard. A six, a "
+                    "capture or a pawn arriving home earns another roll; a third six in a row "
+                    "ends the turn."},
+        {"QUICK", "Your home column opens once you have captured a pawn. The first pawn home "
+                  "finishes the game for you."},
+        {"MASTER", "Your home column opens once you have captured a pawn. Two of your pawns on "
+                   "one square form a pair that moves together on even rolls and cannot be "
+                   "passed."},
+    }};
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        GameObject* text =
+            kit::node(m.app, panel, std::string("Rules") + rules[i].first, {{0, 0}, {600, 620}});
+        kit::label(m.app, text, "Title", {{0, 190}, {520, 60}},
+                   std::string(rules[i].first) + " MODE", 40, kit::kInk, true);
+        kit::label(m.app, text, "Text", {{0, 40}, {520, 200}}, rules[i].second, 28, kit::kInk);
+        info->Modes.at(i) = text;
+    }
+    menuButton(m, panel, "GotIt", {{0, -170}, {260, 84}}, "button_green", "GOT IT",
+               [info] { info->HideInfo(); });
+    panel->SetActive(false);
+    engine::Image* open =
+        kit::picture(m.app, window, "ModeInfoButton", {{-296, 556}, {72, 72}}, art::iconKey("tip"));
+    kit::clickable(open->gameObject(), [info] { info->ShowInfo(); });
+    auto* sound = open->gameObject()->addComponent<SoundOnButton>();
+    sound->Canvas = m.sounds;
+    sound->GenericButtonClip = std::string(art::sound::kClick);
+}
+
 GameObject* buildTableSelector(const MenuParts& m) {
     GameObject* window = menuWindow(m, "GameConfigurationScreen", {680, 1200}, "");
     auto* selector = window->addComponent<GameConfigrationController>();
@@ -375,6 +414,7 @@ GameObject* buildTableSelector(const MenuParts& m) {
     seats->addComponent<BoardPreview>()->board = board;
     seats->SetActive(false);
 
+    buildModeInfo(m, window, {stakes, seats});
     menuButton(m, window, "Play", {{0, -420}, {320, 92}}, "button_green", "PLAY",
                [selector] { selector->startGame(); });
     return window;

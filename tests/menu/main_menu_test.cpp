@@ -291,6 +291,57 @@ TEST(TableSelector, LocalPlayStartsTheChosenMatchOnTheStoredBoard) {
     EXPECT_EQ(ludo->BoardImage->sprite.key, "board/5");
 }
 
+// The info corner shows the rules of the chosen mode in place of the choices, follows a mode
+// picked while it shows, and gives the choices back when it or the selector closes.
+TEST(TableSelector, TheModeInfoShowsTheChosenModesRulesOverTheChoices) {
+    struct Case {
+        bool local;
+        const char* mode;    ///< the mode button pressed first
+        const char* rules;   ///< the rules shown
+        const char* choices; ///< the part the info covers
+    };
+    const Case cases[] = {
+        {false, "ModeCLASSIC", "RulesCLASSIC", "Stakes"},
+        {false, "ModeQUICK", "RulesQUICK", "Stakes"},
+        {true, "ModeMASTER", "RulesMASTER", "Seats"},
+    };
+    const std::string info = "GameConfigurationScreen/ModeInfo/";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        MenuDevice d;
+        d.openMenu();
+        if (c.local) {
+            d.menu().ShowLocalConfiguration();
+        } else {
+            d.menu().ShowGameConfiguration(0);
+        }
+        const std::string choices = std::string("GameConfigurationScreen/") + c.choices;
+        ASSERT_TRUE(d.tap(std::string("GameConfigurationScreen/") + c.mode));
+        ASSERT_TRUE(d.tap("GameConfigurationScreen/ModeInfoButton"));
+        d.run(0.05f);
+        for (const char* rules : {"RulesCLASSIC", "RulesQUICK", "RulesMASTER"}) {
+            EXPECT_EQ(d.shown(info + rules), std::string(rules) == c.rules) << rules;
+        }
+        EXPECT_FALSE(d.shown(choices));
+        ASSERT_TRUE(d.tap(info + "GotIt"));
+        EXPECT_TRUE(d.shown(choices));
+        EXPECT_FALSE(d.shown("GameConfigurationScreen/ModeInfo"));
+        EXPECT_FALSE(d.shown("GameConfigurationScreen/Stakes") && c.local) << "stays local";
+
+        // Another mode while it shows, then the selector closes with it open.
+        ASSERT_TRUE(d.tap("GameConfigurationScreen/ModeInfoButton"));
+        ASSERT_TRUE(d.tap("GameConfigurationScreen/ModeQUICK"));
+        d.run(0.05f);
+        EXPECT_TRUE(d.shown(info + "RulesQUICK"));
+        d.tap("GameConfigurationScreen/Close");
+        d.run(0.5f);
+        d.menu().ShowGameConfiguration(0);
+        d.run(0.05f);
+        EXPECT_FALSE(d.shown("GameConfigurationScreen/ModeInfo"));
+        EXPECT_TRUE(d.shown("GameConfigurationScreen/Stakes"));
+    }
+}
+
 // ---- profile editor -------------------------------------------------------------------------
 
 std::vector<ProfilePictureController*> tiles(MenuDevice& d) {
