@@ -77,7 +77,7 @@ bool isPlainHost(std::string_view host) {
 
 } // namespace
 
-AdsService::AdsService(AdsOptions options, Metrics& metrics, const Clock& clock)
+AdsService::AdsService(const AdsOptions& options, Metrics& metrics, const Clock& clock)
     : options_(options), clock_(clock),
       random_(options.seed != 0 ? options.seed : std::random_device{}()) {
     options_.fillRate = std::clamp(options_.fillRate, 0.0, 1.0);

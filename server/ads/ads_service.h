@@ -54,7 +54,7 @@ inline constexpr std::array<const char*, 4> kFormatNames{"banner", "interstitial
 /// The house-ads service: HTTP only.
 class AdsService final : public Service {
 public:
-    AdsService(AdsOptions options, Metrics& metrics, const Clock& clock);
+    AdsService(const AdsOptions& options, Metrics& metrics, const Clock& clock);
 
     void addRoutes(HttpRoutes& routes) override;
     void tick(Time now) override;

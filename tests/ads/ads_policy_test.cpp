@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ads/ads_manager_custom.h"
@@ -29,7 +30,7 @@ using namespace std::chrono_literals;
 struct AdDevice {
     explicit AdDevice(server::ads::AdsOptions options = {.seed = 3},
                       const char* address = "marbolt-server")
-        : options(options) {
+        : options(std::move(options)) {
         server::log::setLevel(server::log::Level::Off);
         client = net::makeMemoryAdsClient(network, address, {10ms}, {10ms});
         app.setService<net::AdsClient>(client);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -42,12 +43,13 @@ struct ScriptedScreen final : AdPresenter {
     void hideBanner() override { banner.reset(); }
 };
 
-server::ServiceTable withAds(server::ads::AdsOptions options) {
+server::ServiceTable withAds(const server::ads::AdsOptions& options) {
     return server::standardServices(server::backend::BackendOptions{}, options);
 }
 
 struct AdsFixture {
-    explicit AdsFixture(server::ads::AdsOptions options = {.seed = 7}) : options(options) {
+    explicit AdsFixture(server::ads::AdsOptions options = {.seed = 7})
+        : options(std::move(options)) {
         server::log::setLevel(server::log::Level::Off);
         client->setPresenter(&screen);
     }
@@ -333,7 +335,7 @@ TEST(AdsHttp, TheBannerShowsWhenLoadedAndFollowsShowAndHide) {
 }
 
 /// One request straight to the server core, as a browser or a proxy would send it.
-server::HttpResponse ask(AdsFixture& f, server::HttpRequest request) {
+server::HttpResponse ask(AdsFixture& f, const server::HttpRequest& request) {
     std::optional<server::HttpResponse> answer;
     f.memoryServer.server.http(request, [&](server::HttpResponse r) { answer = std::move(r); });
     for (int i = 0; i < 100 && !answer; ++i)

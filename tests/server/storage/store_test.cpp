@@ -278,9 +278,9 @@ TYPED_TEST(StoreConformance, OldBatchesGoOldestFirstAcrossDevicesUpToTheLimit) {
         return kept;
     };
     struct Sweep {
-        UnixSeconds cutoff;
-        std::size_t limit;
-        std::size_t deleted;
+        UnixSeconds cutoff = 0;
+        std::size_t limit = 0;
+        std::size_t deleted = 0;
         std::vector<std::string> kept;
     };
     const Sweep sweeps[] = {

@@ -12,8 +12,8 @@ namespace {
 
 TEST(WindowPause, OnlyLeavingTheScreenPausesAndComingBackResumes) {
     struct Case {
-        const char* name;
-        Uint8 event;
+        const char* name = nullptr;
+        Uint8 event = 0;
         std::optional<bool> pause;
     };
     const Case cases[] = {
