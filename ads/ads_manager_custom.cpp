@@ -436,6 +436,12 @@ void MenuAdverts::showBannerAfterAppOpen() {
     }
 }
 
+void MenuAdverts::showAppOpenAd() {
+    if (AdsManagerCustom* m = manager()) {
+        m->ShowAppOpenAd();
+    }
+}
+
 void OnMatchInterstitialRequest(engine::App& app) {
     if (AdsManagerCustom* manager = app.instance<AdsManagerCustom>()) {
         manager->OnMatchInterstitialRequest();

@@ -120,6 +120,7 @@ public:
     void loadMenuAdverts() override;
     void showMenuInterstitial() override;
     void showBannerAfterAppOpen() override;
+    void showAppOpenAd() override;
 
 private:
     AdsManagerCustom* manager() const;

@@ -1,5 +1,7 @@
 #include "menu/init_menu_script.h"
 
+#include "platform/services/browser_link.h"
+
 #include "core/game_manager.h"
 #include "core/static_strings.h"
 #include "menu/menu_hooks.h"
@@ -100,7 +102,7 @@ void InitMenuScript::QuitApp() {
     if (rateWindow != nullptr) {
         rateWindow->SetActive(false);
     }
-    app().device().openURL(storeUrl);
+    services::openWebAddress(app(), storeUrl);
 }
 
 void InitMenuScript::UpdateDiamonds() {

@@ -28,8 +28,8 @@ struct MenuHooks {
     std::function<void()> switchUser;
 };
 
-/// What the menu asks of the adverts. Registered as a service of the App by the adverts; the
-/// menu skips every advert step while none is registered.
+/// What the menu and the shell ask of the adverts. Registered as a service of the App by the
+/// adverts; the menu skips every advert step while none is registered.
 class MainMenuAdverts {
 public:
     virtual ~MainMenuAdverts() = default;
@@ -42,4 +42,6 @@ public:
     virtual void showMenuInterstitial() = 0;
     /// Sets the flag that shows the banner after an app-open advert.
     virtual void showBannerAfterAppOpen() = 0;
+    /// Shows the app-open advert when one is loaded and young enough.
+    virtual void showAppOpenAd() = 0;
 };

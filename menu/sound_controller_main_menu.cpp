@@ -9,7 +9,10 @@ SoundControllerMainMenu* SoundControllerMainMenu::instance() {
 }
 
 void SoundControllerMainMenu::Awake() {
-    app().setInstance(this);
+    // The one on the surviving sounds object stays; a later scene's copy is on its way out.
+    if (instance() == nullptr) {
+        app().setInstance(this);
+    }
 }
 
 void SoundControllerMainMenu::OnDestroy() {

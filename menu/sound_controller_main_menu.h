@@ -9,7 +9,8 @@ namespace engine {
 class AudioSource;
 }
 
-/// Plays short sounds of menu animations on the first of three sources that is free.
+/// Plays short sounds of menu animations on the first of three sources that is free. Lives on
+/// an object that survives scene loads, so the match screen's animations reach it too.
 class SoundControllerMainMenu : public engine::Component {
 public:
     static SoundControllerMainMenu* instance();

@@ -4,6 +4,7 @@
 #include "art/remote_pictures.h"
 #include "art/sprite_keys.h"
 #include "platform/engine/app.h"
+#include "platform/services/browser_link.h"
 #include "scenes/ads_rewarded_video.h"
 #include "scenes/scene_kit.h"
 #include "scenes/scenes.h"
@@ -123,11 +124,12 @@ void AdOverlay::fillTexts(engine::GameObject* root, const net::AdCreative& ad,
         const bool isBanner = root == banner;
         button->onClick.AddListener([this, isBanner] {
             if (isBanner) {
-                if (bannerClicked_) {
-                    bannerClicked_();
+                TapBanner();
+            } else {
+                if (viewer_.clicked) {
+                    viewer_.clicked();
                 }
-            } else if (viewer_.clicked) {
-                viewer_.clicked();
+                openTarget(shown_.target);
             }
         });
     }
@@ -224,6 +226,7 @@ void AdOverlay::Update() {
 void AdOverlay::showBanner(const net::AdCreative& ad, net::BannerPosition position,
                            std::function<void()> clicked) {
     bannerClicked_ = std::move(clicked);
+    bannerTarget_ = ad.target;
     const std::string key = pictureKey(ad);
     art::storeRemotePicture(key, ad.picture);
     fillTexts(banner, ad, key);
@@ -236,11 +239,20 @@ void AdOverlay::showBanner(const net::AdCreative& ad, net::BannerPosition positi
 void AdOverlay::TapBanner() {
     if (bannerClicked_) {
         bannerClicked_();
+        openTarget(bannerTarget_);
+    }
+}
+
+void AdOverlay::openTarget(const std::string& target) {
+    // An advert without an address still counts its click; it just has nowhere to go.
+    if (!target.empty()) {
+        services::openWebAddress(app(), target);
     }
 }
 
 void AdOverlay::hideBanner() {
     bannerClicked_ = nullptr;
+    bannerTarget_.clear();
     banner->SetActive(false);
 }
 

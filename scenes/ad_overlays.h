@@ -29,7 +29,7 @@ public:
 
     /// Taps of the close button: ends the advert (a video before its end pays nothing).
     void Close();
-    /// A tap on the banner strip.
+    /// A tap on the banner strip: counted, and its page opened.
     void TapBanner();
     bool fullScreenShown() const;
 
@@ -42,10 +42,13 @@ public:
 private:
     void fillTexts(engine::GameObject* root, const net::AdCreative& ad, const std::string& picture);
     void finishVideo();
+    /// Opens an advert's page in the system browser, web addresses only.
+    void openTarget(const std::string& target);
 
     net::AdViewer viewer_;
     net::AdCreative shown_;
     std::function<void()> bannerClicked_;
+    std::string bannerTarget_;
     double onScreenSeconds_ = 0; ///< how long the advert has run in front of the player
     bool earned_ = false;
     bool holding_ = false;

@@ -3,6 +3,7 @@
 #include "art/sprite_keys.h"
 #include "core/game_manager.h"
 #include "match/connection_lost_controller.h"
+#include "menu/dialog_gui_controller.h"
 #include "online/device_only_sign_in.h"
 #include "online/facebook_manager.h"
 #include "online/online_services.h"
@@ -242,6 +243,7 @@ void buildConnectionLost(engine::App& app) {
 
 void buildLoginScene(engine::App& app) {
     buildConnectionLost(app);
+    kit::node(app, nullptr, "DialogGUIController", {})->addComponent<DialogGUIController>();
     GameObject* canvas = kit::filler(app, nullptr, "Canvas");
     auto* start = canvas->addComponent<StartScriptController>();
     // Under the login buttons and the dialogs, which hide the buttons while they show.

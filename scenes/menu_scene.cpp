@@ -1,10 +1,14 @@
 #include "scenes/menu_scene.h"
 
+#include "ads/show_ads.h"
 #include "art/sound_keys.h"
 #include "art/sprite_keys.h"
 #include "core/game_manager.h"
 #include "core/static_strings.h"
 #include "match/own_avatar.h"
+#include "menu/animation_sound.h"
+#include "menu/do_not_destroy.h"
+#include "menu/each_lounge_info_handler.h"
 #include "menu/edit_profile_controller.h"
 #include "menu/game_configration_controller.h"
 #include "menu/init_menu_script.h"
@@ -27,6 +31,7 @@
 #include "platform/engine/ui/animator.h"
 #include "platform/engine/ui/audio_source.h"
 #include "platform/engine/ui/toggle.h"
+#include "platform/services/browser_link.h"
 #include "scenes/matchmaking_scene.h"
 #include "scenes/reward_windows.h"
 #include "scenes/scene_kit.h"
@@ -38,6 +43,7 @@
 #include <cmath>
 #include <numbers>
 #include <string_view>
+#include <vector>
 
 namespace scenes {
 
@@ -207,6 +213,21 @@ void buildMainButtons(const MenuParts& m) {
                            {}});
         o->addComponent<MenuEffect>();
     }
+    // Beside the logo: the store page (rating counts as rated) and the studio's other games.
+    const auto roundButton = [&m, main](const std::string& name, float x, const char* icon,
+                                        const std::string& caption, std::function<void()> onClick) {
+        engine::Button* b = menuButton(m, main, name, {{x, 985}, {104, 104}, {0, 0}}, "button_blue",
+                                       "", std::move(onClick));
+        kit::picture(m.app, b->gameObject(), "Icon", {{0, 0}, {60, 60}}, art::iconKey(icon));
+        kit::label(m.app, main, name + "Caption", {{x, 912}, {160, 34}, {0, 0}}, caption, 19,
+                   kit::kWhite, true);
+        return b;
+    };
+    roundButton("RateStore", 130, "star", "RATE US", [menu] { menu->QuitApp(); });
+    engine::Button* more = roundButton("MoreGames", 590, "crown", "MORE GAMES", nullptr);
+    auto* moreGames = more->gameObject()->addComponent<services::MoreGamesStuff>();
+    more->onClick.AddListener([moreGames] { moreGames->OpenURL(StaticStrings::MoreGamesLink()); });
+
     playButton(m, main, "TwoPlayers", {{360, 720}, {600, 116}, {0, 0}}, "button_green", "friend",
                "2 PLAYERS", "Online, one opponent", [menu] { menu->ShowGameConfiguration(0); });
     menu->FourPlayerMenuButton =
@@ -261,6 +282,43 @@ GameObject* choiceButton(const MenuParts& m, GameObject* parent, const std::stri
     kit::label(m.app, b->gameObject(), "Caption", {{0, 0}, place.size}, caption,
                place.size.y * 0.36f, kit::kWhite, true);
     return highlight;
+}
+
+/// The rules of the chosen mode, opened from the corner of the table selector over its choices.
+void buildModeInfo(const MenuParts& m, GameObject* window, std::vector<GameObject*> covered) {
+    auto* info = window->addComponent<EachLoungeInfoHandler>();
+    info->AllUI = std::move(covered);
+    GameObject* panel =
+        kit::picture(m.app, window, "ModeInfo", {{0, 30}, {600, 520}}, art::uiKey("panel"))
+            ->gameObject();
+    info->Panel = panel;
+    const std::array<std::pair<const char*, const char*>, 3> rules = {{
+        {"CLASSIC", "Bring all four pawns home. A six brings a pawn out of the yard. A six, a "
+                    "capture or a pawn arriving home earns another roll; a third six in a row "
+                    "ends the turn."},
+        {"QUICK", "Your home column opens once you have captured a pawn. The first pawn home "
+                  "finishes the game for you."},
+        {"MASTER", "Your home column opens once you have captured a pawn. Two of your pawns on "
+                   "one square form a pair that moves together on even rolls and cannot be "
+                   "passed."},
+    }};
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        GameObject* text =
+            kit::node(m.app, panel, std::string("Rules") + rules[i].first, {{0, 0}, {600, 620}});
+        kit::label(m.app, text, "Title", {{0, 190}, {520, 60}},
+                   std::string(rules[i].first) + " MODE", 40, kit::kInk, true);
+        kit::label(m.app, text, "Text", {{0, 40}, {520, 200}}, rules[i].second, 28, kit::kInk);
+        info->Modes.at(i) = text;
+    }
+    menuButton(m, panel, "GotIt", {{0, -170}, {260, 84}}, "button_green", "GOT IT",
+               [info] { info->HideInfo(); });
+    panel->SetActive(false);
+    engine::Image* open =
+        kit::picture(m.app, window, "ModeInfoButton", {{-296, 556}, {72, 72}}, art::iconKey("tip"));
+    kit::clickable(open->gameObject(), [info] { info->ShowInfo(); });
+    auto* sound = open->gameObject()->addComponent<SoundOnButton>();
+    sound->Canvas = m.sounds;
+    sound->GenericButtonClip = std::string(art::sound::kClick);
 }
 
 GameObject* buildTableSelector(const MenuParts& m) {
@@ -356,6 +414,7 @@ GameObject* buildTableSelector(const MenuParts& m) {
     seats->addComponent<BoardPreview>()->board = board;
     seats->SetActive(false);
 
+    buildModeInfo(m, window, {stakes, seats});
     menuButton(m, window, "Play", {{0, -420}, {320, 92}}, "button_green", "PLAY",
                [selector] { selector->startGame(); });
     return window;
@@ -572,10 +631,13 @@ void buildMenuScene(engine::App& app, const std::string& window) {
     }
     wireHooks(app);
     auto* sounds = canvas->addComponent<engine::AudioSource>();
-    auto* soundController = canvas->addComponent<SoundControllerMainMenu>();
-    soundController->AudioSource = canvas->addComponent<engine::AudioSource>();
-    soundController->audioSource2 = canvas->addComponent<engine::AudioSource>();
-    soundController->audioSource3 = canvas->addComponent<engine::AudioSource>();
+    // The sounds of animations, on an object kept across scenes: the next menu's copy goes.
+    GameObject* animationSounds = kit::node(app, nullptr, "AnimationSounds", {});
+    animationSounds->addComponent<DoNotDestroy>();
+    auto* soundController = animationSounds->addComponent<SoundControllerMainMenu>();
+    soundController->AudioSource = animationSounds->addComponent<engine::AudioSource>();
+    soundController->audioSource2 = animationSounds->addComponent<engine::AudioSource>();
+    soundController->audioSource3 = animationSounds->addComponent<engine::AudioSource>();
 
     GameObject* main = kit::filler(app, canvas, "MainMenu");
     auto* menu = canvas->addComponent<InitMenuScript>();
@@ -603,11 +665,18 @@ void buildMenuScene(engine::App& app, const std::string& window) {
     const ShopWindow shop =
         buildShopWindow(app, canvas, canvas->findChild("VideoNotAvaiblePanel"), noCoins);
     app.singleton<MenuHooks>().openShop = [shop] { shop.open(); };
+    // The windows that carry the banner while they are open.
+    for (GameObject* w : {shop.window, settings}) {
+        w->addComponent<ads::ShowAds>();
+    }
 
     // Drawing order: the menu, then its windows; dialogs over the windows that open them.
     for (GameObject* w : {selector, profile, settings, signOut, rate, shop.window}) {
         w->SetAsLastSibling();
     }
+    // The reward announcement opens with a fanfare, at the volume the sound setting gives.
+    canvas->findChild("RewardScreen")->addComponent<AnimationSound>()->clip =
+        std::string(art::sound::kWin);
     for (const char* name : {"RewardWindows", "VideoNotAvaiblePanel", "RewardScreen"}) {
         canvas->findChild(name)->SetAsLastSibling();
     }

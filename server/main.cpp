@@ -138,8 +138,16 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--ads-seed", adsOptions.seed, "repeat the same fills and failures (0: random)")
         ->capture_default_str();
+    app.add_option("--ads-click-url", adsOptions.clickUrl,
+                   "http(s) address every advert click opens (default: the advert's page on "
+                   "this server)");
     app.add_option("--ads-video-seconds", adsOptions.rewardedSeconds,
                    "how long a rewarded video runs before it pays")
+        ->capture_default_str();
+    server::analytics::AnalyticsOptions analyticsOptions;
+    app.add_option("--analytics-retention-days", analyticsOptions.retentionDays,
+                   "days analytics events are kept before they are deleted (0: forever)")
+        ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
     auto* token = app.add_subcommand("token", "print a token signed with the data folder's key");
     token->fallthrough();
@@ -194,7 +202,7 @@ int main(int argc, char** argv) {
             backendOptions.smtp = smtp;
         }
         server::Server core(config, clock, key,
-                            server::standardServices(backendOptions, adsOptions));
+                            server::standardServices(backendOptions, adsOptions, analyticsOptions));
         server::WebSocketServer transport(core, options);
         server::log::info("listening",
                           {{"bind", options.bind},

@@ -14,15 +14,16 @@ ServiceTable standardServices() {
 }
 
 ServiceTable standardServices(const backend::BackendOptions& backendOptions,
-                              const ads::AdsOptions& adsOptions) {
+                              const ads::AdsOptions& adsOptions,
+                              const analytics::AnalyticsOptions& analyticsOptions) {
     return {
         {"ads",
          [adsOptions](const ServiceContext& c) {
              return std::make_unique<ads::AdsService>(adsOptions, c.metrics, c.clock);
          }},
         {"analytics",
-         [](const ServiceContext& c) {
-             return std::make_unique<analytics::AnalyticsService>(analytics::AnalyticsOptions{}, c);
+         [analyticsOptions](const ServiceContext& c) {
+             return std::make_unique<analytics::AnalyticsService>(analyticsOptions, c);
          }},
         {"backend",
          [backendOptions](const ServiceContext& c) {

@@ -2,6 +2,7 @@
 // The services marbolt-server runs. A new service is one more entry of this table.
 
 #include "server/ads/ads_service.h"
+#include "server/analytics/analytics_service.h"
 #include "server/backend/backend_service.h"
 #include "server/core/service.h"
 
@@ -12,8 +13,9 @@ namespace server {
 /// without one).
 ServiceTable standardServices();
 /// The same with the backend's settings (its data folder is the config's when left empty) and
-/// the house adverts' rates.
+/// the house adverts' rates, and the analytics' limits and retention.
 ServiceTable standardServices(const backend::BackendOptions& backendOptions,
-                              const ads::AdsOptions& adsOptions = {});
+                              const ads::AdsOptions& adsOptions = {},
+                              const analytics::AnalyticsOptions& analyticsOptions = {});
 
 } // namespace server

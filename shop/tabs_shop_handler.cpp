@@ -1,6 +1,15 @@
 #include "shop/tabs_shop_handler.h"
 
+#include "menu/menu_hooks.h"
+#include "platform/engine/app.h"
 #include "platform/engine/game_object.h"
+
+void TabsShopHandler::OnEnable() {
+    if (auto* adverts = app().service<MainMenuAdverts>()) {
+        adverts->showBannerAfterAppOpen();
+    }
+    InitializeTabs(0);
+}
 
 void TabsShopHandler::InitializeTabs(int index) {
     for (std::size_t i = 0; i < Tabs.size(); ++i) {

@@ -16,7 +16,8 @@ public:
     /// The mark of each tab, parallel to Tabs.
     std::vector<engine::GameObject*> TabHighlighters;
 
-    void OnEnable() override { InitializeTabs(0); }
+    /// Asks for the banner again after an app-open card, and opens on the first page.
+    void OnEnable() override;
     /// Hides every page and mark, then shows page `index` and its mark.
     void InitializeTabs(int index);
     /// The page shown, or -1.

@@ -60,6 +60,7 @@ struct AdCreative {
     std::string body;
     std::string action;  ///< the text of its button
     std::string picture; ///< PNG file bytes
+    std::string target;  ///< the address a click opens; empty when the network gave none
     int seconds = 0;     ///< a rewarded video's length: it pays when it ran this long
     int closeAfter = 0;  ///< seconds a full-screen advert keeps its close button back
 };

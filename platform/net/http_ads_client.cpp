@@ -99,6 +99,8 @@ struct HttpAdsClient::Core {
             ad.headline = body.value("headline", "");
             ad.body = body.value("body", "");
             ad.action = body.value("action", "");
+            if (body.contains("target") && body["target"].is_string())
+                ad.target = body["target"].get<std::string>();
             ad.seconds = body.value("seconds", 0);
             ad.closeAfter = body.value("closeAfter", 0);
             HttpCall picture;

@@ -7,16 +7,24 @@
 
 namespace services {
 
-void MoreGamesStuff::OpenURL(const std::string& url) {
-    // The system opener would also run files and other schemes: keep it to the web.
+bool isWebAddress(std::string_view url) {
     const bool web = url.starts_with("https://") || url.starts_with("http://");
     const bool printable =
-        std::ranges::all_of(url, [](unsigned char c) { return c > ' ' && c != 0x7f; });
-    if (!web || !printable) {
+        std::ranges::all_of(url, [](unsigned char c) { return c > ' ' && c < 0x7f; });
+    return web && printable;
+}
+
+bool openWebAddress(engine::App& app, const std::string& url) {
+    if (!isWebAddress(url)) {
         engine::logWarning("Not opened, not a web address: " + url);
-        return;
+        return false;
     }
-    app().device().openURL(url);
+    app.device().openURL(url);
+    return true;
+}
+
+void MoreGamesStuff::OpenURL(const std::string& url) {
+    openWebAddress(app(), url);
 }
 
 } // namespace services

@@ -1,6 +1,7 @@
 #include "server/ads/ads_service.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <optional>
 #include <sstream>
@@ -60,13 +61,29 @@ std::size_t slot(AdFormat format) {
     return static_cast<std::size_t>(format);
 }
 
+/// An http or https address of printable characters.
+bool isWebAddress(std::string_view url) {
+    const bool web = url.starts_with("https://") || url.starts_with("http://");
+    return web && url.size() <= 512 &&
+           std::ranges::all_of(url, [](unsigned char c) { return c > ' ' && c < 0x7f; });
+}
+
+/// A Host header as a browser may put it in an address: a name or address and a port.
+bool isPlainHost(std::string_view host) {
+    return !host.empty() && host.size() <= 255 && std::ranges::all_of(host, [](unsigned char c) {
+        return std::isalnum(c) != 0 || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+    });
+}
+
 } // namespace
 
-AdsService::AdsService(AdsOptions options, Metrics& metrics, const Clock& clock)
+AdsService::AdsService(const AdsOptions& options, Metrics& metrics, const Clock& clock)
     : options_(options), clock_(clock),
       random_(options.seed != 0 ? options.seed : std::random_device{}()) {
     options_.fillRate = std::clamp(options_.fillRate, 0.0, 1.0);
     options_.failureRate = std::clamp(options_.failureRate, 0.0, 1.0);
+    if (!isWebAddress(options_.clickUrl))
+        options_.clickUrl.clear(); // a click must never open a file or run another scheme
     metrics.addSection([this] { return renderMetrics(); });
 }
 
@@ -75,6 +92,9 @@ void AdsService::addRoutes(HttpRoutes& routes) {
                [this](const HttpRequest& r, const HttpResponder& respond) { fill(r, respond); });
     routes.add("/ads/creative/", [this](const HttpRequest& r, const HttpResponder& respond) {
         creativePicture(r, respond);
+    });
+    routes.add("/ads/landing/", [this](const HttpRequest& r, const HttpResponder& respond) {
+        landingPage(r, respond);
     });
     routes.add("/ads/event",
                [this](const HttpRequest& r, const HttpResponder& respond) { event(r, respond); });
@@ -118,17 +138,49 @@ void AdsService::fill(const HttpRequest& request, const HttpResponder& respond) 
     while (serves_.size() > kMaxServes)
         serves_.erase(serves_.begin());
     const bool fullScreen = *format != AdFormat::Banner;
-    respond(jsonAnswer(
-        200, {{"serve", id},
-              {"creative", creative.id},
-              {"format", kFormatNames[slot(*format)]},
-              {"headline", creative.headline},
-              {"body", creative.body},
-              {"action", creative.action},
-              {"image", "/ads/creative/" + std::string(creative.id) + ".png"},
-              {"seconds", *format == AdFormat::Rewarded ? options_.rewardedSeconds : 0},
-              {"closeAfter",
-               fullScreen && *format != AdFormat::AppOpen ? options_.closeAfterSeconds : 0}}));
+    json answer = {{"serve", id},
+                   {"creative", creative.id},
+                   {"format", kFormatNames[slot(*format)]},
+                   {"headline", creative.headline},
+                   {"body", creative.body},
+                   {"action", creative.action},
+                   {"image", "/ads/creative/" + std::string(creative.id) + ".png"},
+                   {"seconds", *format == AdFormat::Rewarded ? options_.rewardedSeconds : 0},
+                   {"closeAfter",
+                    fullScreen && *format != AdFormat::AppOpen ? options_.closeAfterSeconds : 0}};
+    if (auto target = clickTarget(request, creative.id); !target.empty())
+        answer["target"] = std::move(target);
+    respond(jsonAnswer(200, answer));
+}
+
+std::string AdsService::clickTarget(const HttpRequest& request, std::string_view creative) const {
+    if (!options_.clickUrl.empty())
+        return options_.clickUrl;
+    const auto host = request.header("Host");
+    if (!isPlainHost(host))
+        return {};
+    return "http://" + std::string(host) + "/ads/landing/" + std::string(creative);
+}
+
+void AdsService::landingPage(const HttpRequest& request, const HttpResponder& respond) {
+    if (request.method != "GET")
+        return respond({405, "text/plain", "only GET\n"});
+    const HouseCreative* creative =
+        findCreative(request.path().substr(std::string_view("/ads/landing/").size()));
+    if (!creative)
+        return respond({404, "text/plain", "no such advert\n"});
+    // The texts are the house's own constants: nothing here comes from a request.
+    std::string page = "<!doctype html><html><head><meta charset=\"utf-8\"><title>";
+    page.append(creative->headline)
+        .append("</title></head><body style=\"font-family:sans-serif;"
+                "text-align:center\"><h1>");
+    page.append(creative->headline).append("</h1><p>").append(creative->body);
+    page.append("</p><img alt=\"\" src=\"/ads/creative/")
+        .append(creative->id)
+        .append(".png?width=480&amp;height=480\"><p>In the game: <b>")
+        .append(creative->action)
+        .append("</b></p></body></html>");
+    respond({200, "text/html; charset=utf-8", std::move(page)});
 }
 
 void AdsService::creativePicture(const HttpRequest& request, const HttpResponder& respond) {

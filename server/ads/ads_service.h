@@ -5,12 +5,16 @@
 // Routes (JSON unless said otherwise):
 //   GET  /ads/fill?format=F&unit=U     F: banner, interstitial, rewarded, app_open; U the unit id
 //        200 {"serve":S,"creative":C,"format":F,"headline","body","action",
-//             "image":"/ads/creative/C.png","seconds":N,"closeAfter":N}
+//             "image":"/ads/creative/C.png","target":URL,"seconds":N,"closeAfter":N}
+//            target: the page a click opens: the operator's click address, or else this
+//            server's landing page of the creative (http://HOST/ads/landing/C, from the
+//            request's Host); left out when neither is known
 //            seconds: how long a rewarded video runs before it pays (0 for the others);
 //            closeAfter: how long a full-screen advert keeps its close button back
 //        204 no fill (empty body); 503 {"error":"internal_error"} on a drawn failure;
 //        400 {"error":"bad_format"|"bad_unit"}
 //   GET  /ads/creative/C.png?width=W&height=H   image/png, 16 to 1024 per side
+//   GET  /ads/landing/C   text/html: the creative's page, opened by a click
 //   POST /ads/event {"serve":S,"kind":"impression"|"click"|"reward"}
 //        200 {"counted":true} or {"counted":false,"reason":R}; R is "repeated" (each kind counts
 //        once a serve), "not_shown" (a click or a reward before its impression), "not_rewarded"
@@ -38,6 +42,8 @@ struct AdsOptions {
     uint64_t seed = 0;        ///< 0: a random seed; any other value repeats the same draws
     int rewardedSeconds = 15;
     int closeAfterSeconds = 5;
+    /// Where a click on any advert leads (http or https); empty: the creative's landing page.
+    std::string clickUrl{};
 };
 
 /// The advert formats the game asks for.
@@ -48,7 +54,7 @@ inline constexpr std::array<const char*, 4> kFormatNames{"banner", "interstitial
 /// The house-ads service: HTTP only.
 class AdsService final : public Service {
 public:
-    AdsService(AdsOptions options, Metrics& metrics, const Clock& clock);
+    AdsService(const AdsOptions& options, Metrics& metrics, const Clock& clock);
 
     void addRoutes(HttpRoutes& routes) override;
     void tick(Time now) override;
@@ -73,6 +79,9 @@ private:
 
     void fill(const HttpRequest& request, const HttpResponder& respond);
     void creativePicture(const HttpRequest& request, const HttpResponder& respond);
+    void landingPage(const HttpRequest& request, const HttpResponder& respond);
+    /// The address a click on this fill opens, or empty.
+    std::string clickTarget(const HttpRequest& request, std::string_view creative) const;
     void event(const HttpRequest& request, const HttpResponder& respond);
     std::string renderMetrics() const;
 

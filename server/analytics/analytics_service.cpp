@@ -30,6 +30,41 @@ void AnalyticsService::addRoutes(HttpRoutes& routes) {
                });
 }
 
+backend::BackendService* AnalyticsService::backendService() const {
+    return dynamic_cast<backend::BackendService*>(context_.service ? context_.service("backend")
+                                                                   : nullptr);
+}
+
+void AnalyticsService::tick(Time now) {
+    if (options_.retentionDays <= 0 || sweeping_)
+        return;
+    if (!moreToSweep_ && lastSweep_ && now - *lastSweep_ < options_.sweepEvery)
+        return;
+    auto* backend = backendService();
+    if (!backend)
+        return;
+    lastSweep_ = now;
+    sweeping_ = true;
+    const int64_t cutoff =
+        context_.clock.unixSeconds() - int64_t{options_.retentionDays} * 24 * 3600;
+    const std::size_t limit = options_.sweepBatches;
+    backend->asCaller<std::size_t>(
+        "",
+        [cutoff, limit](storage::BatchStore& store, const std::optional<std::string>&) {
+            return store.deleteEventBatchesBefore(cutoff, limit);
+        },
+        [this, limit](std::optional<std::size_t> deleted) {
+            sweeping_ = false;
+            if (!deleted) {
+                moreToSweep_ = false;
+                log::warn("analytics_sweep_failed", {});
+                return;
+            }
+            metrics_.batchesExpired.fetch_add(*deleted, std::memory_order_relaxed);
+            moreToSweep_ = *deleted == limit;
+        });
+}
+
 void AnalyticsService::serve(const HttpRequest& request, const HttpResponder& respond) {
     const auto now = context_.clock.now();
     // The address pays before decoding, so a flood of garbage is slowed as much as batches are.
@@ -51,8 +86,7 @@ void AnalyticsService::serve(const HttpRequest& request, const HttpResponder& re
 }
 
 void AnalyticsService::store(BatchRequest batch, const HttpResponder& respond) {
-    auto* backend = dynamic_cast<backend::BackendService*>(
-        context_.service ? context_.service("backend") : nullptr);
+    auto* backend = backendService();
     if (!backend)
         return refuse({AnalyticsError::StoreFailed, "this server keeps no analytics"}, respond);
     const auto events = batch.events.size();
@@ -117,6 +151,9 @@ std::string AnalyticsService::renderMetrics() const {
         << "# HELP marbolt_analytics_events_total events kept\n"
            "# TYPE marbolt_analytics_events_total counter\n"
         << "marbolt_analytics_events_total " << metrics_.eventsStored.load() << '\n'
+        << "# HELP marbolt_analytics_batches_expired_total batches deleted for their age\n"
+           "# TYPE marbolt_analytics_batches_expired_total counter\n"
+        << "marbolt_analytics_batches_expired_total " << metrics_.batchesExpired.load() << '\n'
         << "# HELP marbolt_analytics_refusals_total batches refused, by error name\n"
            "# TYPE marbolt_analytics_refusals_total counter\n";
     for (std::size_t i = 1; i < protocol::kAnalyticsErrors.size(); ++i)

@@ -56,6 +56,9 @@ public:
     std::vector<EventBatch> eventBatches(const std::string& deviceId) const override {
         return store_.eventBatches(deviceId);
     }
+    std::size_t deleteEventBatchesBefore(UnixSeconds cutoff, std::size_t limit) override {
+        return store_.deleteEventBatchesBefore(cutoff, limit);
+    }
 
     void beginBatch() override {}
     void commitBatch() override {}

@@ -1,6 +1,8 @@
 #include "server/storage/memory_store.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 namespace server::storage {
 
@@ -204,6 +206,29 @@ std::vector<EventBatch> MemoryStore::eventBatches(const std::string& deviceId) c
     std::lock_guard lock(mutex_);
     const auto it = eventBatches_.find(deviceId);
     return it == eventBatches_.end() ? std::vector<EventBatch>{} : it->second;
+}
+
+std::size_t MemoryStore::deleteEventBatchesBefore(UnixSeconds cutoff, std::size_t limit) {
+    std::lock_guard lock(mutex_);
+    // Oldest first across devices, as the file store does.
+    using Key = std::pair<std::string, std::string>; // device, batch id
+    std::vector<std::pair<UnixSeconds, Key>> old;
+    for (const auto& [device, batches] : eventBatches_)
+        for (const auto& batch : batches)
+            if (batch.receivedAt < cutoff)
+                old.push_back({batch.receivedAt, {device, batch.batchId}});
+    std::ranges::stable_sort(old, {}, &std::pair<UnixSeconds, Key>::first);
+    old.resize(std::min(old.size(), limit));
+    std::set<Key> doomed;
+    for (const auto& entry : old)
+        doomed.insert(entry.second);
+    for (auto it = eventBatches_.begin(); it != eventBatches_.end();) {
+        std::erase_if(it->second, [&](const EventBatch& b) {
+            return doomed.contains({it->first, b.batchId});
+        });
+        it = it->second.empty() ? eventBatches_.erase(it) : std::next(it);
+    }
+    return doomed.size();
 }
 
 } // namespace server::storage

@@ -37,6 +37,7 @@ public:
 
     BatchPut putEventBatch(const EventBatch& batch) override;
     std::vector<EventBatch> eventBatches(const std::string& deviceId) const override;
+    std::size_t deleteEventBatchesBefore(UnixSeconds cutoff, std::size_t limit) override;
 
 private:
     /// True when another account than `account.id` holds one of its unique keys.

@@ -92,6 +92,10 @@ const Migration kMigrations[] = {
         ) STRICT, WITHOUT ROWID;
         CREATE INDEX analytics_events_by_name ON analytics_events (name);
     )sql"},
+    // Analytics rows are swept by age, oldest first.
+    {4, R"sql(
+        CREATE INDEX analytics_batches_by_age ON analytics_batches (received_at, id);
+    )sql"},
 };
 
 bool damaged(const SqliteError& e) {
@@ -180,9 +184,12 @@ struct SqliteStore::AnalyticsStatements {
           batchesOf(db, "SELECT id, batch_id, account_id, digest, received_at FROM "
                         "analytics_batches WHERE device_id = ?1 ORDER BY id"),
           eventsOf(db, "SELECT name, params, device_time FROM analytics_events WHERE batch = ?1 "
-                       "ORDER BY position") {}
+                       "ORDER BY position"),
+          deleteOld(db, "DELETE FROM analytics_batches WHERE id IN (SELECT id FROM "
+                        "analytics_batches WHERE received_at < ?1 ORDER BY received_at, id "
+                        "LIMIT ?2)") {}
 
-    Statement batchDigest, insertBatch, insertEvent, batchesOf, eventsOf;
+    Statement batchDigest, insertBatch, insertEvent, batchesOf, eventsOf, deleteOld;
 };
 
 /// One operation as a savepoint: its own transaction when alone, a part of the batch's inside
@@ -559,6 +566,15 @@ BatchPut SqliteStore::putEventBatch(const EventBatch& batch) {
             .run();
     change.keep();
     return BatchPut::Stored;
+}
+
+std::size_t SqliteStore::deleteEventBatchesBefore(UnixSeconds cutoff, std::size_t limit) {
+    auto& sql = analyticsSql();
+    Change change(*sql_);
+    sql.deleteOld.bind(1, cutoff).bind(2, static_cast<int64_t>(limit)).run();
+    const auto deleted = static_cast<std::size_t>(sqlite3_changes64(db_.handle()));
+    change.keep();
+    return deleted;
 }
 
 std::vector<EventBatch> SqliteStore::eventBatches(const std::string& deviceId) const {

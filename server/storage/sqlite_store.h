@@ -69,6 +69,7 @@ public:
 
     BatchPut putEventBatch(const EventBatch& batch) override;
     std::vector<EventBatch> eventBatches(const std::string& deviceId) const override;
+    std::size_t deleteEventBatchesBefore(UnixSeconds cutoff, std::size_t limit) override;
 
     void beginBatch() override;
     void commitBatch() override;

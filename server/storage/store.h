@@ -146,6 +146,9 @@ public:
     virtual BatchPut putEventBatch(const EventBatch& batch) = 0;
     /// The device's batches in the order they were kept.
     virtual std::vector<EventBatch> eventBatches(const std::string& deviceId) const = 0;
+    /// Deletes at most `limit` of the batches received before `cutoff`, oldest first, with their
+    /// events; returns how many batches went.
+    virtual std::size_t deleteEventBatchesBefore(UnixSeconds cutoff, std::size_t limit) = 0;
 };
 
 /// A store whose operations can share one durable commit (see StoreWriter): a batch is one

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ads/ads_manager_custom.h"
@@ -29,7 +30,7 @@ using namespace std::chrono_literals;
 struct AdDevice {
     explicit AdDevice(server::ads::AdsOptions options = {.seed = 3},
                       const char* address = "marbolt-server")
-        : options(options) {
+        : options(std::move(options)) {
         server::log::setLevel(server::log::Level::Off);
         client = net::makeMemoryAdsClient(network, address, {10ms}, {10ms});
         app.setService<net::AdsClient>(client);
@@ -256,6 +257,27 @@ TEST(AdsPolicy, TheBannerShowsOnlyOnScreensThatCarryItAndReturnsAfterTheAppOpenC
     EXPECT_TRUE(device.manager->IsAppOpenAdAvailable()) << "a closed card is replaced at once";
 }
 
+TEST(AdsPolicy, TheShopAndTheSettingsCarryTheBannerAndWantItBackAfterTheCard) {
+    for (const char* window : {"Shop", "Settings"}) {
+        SCOPED_TRACE(window);
+        AdDevice device;
+        device.app.scenes().LoadScene(scenes::kMenuScene);
+        device.run(0.5);
+        device.overlay->Close(); // a first arrival shows no interstitial; nothing else is up
+        EXPECT_FALSE(device.overlay->banner->activeSelf()) << "the menu itself hides it";
+        device.manager->ShouldShowBannerAfterAppOpen = false;
+        engine::GameObject* screen =
+            device.app.sceneRoot().findChild(std::string("Canvas/") + window);
+        screen->SetActive(true);
+        device.run(0.1);
+        EXPECT_TRUE(device.overlay->banner->activeSelf());
+        EXPECT_TRUE(device.manager->ShouldShowBannerAfterAppOpen);
+        screen->SetActive(false);
+        device.run(0.1);
+        EXPECT_FALSE(device.overlay->banner->activeSelf());
+    }
+}
+
 } // namespace
 
 namespace {
@@ -290,6 +312,46 @@ TEST(AdsPolicy, TheInterstitialsCloseButtonComesAfterItsDelayAndTapsReachTheServ
     EXPECT_TRUE(device.manager->interstitial_1_MainMenu &&
                 device.manager->interstitial_1_MainMenu->canShow())
         << "the closed interstitial is replaced";
+}
+
+TEST(AdsPolicy, AClickOpensTheAdvertsWebAddressAndIsCountedEitherWay) {
+    struct Case {
+        const char* clickUrl;
+        const char* opens; ///< what the interstitial's button and the banner both open
+    };
+    const Case cases[] = {
+        {"https://promo.example/ludo", "https://promo.example/ludo"},
+        // The server never hands out another scheme: its own page of the advert instead.
+        {"file:///etc/passwd", "http://marbolt-server/ads/landing/"},
+        {"", "http://marbolt-server/ads/landing/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clickUrl);
+        AdDevice device({.seed = 3, .clickUrl = c.clickUrl});
+        device.manager->ShowAdmobInterstitial(ads::Placeholders::MainMenu);
+        ASSERT_TRUE(device.overlay->fullScreenShown());
+        device.run(0.1);
+        pressable(device.overlay, "AdFullScreen/Action")->click();
+        device.run(5.5);
+        pressable(device.overlay, "AdFullScreen/Close")->click();
+        device.manager->ShowBanner();
+        device.run(0.1);
+        ASSERT_TRUE(device.overlay->banner->activeSelf());
+        device.overlay->TapBanner();
+        device.run(1);
+        const auto& opened = device.app.headlessDevice()->openedUrls;
+        ASSERT_EQ(opened.size(), 2u);
+        for (const std::string& url : opened) {
+            EXPECT_TRUE(url.starts_with(c.opens)) << url;
+        }
+        const std::string metrics = device.memoryServer.server.metrics().render();
+        for (const char* format : {"interstitial", "banner"}) {
+            EXPECT_NE(metrics.find(std::string("\nmarbolt_ads_clicks_total{format=\"") + format +
+                                   "\"} 1\n"),
+                      std::string::npos)
+                << format;
+        }
+    }
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 // The main menu on a headless device: its start-up, the coin label, the table selector, the
 // profile editor, the settings switches and the back key.
 
+#include "art/sound_keys.h"
 #include "board/ludo_game_controller.h"
 #include "core/static_strings.h"
 #include "menu/edit_profile_controller.h"
 #include "menu/game_configration_controller.h"
 #include "menu/menu_rules.h"
 #include "menu/profile_picture_controller.h"
+#include "menu/sound_controller_main_menu.h"
+#include "platform/engine/ui/audio_source.h"
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/input_field.h"
 #include "rewards/coin_credit.h"
@@ -292,6 +295,57 @@ TEST(TableSelector, LocalPlayStartsTheChosenMatchOnTheStoredBoard) {
     EXPECT_EQ(ludo->BoardImage->sprite.key, "board/5");
 }
 
+// The info corner shows the rules of the chosen mode in place of the choices, follows a mode
+// picked while it shows, and gives the choices back when it or the selector closes.
+TEST(TableSelector, TheModeInfoShowsTheChosenModesRulesOverTheChoices) {
+    struct Case {
+        bool local;
+        const char* mode;    ///< the mode button pressed first
+        const char* rules;   ///< the rules shown
+        const char* choices; ///< the part the info covers
+    };
+    const Case cases[] = {
+        {false, "ModeCLASSIC", "RulesCLASSIC", "Stakes"},
+        {false, "ModeQUICK", "RulesQUICK", "Stakes"},
+        {true, "ModeMASTER", "RulesMASTER", "Seats"},
+    };
+    const std::string info = "GameConfigurationScreen/ModeInfo/";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        MenuDevice d;
+        d.openMenu();
+        if (c.local) {
+            d.menu().ShowLocalConfiguration();
+        } else {
+            d.menu().ShowGameConfiguration(0);
+        }
+        const std::string choices = std::string("GameConfigurationScreen/") + c.choices;
+        ASSERT_TRUE(d.tap(std::string("GameConfigurationScreen/") + c.mode));
+        ASSERT_TRUE(d.tap("GameConfigurationScreen/ModeInfoButton"));
+        d.run(0.05f);
+        for (const char* rules : {"RulesCLASSIC", "RulesQUICK", "RulesMASTER"}) {
+            EXPECT_EQ(d.shown(info + rules), std::string(rules) == c.rules) << rules;
+        }
+        EXPECT_FALSE(d.shown(choices));
+        ASSERT_TRUE(d.tap(info + "GotIt"));
+        EXPECT_TRUE(d.shown(choices));
+        EXPECT_FALSE(d.shown("GameConfigurationScreen/ModeInfo"));
+        EXPECT_FALSE(d.shown("GameConfigurationScreen/Stakes") && c.local) << "stays local";
+
+        // Another mode while it shows, then the selector closes with it open.
+        ASSERT_TRUE(d.tap("GameConfigurationScreen/ModeInfoButton"));
+        ASSERT_TRUE(d.tap("GameConfigurationScreen/ModeQUICK"));
+        d.run(0.05f);
+        EXPECT_TRUE(d.shown(info + "RulesQUICK"));
+        d.tap("GameConfigurationScreen/Close");
+        d.run(0.5f);
+        d.menu().ShowGameConfiguration(0);
+        d.run(0.05f);
+        EXPECT_FALSE(d.shown("GameConfigurationScreen/ModeInfo"));
+        EXPECT_TRUE(d.shown("GameConfigurationScreen/Stakes"));
+    }
+}
+
 // ---- profile editor -------------------------------------------------------------------------
 
 std::vector<ProfilePictureController*> tiles(MenuDevice& d) {
@@ -473,6 +527,108 @@ TEST(RatePrompt, AcceptRemembersTheRating) {
     prefs::write(d.app.settings(), prefs::kGamesPlayed, 16);
     d.openMenu();
     EXPECT_FALSE(d.shown("RateWindow")) << "never again once rated";
+}
+
+// The store page and the other games open from the menu itself; rating there counts as rated.
+TEST(MenuLinks, TheStorePageAndMoreGamesOpenInTheBrowser) {
+    struct Case {
+        const char* button;
+        std::string opens;
+        int rated;
+    };
+    const Case cases[] = {
+        {"MainMenu/RateStore", StaticStrings::StoreLink(), 1},
+        {"MainMenu/MoreGames", StaticStrings::MoreGamesLink(), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        MenuDevice d;
+        d.openMenu();
+        ASSERT_TRUE(d.tap(c.button));
+        d.run(0.05f);
+        EXPECT_EQ(d.device().openedUrls, std::vector<std::string>{c.opens});
+        EXPECT_EQ(d.stored(prefs::kGameRated), c.rated);
+    }
+}
+
+std::vector<std::string> clipsPlayed(MenuDevice& d) {
+    std::vector<std::string> clips;
+    for (const auto& played : d.app.headlessAudio()->played) {
+        clips.push_back(played.clip);
+    }
+    return clips;
+}
+
+// Sounds of animations take the first free of three sources; a fourth while three play is
+// dropped, and a freed source takes the next one.
+TEST(MenuSounds, AFourthSoundWhileThreePlayIsDropped) {
+    MenuDevice d;
+    d.openMenu();
+    SoundControllerMainMenu* sounds = SoundControllerMainMenu::instance();
+    ASSERT_NE(sounds, nullptr);
+    for (engine::AudioSource* source :
+         {sounds->AudioSource, sounds->audioSource2, sounds->audioSource3}) {
+        source->loop = true; // held until stopped
+    }
+    d.app.headlessAudio()->played.clear();
+    for (const char* clip : {"one", "two", "three", "four"}) {
+        sounds->PlaySoundOnAnimations(clip);
+    }
+    EXPECT_EQ(clipsPlayed(d), (std::vector<std::string>{"one", "two", "three"}));
+    sounds->audioSource2->Stop();
+    sounds->PlaySoundOnAnimations("five");
+    EXPECT_EQ(sounds->audioSource2->clip, "five");
+}
+
+// The reward announcement's fanfare follows the sound switch.
+TEST(MenuSounds, TheRewardAnnouncementPlaysAtTheSoundSettingsVolume) {
+    for (const int soundsOff : {0, 1}) {
+        SCOPED_TRACE(soundsOff);
+        MenuDevice d;
+        prefs::write(d.app.settings(), prefs::kSounds, soundsOff);
+        d.openMenu();
+        d.app.headlessAudio()->played.clear();
+        d.object("RewardScreen")->SetActive(true);
+        d.run(0.05f);
+        const auto& played = d.app.headlessAudio()->played;
+        const auto fanfare = std::ranges::find(played, std::string(art::sound::kWin),
+                                               &engine::HeadlessAudio::Played::clip);
+        ASSERT_NE(fanfare, played.end());
+        EXPECT_EQ(fanfare->volume, soundsOff != 0 ? 0.f : 1.f);
+    }
+}
+
+int persistentNamed(MenuDevice& d, const std::string& name) {
+    int n = 0;
+    engine::GameObject& root = d.app.persistentRoot();
+    for (std::size_t i = 0; i < root.childCount(); ++i) {
+        n += root.child(i)->name == name ? 1 : 0;
+    }
+    return n;
+}
+
+// Objects kept across scenes stay one each however often their scene loads again, and the first
+// dialog holder's waking asks for the app-open advert once, a second later.
+TEST(PersistentObjects, OneOfEachAcrossReloadsAndOneStartUpAppOpen) {
+    MenuDevice d;
+    auto adverts = std::make_shared<RecordingAdverts>();
+    d.app.setService<MainMenuAdverts>(adverts);
+    d.app.scenes().LoadScene(scenes::kLoginSceneIndex);
+    d.run(0.9f);
+    EXPECT_EQ(adverts->count("appOpen"), 0) << "a second after the holder wakes";
+    d.run(0.2f);
+    EXPECT_EQ(adverts->count("appOpen"), 1);
+    d.openMenu();
+    SoundControllerMainMenu* sounds = SoundControllerMainMenu::instance();
+    for (int load = 0; load < 2; ++load) {
+        d.app.scenes().LoadScene(scenes::kLoginSceneIndex);
+        d.run(1.5f);
+        d.openMenu();
+    }
+    EXPECT_EQ(persistentNamed(d, "DialogGUIController"), 1);
+    EXPECT_EQ(persistentNamed(d, "AnimationSounds"), 1);
+    EXPECT_EQ(SoundControllerMainMenu::instance(), sounds) << "the first one stays";
+    EXPECT_EQ(adverts->count("appOpen"), 1) << "only at the start of the run";
 }
 
 // Without a game server the device signs in alone; signing out still brings back a working

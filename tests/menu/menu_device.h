@@ -27,6 +27,7 @@ public:
     void loadMenuAdverts() override { calls.emplace_back("load"); }
     void showMenuInterstitial() override { calls.emplace_back("interstitial"); }
     void showBannerAfterAppOpen() override { calls.emplace_back("bannerAfterAppOpen"); }
+    void showAppOpenAd() override { calls.emplace_back("appOpen"); }
     int count(const std::string& call) const {
         return static_cast<int>(std::count(calls.begin(), calls.end(), call));
     }

@@ -3,6 +3,7 @@
 
 #include "platform/engine/device.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ public:
     NetworkReachability networkReachability = NetworkReachability::ReachableViaLocalAreaNetwork;
 };
 
-/// Records every clip started; clips end at once.
+/// Records every clip started; clips end at once, loops when they are stopped.
 class HeadlessAudio : public AudioOutput {
 public:
     struct Played {
@@ -40,17 +41,24 @@ public:
             played.erase(played.begin(), played.begin() + kKeptClips / 2);
         }
         played.push_back({clip, volume, loop});
+        if (loop) {
+            loops_.push_back(voices_ + 1);
+        }
         return ++voices_;
     }
     static constexpr std::size_t kKeptClips = 256;
-    void stop(int /*voice*/) override {}
-    bool isPlaying(int /*voice*/) const override { return false; }
+    void stop(int voice) override { std::erase(loops_, voice); }
+    /// A loop plays until it is stopped; every other clip has ended already.
+    bool isPlaying(int voice) const override {
+        return std::ranges::find(loops_, voice) != loops_.end();
+    }
     void setVolume(int /*voice*/, float /*volume*/) override {}
 
     std::vector<Played> played;
 
 private:
     int voices_ = 0;
+    std::vector<int> loops_;
 };
 
 } // namespace engine

@@ -290,6 +290,21 @@ void GameWindow::updateTextInput() {
     }
 }
 
+std::optional<bool> pauseChangeFor(Uint8 windowEvent) {
+    switch (windowEvent) {
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+        return true;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_FOCUS_GAINED: // a window with the focus is on the screen again
+        return false;
+    default:
+        return std::nullopt; // the focus lost among them
+    }
+}
+
 void GameWindow::handle(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
@@ -303,20 +318,13 @@ void GameWindow::handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT_EXPOSED:
             redraw_ = true;
             break;
-        case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_FOCUS_LOST: // a phone's app leaves the screen; here the focus does
-            if (!app_.paused()) {
-                app_.setPaused(true);
-            }
-            break;
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            if (app_.paused()) {
-                app_.setPaused(false);
-            }
-            redraw_ = true;
-            break;
         default:
+            if (const auto pause = pauseChangeFor(event.window.event)) {
+                if (*pause != app_.paused()) {
+                    app_.setPaused(*pause);
+                }
+                redraw_ = redraw_ || !*pause;
+            }
             break;
         }
         break;

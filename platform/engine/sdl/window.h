@@ -53,6 +53,11 @@ struct Milestone {
 /// fill, an autoplayer's thinking time) move at this rate when no animation holds frames.
 inline constexpr double kIdleStepSeconds = 0.2;
 
+/// What a window event (SDL_WINDOWEVENT_*) means for the App: true pauses it, false resumes it,
+/// nullopt neither. Only leaving the screen pauses, as a phone's app does; a window that merely
+/// lost the focus is still in front of the player, who has not left the game.
+std::optional<bool> pauseChangeFor(Uint8 windowEvent);
+
 /// Owns SDL, the window, its renderer and the App's device and audio backends.
 class GameWindow {
 public:

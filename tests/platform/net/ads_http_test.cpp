@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -42,12 +43,13 @@ struct ScriptedScreen final : AdPresenter {
     void hideBanner() override { banner.reset(); }
 };
 
-server::ServiceTable withAds(server::ads::AdsOptions options) {
+server::ServiceTable withAds(const server::ads::AdsOptions& options) {
     return server::standardServices(server::backend::BackendOptions{}, options);
 }
 
 struct AdsFixture {
-    explicit AdsFixture(server::ads::AdsOptions options = {.seed = 7}) : options(options) {
+    explicit AdsFixture(server::ads::AdsOptions options = {.seed = 7})
+        : options(std::move(options)) {
         server::log::setLevel(server::log::Level::Off);
         client->setPresenter(&screen);
     }
@@ -330,6 +332,55 @@ TEST(AdsHttp, TheBannerShowsWhenLoadedAndFollowsShowAndHide) {
     banner->show();
     EXPECT_FALSE(f.screen.banner) << "a destroyed banner never comes back";
     EXPECT_EQ(f.metric("marbolt_ads_impressions_total{format=\"banner\"}"), 1);
+}
+
+/// One request straight to the server core, as a browser or a proxy would send it.
+server::HttpResponse ask(AdsFixture& f, const server::HttpRequest& request) {
+    std::optional<server::HttpResponse> answer;
+    f.memoryServer.server.http(request, [&](server::HttpResponse r) { answer = std::move(r); });
+    for (int i = 0; i < 100 && !answer; ++i)
+        f.memoryServer.server.runPosted();
+    return answer.value_or(server::HttpResponse{0, "", ""});
+}
+
+TEST(AdsHttp, AFillSaysWhereItsClickLeads) {
+    struct Case {
+        const char* clickUrl;
+        const char* host;
+        const char* target; ///< nullptr: the fill names none
+    };
+    const Case cases[] = {
+        {"", "127.0.0.1:8080", "http://127.0.0.1:8080/ads/landing/"}, // the server's own page
+        {"", "[::1]:8080", "http://[::1]:8080/ads/landing/"},
+        {"", "", nullptr},                         // nothing to build an address from
+        {"", "evil.example/\"><script>", nullptr}, // not a host
+        {"https://promo.example/x", "127.0.0.1:8080", "https://promo.example/x"},
+        {"javascript:alert(1)", "127.0.0.1:8080", "http://127.0.0.1:8080/ads/landing/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.clickUrl) + " / " + c.host);
+        AdsFixture f({.seed = 7, .clickUrl = c.clickUrl});
+        server::HttpRequest fill{"GET", "/ads/fill?format=interstitial&unit=u1", ""};
+        if (*c.host != '\0')
+            fill.headers.emplace_back("Host", c.host);
+        const auto answer = ask(f, fill);
+        ASSERT_EQ(answer.status, 200) << answer.body;
+        const auto body = nlohmann::json::parse(answer.body);
+        if (c.target == nullptr) {
+            EXPECT_FALSE(body.contains("target")) << answer.body;
+            continue;
+        }
+        const std::string target = body.value("target", "");
+        EXPECT_TRUE(target.starts_with(c.target)) << target;
+        if (target.find("/ads/landing/") == std::string::npos)
+            continue;
+        // The landing page is this server's, about the advert that was filled.
+        const auto page = ask(f, {"GET", target.substr(target.find("/ads/landing/")), ""});
+        EXPECT_EQ(page.status, 200);
+        EXPECT_NE(page.body.find(body["headline"].get<std::string>()), std::string::npos);
+    }
+    AdsFixture f;
+    EXPECT_EQ(ask(f, {"GET", "/ads/landing/nothing", ""}).status, 404);
 }
 
 } // namespace

@@ -249,5 +249,87 @@ TEST(AnalyticsBatches, ADeviceOverItsRateWaitsForItsBudgetAndOthersDoNot) {
     EXPECT_EQ(StoreFile(data.path()).batches(), 32);
 }
 
+/// Retention settings with small loads, so a sweep of a few batches shows the loads.
+server::analytics::AnalyticsOptions keepFor(int days, std::size_t load = 500) {
+    server::analytics::AnalyticsOptions options;
+    options.retentionDays = days;
+    options.sweepBatches = load;
+    return options;
+}
+
+constexpr auto kDay = std::chrono::seconds(24 * 3600);
+
+/// Lets the server tick and waits until the store has run what the tick asked of it: a login
+/// goes through the same single writer, after the sweep.
+void tickAndSettle(Backend& backend, int& probes) {
+    backend.core().tick();
+    backend.guest("retention-probe-" + std::to_string(probes++));
+}
+
+TEST(AnalyticsRetention, BatchesOlderThanTheSettingGoAndYoungerOnesStay) {
+    struct Case {
+        int retentionDays;
+        int ageDays;
+        bool kept;
+    };
+    const Case cases[] = {
+        {30, 29, true}, {30, 31, false}, {1, 2, false}, {0, 3650, true}, // 0: kept forever
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.retentionDays << " days, a batch " << c.ageDays << " days old");
+        server::storage::TempFolder data;
+        Backend backend(data.path(), testOptions(), {}, server::randomKey(),
+                        keepFor(c.retentionDays));
+        ASSERT_EQ(send(backend, post(batch("aged-batch-000000000001", twoEvents()))).status, 200);
+        backend.clock().advance(c.ageDays * kDay);
+        int probes = 0;
+        tickAndSettle(backend, probes);
+        StoreFile file(data.path());
+        EXPECT_EQ(file.batches(), c.kept ? 1 : 0);
+        EXPECT_EQ(file.events(), c.kept ? 2 : 0); // events go with their batch
+        EXPECT_EQ(metric(backend, "marbolt_analytics_batches_expired_total"), c.kept ? 0 : 1);
+    }
+}
+
+TEST(AnalyticsRetention, OldRowsGoOldestFirstOneLoadATick) {
+    server::storage::TempFolder data;
+    Backend backend(data.path(), testOptions(), {}, server::randomKey(), keepFor(30, 2));
+    int n = 0;
+    const auto sendOne = [&] {
+        const auto id = "swept-batch-" + std::to_string(1'000'000 + n++);
+        ASSERT_EQ(send(backend, post(batch(id, twoEvents()))).status, 200);
+    };
+    for (int i = 0; i < 3; ++i)
+        sendOne(); // day 0: batches 0, 1, 2
+    backend.clock().advance(20 * kDay);
+    sendOne(); // day 20: batch 3
+    backend.clock().advance(15 * kDay);
+
+    StoreFile file(data.path());
+    const auto kept = [&] {
+        std::vector<std::string> ids;
+        for (const auto& b :
+             server::storage::SqliteStore(server::storage::SqliteStore::fileIn(data.path()))
+                 .eventBatches(kDevice))
+            ids.push_back(b.batchId);
+        return ids;
+    };
+    int probes = 0;
+    tickAndSettle(backend, probes); // a full load of two: the oldest
+    EXPECT_EQ(kept(), (std::vector<std::string>{"swept-batch-1000002", "swept-batch-1000003"}));
+    tickAndSettle(backend, probes); // the last load was full: the next tick goes on
+    EXPECT_EQ(kept(), std::vector<std::string>{"swept-batch-1000003"});
+    tickAndSettle(backend, probes); // nothing old is left and the interval has not passed
+    EXPECT_EQ(file.batches(), 1);
+    EXPECT_EQ(file.events(), 2);
+
+    backend.clock().advance(16 * kDay); // batch 3 is 31 days old
+    tickAndSettle(backend, probes);
+    EXPECT_EQ(file.batches(), 0);
+    EXPECT_EQ(file.events(), 0);
+    EXPECT_EQ(metric(backend, "marbolt_analytics_batches_expired_total"), 4);
+}
+
 } // namespace
 } // namespace backend_test

@@ -68,9 +68,10 @@ class Backend {
 public:
     explicit Backend(const std::filesystem::path& dataDir,
                      const server::backend::BackendOptions& options = testOptions(),
-                     server::Config config = {}, server::TokenKey key = server::randomKey())
+                     server::Config config = {}, server::TokenKey key = server::randomKey(),
+                     const server::analytics::AnalyticsOptions& analytics = {})
         : key_(key), core_(withData(std::move(config), dataDir), clock_, key_,
-                           server::standardServices(options)) {
+                           server::standardServices(options, {}, analytics)) {
         core_.setWaker([this] {
             std::lock_guard lock(mutex_);
             ++wakes_;

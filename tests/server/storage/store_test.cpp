@@ -260,5 +260,44 @@ TYPED_TEST(StoreConformance, AnEventBatchIsKeptOncePerDeviceAndBatchId) {
     EXPECT_TRUE(s.eventBatches("device-c").empty());
 }
 
+TYPED_TEST(StoreConformance, OldBatchesGoOldestFirstAcrossDevicesUpToTheLimit) {
+    auto& s = this->store;
+    const auto batch = [](const char* device, const char* id, UnixSeconds at) {
+        return EventBatch{device,          id, std::nullopt, std::string("digest-") + id, at,
+                          {{"e", "{}", 1}}};
+    };
+    // Received out of their order of age, on two devices.
+    for (const auto& b : {batch("device-a", "a-300", 300), batch("device-b", "b-100", 100),
+                          batch("device-a", "a-200", 200), batch("device-b", "b-400", 400)})
+        ASSERT_EQ(s.putEventBatch(b), BatchPut::Stored);
+    const auto ids = [&] {
+        std::vector<std::string> kept;
+        for (const char* device : {"device-a", "device-b"})
+            for (const auto& b : s.eventBatches(device))
+                kept.push_back(b.batchId);
+        return kept;
+    };
+    struct Sweep {
+        UnixSeconds cutoff = 0;
+        std::size_t limit = 0;
+        std::size_t deleted = 0;
+        std::vector<std::string> kept;
+    };
+    const Sweep sweeps[] = {
+        {100, 10, 0, {"a-300", "a-200", "b-100", "b-400"}}, // nothing is older than 100
+        {350, 2, 2, {"a-300", "b-400"}},                    // the two oldest of three
+        {350, 2, 1, {"b-400"}},
+        {1000, 0, 0, {"b-400"}}, // a load of nothing deletes nothing
+        {1000, 5, 1, {}},
+    };
+    for (const auto& sweep : sweeps) {
+        EXPECT_EQ(s.deleteEventBatchesBefore(sweep.cutoff, sweep.limit), sweep.deleted)
+            << sweep.cutoff << "/" << sweep.limit;
+        EXPECT_EQ(ids(), sweep.kept) << sweep.cutoff << "/" << sweep.limit;
+    }
+    // A batch id of a swept batch is free again.
+    EXPECT_EQ(s.putEventBatch(batch("device-b", "b-100", 2000)), BatchPut::Stored);
+}
+
 } // namespace
 } // namespace server::storage

@@ -1,0 +1,42 @@
+#include "menu/dialog_gui_controller.h"
+
+#include "menu/menu_hooks.h"
+#include "platform/engine/app.h"
+#include "platform/engine/game_object.h"
+
+DialogGUIController* DialogGUIController::instance() {
+    engine::App* app = engine::App::currentOrNull();
+    return app == nullptr ? nullptr : app->instance<DialogGUIController>();
+}
+
+void DialogGUIController::Awake() {
+    if (instance() != nullptr && instance() != this) {
+        app().destroy(gameObject());
+        return;
+    }
+    app().setInstance(this);
+    app().DontDestroyOnLoad(gameObject());
+    Invoke("ShowAppOpen", kAppOpenDelaySeconds, [this] {
+        if (auto* adverts = app().service<MainMenuAdverts>()) {
+            adverts->showAppOpenAd();
+        }
+    });
+}
+
+void DialogGUIController::OnDestroy() {
+    if (instance() == this) {
+        app().setInstance<DialogGUIController>(nullptr);
+    }
+}
+
+void DialogGUIController::FakeLoginFB(float delay) {
+    if (ActivateText == nullptr) {
+        return;
+    }
+    ActivateText->SetActive(true);
+    Invoke("HideActivateText", delay, [this] {
+        if (ActivateText != nullptr) {
+            ActivateText->SetActive(false);
+        }
+    });
+}
