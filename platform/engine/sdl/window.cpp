@@ -294,6 +294,7 @@ std::optional<bool> pauseChangeFor(Uint8 windowEvent) {
     switch (windowEvent) {
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_HIDDEN:
+    case SDL_WINDOWEVENT_FOCUS_LOST: // a phone's app leaves the screen; here the focus does
         return true;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_SHOWN:
@@ -301,7 +302,7 @@ std::optional<bool> pauseChangeFor(Uint8 windowEvent) {
     case SDL_WINDOWEVENT_FOCUS_GAINED: // a window with the focus is on the screen again
         return false;
     default:
-        return std::nullopt; // the focus lost among them
+        return std::nullopt;
     }
 }
 

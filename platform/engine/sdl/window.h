@@ -54,8 +54,8 @@ struct Milestone {
 inline constexpr double kIdleStepSeconds = 0.2;
 
 /// What a window event (SDL_WINDOWEVENT_*) means for the App: true pauses it, false resumes it,
-/// nullopt neither. Only leaving the screen pauses, as a phone's app does; a window that merely
-/// lost the focus is still in front of the player, who has not left the game.
+/// nullopt neither. Leaving the screen or losing the focus pauses, as a phone's app that goes to
+/// the background does; coming back or gaining the focus resumes.
 std::optional<bool> pauseChangeFor(Uint8 windowEvent);
 
 /// Owns SDL, the window, its renderer and the App's device and audio backends.

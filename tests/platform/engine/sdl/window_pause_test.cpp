@@ -1,4 +1,4 @@
-// Which window events pause the device: leaving the screen does, losing the focus alone does not
+// Which window events pause the device: leaving the screen or the focus does, coming back resumes
 // (the app-open advert and the settings save follow the pause).
 
 #include "platform/engine/sdl/window.h"
@@ -10,7 +10,7 @@
 namespace engine::sdl {
 namespace {
 
-TEST(WindowPause, OnlyLeavingTheScreenPausesAndComingBackResumes) {
+TEST(WindowPause, LeavingTheScreenOrTheFocusPausesAndComingBackResumes) {
     struct Case {
         const char* name = nullptr;
         Uint8 event = 0;
@@ -19,7 +19,7 @@ TEST(WindowPause, OnlyLeavingTheScreenPausesAndComingBackResumes) {
     const Case cases[] = {
         {"minimised", SDL_WINDOWEVENT_MINIMIZED, true},
         {"hidden", SDL_WINDOWEVENT_HIDDEN, true},
-        {"focus lost", SDL_WINDOWEVENT_FOCUS_LOST, std::nullopt},
+        {"focus lost", SDL_WINDOWEVENT_FOCUS_LOST, true},
         {"restored", SDL_WINDOWEVENT_RESTORED, false},
         {"shown", SDL_WINDOWEVENT_SHOWN, false},
         {"maximised from the task bar", SDL_WINDOWEVENT_MAXIMIZED, false},
