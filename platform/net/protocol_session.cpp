@@ -118,10 +118,6 @@ void ProtocolSession::service() {
 }
 
 void ProtocolSession::dispatch(std::string_view line) {
-    // Every second brings a pong, which says nothing: its usual text is known and not parsed.
-    static const std::string pong = protocol::encode(protocol::ServerMessage{protocol::Pong{}});
-    if (line == pong)
-        return;
     auto decoded = protocol::decodeServerMessage(line);
     const auto* message = std::get_if<protocol::ServerMessage>(&decoded);
     if (!message)
