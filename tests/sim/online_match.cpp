@@ -125,8 +125,9 @@ struct Device {
         if (backend) {
             app.setService<net::BackendClient>(backend);
         }
-        // As on a phone: the clients hand over what arrived inside the device's frame.
-        app.addFrameService([rooms = rooms, backend = backend] {
+        // As on a phone: the clients hand over what arrived inside the device's frame. The App
+        // is a member, so the device outlives it; the frame copies this call, which stays small.
+        app.addFrameService([this] {
             if (backend) {
                 backend->service();
             }
