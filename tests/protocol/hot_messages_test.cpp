@@ -116,8 +116,7 @@ TEST(HotMessages, ReadAsTheFullCoderReads) {
         R"({"op":"pong"})",
         R"({"op":"ping","x":1})",
         R"({"op":"pong"}x)",
-        R"({"op":"ping"})"
-        "\n",
+        "{\"op\":\"ping\"}\n",
         R"({ "op":"ping"})",
         R"({})",
         R"({"":1})",
