@@ -575,18 +575,26 @@ std::optional<Event> decodePlainEvent(std::string_view text) {
     return Event{static_cast<uint8_t>(*number), static_cast<int>(*actor), std::move(*content)};
 }
 
+// The keep-alive pair: every client sends one a second and hears one back, always these bytes.
+constexpr std::string_view kPingText = R"({"op":"ping"})";
+constexpr std::string_view kPongText = R"({"op":"pong"})";
+
 } // namespace
 
 std::string encode(const ClientMessage& message) {
     if (const auto* raise = std::get_if<RaiseEvent>(&message))
         if (auto plain = encodePlain(*raise))
             return std::move(*plain);
+    if (std::holds_alternative<Ping>(message))
+        return std::string(kPingText);
     return dump(toJson(message));
 }
 std::string encode(const ServerMessage& message) {
     if (const auto* event = std::get_if<Event>(&message))
         if (auto plain = encodePlain(*event))
             return std::move(*plain);
+    if (std::holds_alternative<Pong>(message))
+        return std::string(kPongText);
     return dump(toJson(message));
 }
 
@@ -613,12 +621,16 @@ std::string encodeRoomListChanges(const std::vector<std::string_view>& encodedEn
 }
 
 Decoded<ClientMessage> decodeClientMessage(std::string_view text) {
+    if (text == kPingText)
+        return ClientMessage{Ping{}};
     if (auto raise = decodePlainRaiseEvent(text))
         return ClientMessage{std::move(*raise)};
     return decodeWith<ClientMessage>(text, clientDecoders());
 }
 
 Decoded<ServerMessage> decodeServerMessage(std::string_view text) {
+    if (text == kPongText)
+        return ServerMessage{Pong{}};
     if (auto event = decodePlainEvent(text))
         return ServerMessage{std::move(*event)};
     return decodeWith<ServerMessage>(text, serverDecoders());

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace net {
 
@@ -40,9 +42,19 @@ public:
     bool expired() const;
     /// What a link does now. `lastPing` is the link's own; it is moved on when a ping is due.
     Action check(Time& lastPing) const;
+    /// The moment after which the device counts as away, unless it is serviced before.
+    Time awayAfter() const;
+
+    /// A link that sleeps until its next deadline hears here when the time-out changes (on the
+    /// thread that changes it), so a shorter one is not noticed late.
+    int watchTimeout(std::function<void()> changed);
+    void unwatchTimeout(int id);
 
 private:
     TimeSource now_;
+    std::mutex watchersMutex_;
+    std::map<int, std::function<void()>> watchers_;
+    int nextWatcher_ = 1;
     std::atomic<int64_t> lastServiced_{0};
     std::atomic<int64_t> timeoutNanos_{0};
     std::atomic<double> timeoutSeconds_{0};

@@ -1,6 +1,9 @@
 // The link over the in-memory network: no threads; deliveries and keep-alive run inside
-// MemoryNetwork::advance and are queued until the client's service().
+// MemoryNetwork::advance and are queued until the client's service(). Keep-alive runs on a timer
+// at its next deadline, not on every check of the grid: a harness with many devices would
+// otherwise spend much of its time asking the clock whether anything is due.
 
+#include <algorithm>
 #include <deque>
 
 #include "platform/memnet/memory_network.h"
@@ -40,7 +43,14 @@ public:
                     self->lost(DisconnectCause::ConnectionLost);
             });
         s.pingFrame = std::move(pingFrame);
-        s.lastPing = s.network.now();
+        s.opened = s.network.now();
+        s.lastPing = s.opened;
+        if (s.watch == 0) {
+            s.watch = s.keepAlive->watchTimeout([weak] {
+                if (auto self = weak.lock())
+                    State::timeoutChanged(self);
+            });
+        }
         State::scheduleCheck(state_);
     }
 
@@ -76,24 +86,63 @@ private:
             }
         }
 
+        ~State() {
+            if (watch != 0)
+                keepAlive->unwatchTimeout(watch);
+        }
+        State(const State&) = delete;
+        State& operator=(const State&) = delete;
+
+        /// The first point of the check grid (every kKeepAliveCheck from the opening) after `t`.
+        SimDuration checkAfter(SimDuration t) const {
+            if (t < opened)
+                return opened;
+            return opened + ((t - opened) / kKeepAliveCheck + 1) * kKeepAliveCheck;
+        }
+
+        /// The next grid point where something can be due: the next ping, or the first point
+        /// past the moment the device would count as away.
+        SimDuration nextDue() const {
+            SimDuration due = lastPing + KeepAliveClock::kPingInterval;
+            if (const auto away = keepAlive->awayAfter(); away < due)
+                due = std::min(due, checkAfter(away));
+            return std::max(due, checkAfter(network.now()));
+        }
+
+        // The link looks at the keep-alive clock only at the grid points where something can be
+        // due. Servicing only moves the away moment later, and a shorter time-out reschedules,
+        // so what the link does is what a look at every point would do (only the turn it takes
+        // among things due at the same moment may differ).
         static void scheduleCheck(const std::shared_ptr<State>& self) {
+            auto& s = *self;
+            s.network.cancel(s.timer);
+            s.due = s.nextDue();
             std::weak_ptr<State> weak = self;
-            self->timer = self->network.schedule(kKeepAliveCheck, [weak] {
-                auto me = weak.lock();
-                if (!me || !me->endpoint)
-                    return;
-                switch (me->keepAlive->check(me->lastPing)) {
-                case KeepAliveClock::Action::Expire:
-                    me->lost(DisconnectCause::BackgroundTimeout);
-                    return;
-                case KeepAliveClock::Action::Ping:
-                    me->endpoint->send(me->pingFrame);
-                    break;
-                case KeepAliveClock::Action::Nothing:
-                    break;
-                }
-                scheduleCheck(me);
-            });
+            s.timer = s.network.schedule(s.due - s.network.now(), [weak] { check(weak); });
+        }
+
+        /// The time-out changed: only a shorter one can bring the next check forward.
+        static void timeoutChanged(const std::shared_ptr<State>& self) {
+            if (self->endpoint && self->nextDue() < self->due)
+                scheduleCheck(self);
+        }
+
+        static void check(const std::weak_ptr<State>& weak) {
+            auto me = weak.lock();
+            if (!me || !me->endpoint)
+                return;
+            me->timer = 0;
+            switch (me->keepAlive->check(me->lastPing)) {
+            case KeepAliveClock::Action::Expire:
+                me->lost(DisconnectCause::BackgroundTimeout);
+                return;
+            case KeepAliveClock::Action::Ping:
+                me->endpoint->send(me->pingFrame);
+                break;
+            case KeepAliveClock::Action::Nothing:
+                break;
+            }
+            scheduleCheck(me);
         }
 
         MemoryNetwork& network;
@@ -103,8 +152,11 @@ private:
         std::deque<LinkEvent> inbox;
         std::shared_ptr<KeepAliveClock> keepAlive;
         std::string pingFrame;
+        SimDuration opened{0};
         SimDuration lastPing{0};
+        SimDuration due{0}; ///< of the next check
         MemoryNetwork::TimerId timer = 0;
+        int watch = 0;
         bool closedReported = false;
     };
 

@@ -1,5 +1,6 @@
-// raise_event and event are coded without a JSON tree. Whatever a peer sends, the reading must
-// be the one the full JSON reader gives, and what we write must be the bytes it would write.
+// raise_event and event, and the keep-alive's ping and pong, are coded without a JSON tree.
+// Whatever a peer sends, the reading must be the one the full JSON reader gives, and what we write
+// must be the bytes it would write.
 
 #include <random>
 
@@ -45,6 +46,8 @@ const std::vector<EventContent>& contents() {
 }
 
 TEST(HotMessages, WriteTheBytesOfTheFullCoder) {
+    EXPECT_EQ(encode(ClientMessage{Ping{}}), nlohmann::json({{"op", "ping"}}).dump());
+    EXPECT_EQ(encode(ServerMessage{Pong{}}), nlohmann::json({{"op", "pong"}}).dump());
     for (const auto& content : contents()) {
         for (const uint8_t code : {uint8_t{0}, uint8_t{7}, uint8_t{255}}) {
             for (const bool toAll : {false, true})
@@ -110,6 +113,11 @@ TEST(HotMessages, ReadAsTheFullCoderReads) {
         R"({"op":"event","code":3})",
         R"({"op":"event","code":3,"sender":1,"to":"all"})",
         R"({"op":"ping"})",
+        R"({"op":"pong"})",
+        R"({"op":"ping","x":1})",
+        R"({"op":"pong"}x)",
+        "{\"op\":\"ping\"}\n",
+        R"({ "op":"ping"})",
         R"({})",
         R"({"":1})",
         "{\"op\":\"raise_event\",\"code\":1,\"content\":\"caf\xc3\xa9\",\"to\":\"all\"}",

@@ -125,8 +125,9 @@ struct Device {
         if (backend) {
             app.setService<net::BackendClient>(backend);
         }
-        // As on a phone: the clients hand over what arrived inside the device's frame.
-        app.addFrameService([rooms = rooms, backend = backend] {
+        // As on a phone: the clients hand over what arrived inside the device's frame. The App
+        // is a member, so the device outlives it; the frame copies this call, which stays small.
+        app.addFrameService([this] {
             if (backend) {
                 backend->service();
             }
@@ -186,6 +187,7 @@ struct Device {
     /// Out of the match: left or dropped; no longer stepped.
     bool gone = false;
     int ownTurns = 0;
+    Script::Tamper tamper;
     DeviceResult result;
 };
 
@@ -241,6 +243,10 @@ void takeSeat(Device& d, GameGUIController& gui, MatchResult& result) {
     d.hands->pawns = ludo->pawnsByPosition[0];
     Device* device = &d;
     gui.turnStarted = [device, &gui] {
+        const Script::Tamper& tamper = device->tamper;
+        if (tamper.change && static_cast<int>(device->result.turnHashes.size()) == tamper.turn) {
+            tamper.change(gui);
+        }
         device->result.turnHashes.push_back(matchState(gui));
         const auto& current = gui.playerObjects[static_cast<std::size_t>(gui.currentPlayerIndex)];
         if (current->id != device->id) {
@@ -396,6 +402,9 @@ struct OnlineTable::World {
                 network, server, ids[k], matchSeed(seed, static_cast<int>(k) + 1), link, script,
                 script.people[k], backends[k]));
             devices.back()->habits = engine::Random(matchSeed(seed, 100 + static_cast<int>(k)));
+            if (script.tamper.device == static_cast<int>(k)) {
+                devices.back()->tamper = script.tamper;
+            }
         }
     }
     World(const World&) = delete;

@@ -65,6 +65,14 @@ struct Script {
     bool waitForResultWindows = false;
     /// Keep every device's match log (rolls, moves, captures, placements with their times).
     bool transcripts = false;
+    /// A fault put into one device, to show the harness catches it: `change` runs on device
+    /// `device` at the start of its turn `turn` (counted from 0), before the state is read.
+    struct Tamper {
+        int device = -1;
+        int turn = -1;
+        std::function<void(GameGUIController&)> change;
+    };
+    Tamper tamper;
 };
 
 /// What one device saw.

@@ -3,11 +3,14 @@
 // pays its stake and gets its prize.
 
 #include "board/placements.h"
+#include "core/player_object.h"
+#include "match/game_gui_controller.h"
 #include "tests/sim/online_match.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -180,6 +183,34 @@ TEST(OnlineMatch, TheOpponentWhoLeavesATwoSeatMatchLeavesTheWinner) {
     EXPECT_TRUE(stayer.resultWindow);
     ASSERT_FALSE(stayer.places.empty());
     EXPECT_EQ(stayer.places.front(), stayer.id);
+}
+
+TEST(OnlineMatch, AStateThatDiffersOnOneDeviceIsReportedAtItsTurn) {
+    struct Tampered {
+        const char* what;
+        int device;
+        int turn;
+        std::function<void(GameGUIController&)> change;
+    };
+    const auto flipHomeLock = [](GameGUIController& gui) {
+        gui.playerObjects[0]->canEnterHome = !gui.playerObjects[0]->canEnterHome;
+    };
+    const std::vector<Tampered> cases = {
+        {"a home lock flipped on the second device", 1, 3, flipHomeLock},
+        {"a home lock flipped on the first device", 0, 12, flipHomeLock},
+    };
+    for (const Tampered& c : cases) {
+        SCOPED_TRACE(c.what);
+        Script s = table(4, MyGameMode::Master, {quick(), quick(), quick()});
+        s.tamper = {c.device, c.turn, c.change};
+        const online_sim::MatchResult r = online_sim::playMatch(s, 5);
+        ASSERT_TRUE(r.started) << r.report;
+        EXPECT_TRUE(r.desync);
+        EXPECT_EQ(r.desyncTurn, c.turn) << r.report;
+        EXPECT_NE(r.report.find(r.devices[static_cast<std::size_t>(c.device)].id),
+                  std::string::npos)
+            << r.report;
+    }
 }
 
 TEST(OnlineMatch, TheSameSeedPlaysTheSameMatch) {

@@ -98,5 +98,45 @@ TEST(DeviceKeepAlive, ServicingEitherClientKeepsTheDevicePresent) {
     EXPECT_EQ(d.chat.cause, DisconnectCause::None);
 }
 
+TEST(DeviceKeepAlive, AnAwayDeviceIsDroppedAtTheFirstCheckPastItsTimeOut) {
+    // The links look at the clock every 50 ms from their opening (both opened at 0 here); the
+    // first look past the last service plus the time-out ends them, and the server hears it one
+    // link latency (10 ms) later.
+    struct Case {
+        const char* what;
+        int lastServiceMs;
+        double timeout;
+        int shortenedAtMs; ///< when the time-out is set, or -1: set before the last service
+        int droppedAtMs;
+    };
+    const std::vector<Case> cases = {
+        {"between two looks", 430, 0.2, -1, 650 + 10},
+        {"away moment on a look: the next one ends it", 1000, 0.3, -1, 1350 + 10},
+        {"long away, far from any ping", 2210, 1.7, -1, 3950 + 10},
+        {"shortened while away, already past it", 500, 0.2, 900, 950 + 10},
+        {"shortened while away, not yet past it", 500, 0.6, 900, 1150 + 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device d; // serviced every 10 ms up to 190 ms, the clock at 200 ms
+        d.clients.rooms->setBackgroundTimeout(c.shortenedAtMs < 0 ? c.timeout : 60);
+        for (int t = 200; t < c.lastServiceMs; t += 10)
+            d.run(milliseconds(10), true, true);
+        d.comeBack(); // the last service, at lastServiceMs
+        ASSERT_EQ(d.network.now(), milliseconds(c.lastServiceMs));
+        int droppedAt = -1;
+        for (int t = c.lastServiceMs; t < 10000 && droppedAt < 0; ++t) {
+            if (t == c.shortenedAtMs)
+                d.clients.rooms->setBackgroundTimeout(c.timeout);
+            d.network.advance(milliseconds(1));
+            if (d.server.server.connectionCount() == 0)
+                droppedAt = t + 1;
+        }
+        EXPECT_EQ(droppedAt, c.droppedAtMs);
+        d.comeBack();
+        EXPECT_EQ(d.rooms.cause, DisconnectCause::BackgroundTimeout);
+    }
+}
+
 } // namespace
 } // namespace net
