@@ -219,6 +219,9 @@ int main(int argc, char** argv) {
     cli.add_option("--match-limit", botOptions.matchLimitSeconds,
                    "Seconds after which a --bot leaves a match that is not over")
         ->check(CLI::PositiveNumber);
+    cli.add_flag("--join-listed-table", botOptions.joinListedTable,
+                 "A --bot searches only while the lobby lists an open table of its seats (to meet "
+                 "another bot there)");
     CLI11_PARSE(cli, argc, argv);
     if (bot && offline) {
         std::fprintf(stderr, "marbolt: --bot plays online, it needs a server\n");
