@@ -284,8 +284,9 @@ GameObject* buildFinishWindow(engine::App& app, GameObject* canvas, MatchScreenB
                                             art::iconKey("place" + std::to_string(row + 1)));
         engine::Image* avatar =
             kit::picture(app, line, "Avatar", {{-140, 0}, {80, 80}}, art::avatarKey(0));
+        // Ends short of the prize's coin: a guest's name is as wide as the box.
         engine::Text* name =
-            kit::label(app, line, "Name", {{20, 0}, {220, 44}}, "", 28, kit::kInk, true);
+            kit::label(app, line, "Name", {{15, 0}, {210, 44}}, "", 26, kit::kInk, true);
         name->align = engine::TextAlign::Left;
         result->AvatarsMain[row] = line;
         result->AvatarsImage[row] = avatar;
@@ -299,9 +300,9 @@ GameObject* buildFinishWindow(engine::App& app, GameObject* canvas, MatchScreenB
         GameObject* display =
             kit::node(app, result->AvatarsMain[static_cast<std::size_t>(prize)],
                       prize == 0 ? "FirstPrize" : "SecondPrize", {{190, 0}, {160, 60}});
-        kit::picture(app, display, "Coin", {{-56, 0}, {44, 44}}, art::iconKey("coin"));
+        kit::picture(app, display, "Coin", {{-40, 0}, {44, 44}}, art::iconKey("coin"));
         result->prizeText[prize] =
-            kit::label(app, display, "Amount", {{22, 0}, {110, 50}}, "0", 30, kit::kInk, true);
+            kit::label(app, display, "Amount", {{32, 0}, {90, 50}}, "0", 30, kit::kInk, true);
         result->PrizeMainObjects[prize] = display;
     }
     // Sharing the result: a picture of the screen, and for social players the store page on the
