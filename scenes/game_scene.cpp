@@ -553,6 +553,10 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
     tipPanel->SetActive(false);
     buttons->TIPObject = tipPanel;
 
+    // Before the friend windows: they answer from over it (the request sent, a request come).
+    buildPlayerInfoWindow(app, canvas, buttons);
+    buttons->PlayerInfoWindow = canvas->findChild("PlayerInfoWindow");
+
     GameObject* added = kit::windowFrame(app, canvas, "AddedFriendWindow", {520, 300}, "FRIENDS");
     kit::label(app, added, "Text", {{0, 10}, {460, 60}}, "Friend request sent", 28, kit::kInk);
     kit::button(app, added, "Ok", {{0, -90}, {180, 64}}, art::uiKey("button_green"), "OK",
@@ -573,8 +577,6 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
     request->SetActive(false);
     chatEvents->friendRequestDialog = dialog;
 
-    buildPlayerInfoWindow(app, canvas, buttons);
-    buttons->PlayerInfoWindow = canvas->findChild("PlayerInfoWindow");
     gui->GameFinishWindow = buildFinishWindow(app, canvas, buttons);
 
     if (options.autoplayLocalSeat) {
