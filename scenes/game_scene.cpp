@@ -572,8 +572,8 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
     dialog->text = kit::label(app, request, "Text", {{0, 20}, {500, 100}}, "", 28, kit::kInk);
     kit::button(app, request, "Accept", {{-110, -110}, {180, 64}}, art::uiKey("button_green"),
                 "ACCEPT", [dialog] { dialog->accept(); });
-    kit::button(app, request, "Reject", {{110, -110}, {180, 64}}, art::uiKey("button_red"), "NO",
-                [dialog] { dialog->hideDialog(); });
+    kit::button(app, request, "Reject", {{110, -110}, {180, 64}}, art::uiKey("button_red"),
+                "DECLINE", [dialog] { dialog->hideDialog(); });
     request->SetActive(false);
     chatEvents->friendRequestDialog = dialog;
 

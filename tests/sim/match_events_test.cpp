@@ -156,7 +156,7 @@ TEST(MatchEvents, AFriendRequestOpensTheDialogOnlyForItsTarget) {
         if (c.opens) {
             auto* request = dialog->getComponent<FriendRequestDialog>();
             EXPECT_EQ(request->friendID, "p1");
-            EXPECT_EQ(request->text->text, "Ann want to add you to Friends");
+            EXPECT_EQ(request->text->text, "Ann wants to add you to Friends");
         }
     }
 }
