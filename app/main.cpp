@@ -157,6 +157,11 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.1f, 100.f));
     cli.add_flag("--trace-startup", traceStartup, "Print when the first frames reach the screen");
     cli.add_flag("--trace-frames", traceFrames, "Print the work time of every drawn frame");
+    bool runUnfocused = false;
+    cli.add_flag("--run-unfocused", runUnfocused,
+                 "Keep playing while another window has the focus (several devices on one "
+                 "screen); otherwise losing the focus pauses the game as leaving a phone's app "
+                 "does");
     std::string openScreen;
     std::vector<std::string> screens(std::begin(scenes::kLoginScreens),
                                      std::end(scenes::kLoginScreens));
@@ -250,6 +255,7 @@ int main(int argc, char** argv) {
     }
     options.traceStartup = traceStartup;
     options.traceFrames = traceFrames;
+    options.pauseWhenUnfocused = !runUnfocused;
     options.processStart = kProcessStart;
 
     engine::AppConfig config;

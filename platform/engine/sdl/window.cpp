@@ -303,8 +303,12 @@ void GameWindow::handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT_EXPOSED:
             redraw_ = true;
             break;
-        case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_FOCUS_LOST: // a phone's app leaves the screen; here the focus does
+            if (options_.pauseWhenUnfocused && !app_.paused()) {
+                app_.setPaused(true);
+            }
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
             if (!app_.paused()) {
                 app_.setPaused(true);
             }
