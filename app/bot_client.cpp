@@ -23,6 +23,10 @@
 
 namespace {
 
+/// Most match time one frame of a headless bot moves on: what a frame of the loop below
+/// moves at the highest time scale on a quick machine.
+constexpr float kLongestMatchStepSeconds = 0.5f;
+
 bool shown(engine::App& app, const std::string& path) {
     const engine::GameObject* object = app.sceneRoot().findChild(path);
     return object != nullptr && object->activeInHierarchy();
@@ -290,7 +294,10 @@ int runHeadlessBot(engine::App& app, const BotOptions& options) {
     auto last = start;
     while (!bot.done()) {
         const auto now = std::chrono::steady_clock::now();
-        app.step(std::chrono::duration<float>(now - last).count());
+        // A slow frame (a loaded machine, a sanitizer build) slows the game down instead of
+        // letting it leap: a fast match then takes the same steps as on a quick machine.
+        const float longest = kLongestMatchStepSeconds / std::max(app.timeScale, 1.f);
+        app.step(std::min(std::chrono::duration<float>(now - last).count(), longest));
         last = now;
         bot.afterFrame(app.preciseTime());
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
