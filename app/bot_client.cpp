@@ -127,8 +127,9 @@ bool BotClient::tableListed() const {
     }
     const auto& listed = rooms->roomList();
     return std::any_of(listed.begin(), listed.end(), [this](const net::RoomInfo& room) {
+        // A random table lists its match key; a private one only its stake.
         return room.isOpen && room.maxPlayers == options_.seats &&
-               room.playerCount < room.maxPlayers;
+               room.playerCount < room.maxPlayers && room.customProperties.contains("m");
     });
 }
 
