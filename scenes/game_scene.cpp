@@ -127,8 +127,9 @@ SeatCorner buildPanel(engine::App& app, GameObject* canvas, int q, GameObject* g
     }
     corner.avatarButton = kit::clickable(avatar->gameObject(), nullptr);
 
+    // Inside the panel's frame: a guest's name at this size is as wide as the box.
     avatarPanel->Name =
-        kit::label(app, main, "Name", {{-side * 85, -66}, {160, 28}}, "", 18, kit::kInk, true);
+        kit::label(app, main, "Name", {{-side * 85, -62}, {140, 26}}, "", 16, kit::kInk, true);
     engine::Image* crown =
         kit::picture(app, main, "Crown", {avatarAt + Vec2{0, 66}, {56, 44}}, art::iconKey("crown"));
     crown->gameObject()->SetActive(false);
