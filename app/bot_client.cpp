@@ -3,6 +3,7 @@
 #include "board/game_dice_controller.h"
 #include "board/ludo_game_controller.h"
 #include "core/game_manager.h"
+#include "core/my_player_data.h"
 #include "core/player_object.h"
 #include "match/game_gui_controller.h"
 #include "match/local_seat_autoplay.h"
@@ -21,6 +22,10 @@
 #include <thread>
 
 namespace {
+
+/// Most match time one frame of a headless bot moves on: what a frame of the loop below
+/// moves at the highest time scale on a quick machine.
+constexpr float kLongestMatchStepSeconds = 0.5f;
 
 bool shown(engine::App& app, const std::string& path) {
     const engine::GameObject* object = app.sceneRoot().findChild(path);
@@ -93,20 +98,60 @@ void BotClient::matchOver(bool finished) {
             match.place = static_cast<int>(i) + 1;
         }
     }
-    match.coinsAfter = GameManager::Instance().myPlayerData.GetCoins();
+    GameManager& gm = GameManager::Instance();
+    match.coinsAfter = gm.myPlayerData.GetCoins();
+    match.stake = gm.playsForCoins() ? gm.payoutCoins : 0;
+    match.prize = match.place == 1   ? gui->firstPlacePrize
+                  : match.place == 2 ? gui->secondPlacePrize
+                                     : 0;
     const std::string number = "match " + std::to_string(played_.size());
     const std::string played = std::to_string(match.turns) + " turns in " +
                                std::to_string(static_cast<int>(now_ - since_)) + " s, coins " +
                                std::to_string(match.coinsAfter);
     if (finished) {
         report_(number + " result: place " + std::to_string(match.place) + " of " +
-                std::to_string(match.seats.size()) + " after " + played);
+                std::to_string(match.seats.size()) + " after " + played + ", stake " +
+                std::to_string(match.stake) + ", prize " + std::to_string(match.prize));
         enter(Step::Results, now_);
         return;
     }
     report_(number + " unfinished: left after " + played);
     gui->LeaveGame(true);
     enter(Step::Leaving, now_);
+}
+
+bool BotClient::tableListed() const {
+    const auto* rooms = app_.service<net::RoomsClient>();
+    if (rooms == nullptr) {
+        return false;
+    }
+    const auto& listed = rooms->roomList();
+    return std::any_of(listed.begin(), listed.end(), [this](const net::RoomInfo& room) {
+        // A random table lists its match key; a private one only its stake.
+        return room.isOpen && room.maxPlayers == options_.seats &&
+               room.playerCount < room.maxPlayers && room.customProperties.contains("m");
+    });
+}
+
+void BotClient::readBackCoins() {
+    auto* backend = app_.service<net::BackendClient>();
+    PlayFabManager* playFab = GameManager::Instance().playfabManager;
+    if (backend == nullptr || playFab == nullptr) {
+        fail("no backend to read the profile back from");
+        return;
+    }
+    // The backend answers one request after the other, so this answer comes after those of
+    // every profile write the matches sent: the process may end without losing one.
+    readBack_ = backend->getUserData(
+        playFab->PlayFabId,
+        [this](const net::UserData& data) {
+            const auto coins = data.find(std::string(MyPlayerData::CoinsKey));
+            report_("coins on the server " + (coins != data.end() ? coins->second : "none"));
+            readBackDone_ = true;
+        },
+        [this](const std::string& message) {
+            fail("the profile could not be read back: " + message);
+        });
 }
 
 void BotClient::afterFrame(double now) {
@@ -137,6 +182,18 @@ void BotClient::afterFrame(double now) {
             waited < pause_) {
             break;
         }
+        if (options_.joinListedTable && !tableListed()) {
+            if (!waitSaid_) {
+                waitSaid_ = true;
+                report_("waiting for a listed table");
+            }
+            if (waited > options_.searchLimitSeconds) {
+                fail("no table was listed");
+            }
+            break;
+        }
+        waitSaid_ = false;
+        openSaid_ = false;
         // The menu's table button, then the table selector at its first stake.
         tap(options_.seats == 2 ? "Canvas/MainMenu/TwoPlayers" : "Canvas/MainMenu/FourPlayers");
         {
@@ -153,7 +210,14 @@ void BotClient::afterFrame(double now) {
             enter(Step::Searching, now);
         }
         break;
-    case Step::Searching:
+    case Step::Searching: {
+        const auto* rooms = app_.service<net::RoomsClient>();
+        if (!openSaid_ && rooms != nullptr && rooms->inRoom() && rooms->players().size() == 1 &&
+            rooms->roomIsOpen()) {
+            // Something outside (a script starting a second bot) may wait for this line.
+            openSaid_ = true;
+            report_("table open: " + rooms->roomName());
+        }
         // Once the match has seated everyone (its first frame has run).
         if (scene == scenes::kGameScene && GameGUIController::Instance() != nullptr &&
             !GameGUIController::Instance()->playerObjects.empty()) {
@@ -166,6 +230,7 @@ void BotClient::afterFrame(double now) {
             fail("no match found");
         }
         break;
+    }
     case Step::Playing: {
         const engine::GameObject* results = app_.findIncludingInactive("GameFinishWindow");
         if (results != nullptr && results->activeInHierarchy()) {
@@ -189,7 +254,19 @@ void BotClient::afterFrame(double now) {
             // Bots that finished together would search at the same moment, and each open a
             // table of its own: a pause of its own lets one of them find the other's.
             pause_ = app_.random().range(1.f, 4.f);
-            enter(more ? Step::InMenu : Step::Done, now);
+            if (more) {
+                enter(Step::InMenu, now);
+            } else {
+                enter(Step::Saving, now);
+                readBackCoins();
+            }
+        }
+        break;
+    case Step::Saving:
+        if (readBackDone_) {
+            enter(Step::Done, now);
+        } else if (waited > options_.signInLimitSeconds) {
+            fail("no answer from the backend");
         }
         break;
     case Step::Done:
@@ -218,7 +295,10 @@ int runHeadlessBot(engine::App& app, const BotOptions& options) {
     auto last = start;
     while (!bot.done()) {
         const auto now = std::chrono::steady_clock::now();
-        app.step(std::chrono::duration<float>(now - last).count());
+        // A slow frame (a loaded machine, a sanitizer build) slows the game down instead of
+        // letting it leap: a fast match then takes the same steps as on a quick machine.
+        const float longest = kLongestMatchStepSeconds / std::max(app.timeScale, 1.f);
+        app.step(std::min(std::chrono::duration<float>(now - last).count(), longest));
         last = now;
         bot.afterFrame(app.preciseTime());
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -3,6 +3,7 @@
 // button, lets the real match scene play its seat, and reports each match on a line.
 
 #include "core/enums.h"
+#include "platform/net/backend_client.h"
 
 #include <functional>
 #include <string>
@@ -26,6 +27,9 @@ struct BotOptions {
     float matchTimeScale = 1;
     /// Seconds the bot looks at the result window before it leaves for the menu.
     double resultSeconds = 2;
+    /// Search only while the lobby lists an open table of the bot's seats with a free place:
+    /// the second of two bots then joins the first one's table instead of opening its own.
+    bool joinListedTable = false;
 };
 
 /// One match as the bot saw it.
@@ -35,6 +39,8 @@ struct BotMatch {
     int turns = 0;                  ///< turns this device started
     bool finished = false;          ///< the result window came up
     int coinsAfter = 0;
+    int stake = 0; ///< what the seat paid to play
+    int prize = 0; ///< what its place won
 };
 
 /// Drives one device through sign-in, menu and matches; advanced after every frame.
@@ -53,13 +59,15 @@ public:
     const std::vector<BotMatch>& matches() const { return played_; }
 
 private:
-    enum class Step { SigningIn, InMenu, Searching, Playing, Results, Leaving, Done };
+    enum class Step { SigningIn, InMenu, Searching, Playing, Results, Leaving, Saving, Done };
 
     void enter(Step step, double now);
     void fail(const std::string& why);
     bool tap(const std::string& path);
     void attachAutoplay();
     void matchOver(bool finished);
+    bool tableListed() const;
+    void readBackCoins();
 
     engine::App& app_;
     BotOptions options_;
@@ -70,6 +78,10 @@ private:
     double now_ = 0;
     bool asked_ = false;
     bool failed_ = false;
+    bool waitSaid_ = false; ///< the wait for a listed table was reported this search
+    bool openSaid_ = false; ///< the own open table was reported this search
+    net::BackendRequest readBack_;
+    bool readBackDone_ = false;
     std::vector<BotMatch> played_;
 };
 

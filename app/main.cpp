@@ -162,6 +162,11 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.1f, 100.f));
     cli.add_flag("--trace-startup", traceStartup, "Print when the first frames reach the screen");
     cli.add_flag("--trace-frames", traceFrames, "Print the work time of every drawn frame");
+    bool runUnfocused = false;
+    cli.add_flag("--run-unfocused", runUnfocused,
+                 "Keep playing while another window has the focus (several devices on one "
+                 "screen); otherwise losing the focus pauses the game as leaving a phone's app "
+                 "does");
     std::string openScreen;
     std::vector<std::string> screens(std::begin(scenes::kLoginScreens),
                                      std::end(scenes::kLoginScreens));
@@ -229,6 +234,9 @@ int main(int argc, char** argv) {
     cli.add_option("--match-limit", botOptions.matchLimitSeconds,
                    "Seconds after which a --bot leaves a match that is not over")
         ->check(CLI::PositiveNumber);
+    cli.add_flag("--join-listed-table", botOptions.joinListedTable,
+                 "A --bot searches only while the lobby lists an open table of its seats (to meet "
+                 "another bot there)");
     CLI11_PARSE(cli, argc, argv);
     if (bot && offline) {
         std::fprintf(stderr, "marbolt: --bot plays online, it needs a server\n");
@@ -257,6 +265,7 @@ int main(int argc, char** argv) {
     }
     options.traceStartup = traceStartup;
     options.traceFrames = traceFrames;
+    options.pauseWhenUnfocused = !runUnfocused;
     options.processStart = kProcessStart;
 
     engine::AppConfig config;

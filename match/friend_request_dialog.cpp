@@ -8,7 +8,7 @@
 void FriendRequestDialog::showRequest(const std::string& id, const std::string& name) {
     friendID = id;
     if (text != nullptr) {
-        text->text = name + " want to add you to Friends";
+        text->text = name + " wants to add you to Friends";
     }
     if (window != nullptr) {
         window->SetActive(true);

@@ -12,6 +12,7 @@
 #include "platform/engine/random.h"
 #include "platform/engine/scene_manager.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -19,6 +20,16 @@ namespace {
 constexpr float kLobbyPollSeconds = 0.05f;
 constexpr float kStartDelaySeconds = 3.f;
 constexpr int kPrivateRoomSeats = 4;
+
+/// Seconds without a frame after which a searching or playing device is taken for one that left
+/// the app. The game's short time-out is shorter than the slowest frames of a slow device
+/// (loading the match scene and drawing it for the first time), which are work in the
+/// foreground and must not cost the player his seat the way leaving the app does.
+constexpr double kShortestAwaySeconds = 3.0;
+
+double shortBackgroundTimeout() {
+    return std::max<double>(StaticStrings::photonDisconnectTimeout, kShortestAwaySeconds);
+}
 
 constexpr uint8_t code(EnumPhoton event) {
     return static_cast<uint8_t>(event);
@@ -61,7 +72,7 @@ void MatchmakingRooms::JoinRoomAndStartGame() {
     }
     const GameManager& gm = GameManager::Instance();
     // A searching player who leaves the app drops out rather than holding a seat.
-    rooms_.setBackgroundTimeout(StaticStrings::photonDisconnectTimeout);
+    rooms_.setBackgroundTimeout(shortBackgroundTimeout());
     randomJoinPending_ = true;
     rooms_.joinRandomRoom({{"m", matchKey(gm.mode, gm.type, gm.payoutCoins)}});
 }
@@ -89,7 +100,7 @@ void MatchmakingRooms::JoinByRoomID(const std::string& code, int coins) {
     GameManager& gm = GameManager::Instance();
     gm.JoinedByID = true;
     gm.payoutCoins = 0;
-    rooms_.setBackgroundTimeout(StaticStrings::photonDisconnectTimeout);
+    rooms_.setBackgroundTimeout(shortBackgroundTimeout());
     const std::vector<net::RoomInfo>& list = rooms_.roomList();
     engine::logInfo("Rooms count: " + std::to_string(list.size()));
     if (list.empty()) {

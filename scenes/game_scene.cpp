@@ -127,8 +127,9 @@ SeatCorner buildPanel(engine::App& app, GameObject* canvas, int q, GameObject* g
     }
     corner.avatarButton = kit::clickable(avatar->gameObject(), nullptr);
 
+    // Inside the panel's frame: a guest's name at this size is as wide as the box.
     avatarPanel->Name =
-        kit::label(app, main, "Name", {{-side * 85, -66}, {160, 28}}, "", 18, kit::kInk, true);
+        kit::label(app, main, "Name", {{-side * 85, -62}, {140, 26}}, "", 16, kit::kInk, true);
     engine::Image* crown =
         kit::picture(app, main, "Crown", {avatarAt + Vec2{0, 66}, {56, 44}}, art::iconKey("crown"));
     crown->gameObject()->SetActive(false);
@@ -284,8 +285,9 @@ GameObject* buildFinishWindow(engine::App& app, GameObject* canvas, MatchScreenB
                                             art::iconKey("place" + std::to_string(row + 1)));
         engine::Image* avatar =
             kit::picture(app, line, "Avatar", {{-140, 0}, {80, 80}}, art::avatarKey(0));
+        // Ends short of the prize's coin: a guest's name is as wide as the box.
         engine::Text* name =
-            kit::label(app, line, "Name", {{20, 0}, {220, 44}}, "", 28, kit::kInk, true);
+            kit::label(app, line, "Name", {{15, 0}, {210, 44}}, "", 26, kit::kInk, true);
         name->align = engine::TextAlign::Left;
         result->AvatarsMain[row] = line;
         result->AvatarsImage[row] = avatar;
@@ -299,9 +301,9 @@ GameObject* buildFinishWindow(engine::App& app, GameObject* canvas, MatchScreenB
         GameObject* display =
             kit::node(app, result->AvatarsMain[static_cast<std::size_t>(prize)],
                       prize == 0 ? "FirstPrize" : "SecondPrize", {{190, 0}, {160, 60}});
-        kit::picture(app, display, "Coin", {{-56, 0}, {44, 44}}, art::iconKey("coin"));
+        kit::picture(app, display, "Coin", {{-40, 0}, {44, 44}}, art::iconKey("coin"));
         result->prizeText[prize] =
-            kit::label(app, display, "Amount", {{22, 0}, {110, 50}}, "0", 30, kit::kInk, true);
+            kit::label(app, display, "Amount", {{32, 0}, {90, 50}}, "0", 30, kit::kInk, true);
         result->PrizeMainObjects[prize] = display;
     }
     // Sharing the result: a picture of the screen, and for social players the store page on the
@@ -552,6 +554,10 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
     tipPanel->SetActive(false);
     buttons->TIPObject = tipPanel;
 
+    // Before the friend windows: they answer from over it (the request sent, a request come).
+    buildPlayerInfoWindow(app, canvas, buttons);
+    buttons->PlayerInfoWindow = canvas->findChild("PlayerInfoWindow");
+
     GameObject* added = kit::windowFrame(app, canvas, "AddedFriendWindow", {520, 300}, "FRIENDS");
     kit::label(app, added, "Text", {{0, 10}, {460, 60}}, "Friend request sent", 28, kit::kInk);
     kit::button(app, added, "Ok", {{0, -90}, {180, 64}}, art::uiKey("button_green"), "OK",
@@ -567,13 +573,11 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
     dialog->text = kit::label(app, request, "Text", {{0, 20}, {500, 100}}, "", 28, kit::kInk);
     kit::button(app, request, "Accept", {{-110, -110}, {180, 64}}, art::uiKey("button_green"),
                 "ACCEPT", [dialog] { dialog->accept(); });
-    kit::button(app, request, "Reject", {{110, -110}, {180, 64}}, art::uiKey("button_red"), "NO",
-                [dialog] { dialog->hideDialog(); });
+    kit::button(app, request, "Reject", {{110, -110}, {180, 64}}, art::uiKey("button_red"),
+                "DECLINE", [dialog] { dialog->hideDialog(); });
     request->SetActive(false);
     chatEvents->friendRequestDialog = dialog;
 
-    buildPlayerInfoWindow(app, canvas, buttons);
-    buttons->PlayerInfoWindow = canvas->findChild("PlayerInfoWindow");
     gui->GameFinishWindow = buildFinishWindow(app, canvas, buttons);
 
     if (options.autoplayLocalSeat) {

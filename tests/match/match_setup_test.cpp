@@ -90,4 +90,19 @@ TEST(MatchSetUp, BoardShowsTheLookOfTheStakeLastPicked) {
     }
 }
 
+TEST(MatchSetUp, EachSeatsNameStaysInsideItsPanelsFrame) {
+    Table t(4, MyGameMode::Classic);
+    constexpr float kFrame = 10; // the panel picture's border, drawn inside its rectangle
+    for (int q = 0; q < 4; ++q) {
+        SCOPED_TRACE(q);
+        const engine::GameObject& panel = *t.panelAt(q).MainObject->parent();
+        const engine::RectTransform& name = t.panelAt(q).Name->gameObject()->rect;
+        // The name's rectangle is in the panel's space, around its centre.
+        const float halfWidth = panel.rect.size.x / 2 - kFrame;
+        const float halfHeight = panel.rect.size.y / 2 - kFrame;
+        EXPECT_LE(std::abs(name.position.x) + name.size.x / 2, halfWidth);
+        EXPECT_LE(std::abs(name.position.y) + name.size.y / 2, halfHeight);
+    }
+}
+
 } // namespace

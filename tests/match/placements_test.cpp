@@ -197,6 +197,31 @@ TEST(Placements, PracticeMatchWritesNothingAndShowsNoPrize) {
     }
 }
 
+/// Left and right edge of an object's rectangle in its parent's space (centred anchors).
+std::pair<float, float> span(const engine::GameObject& object) {
+    const engine::RectTransform& r = object.rect;
+    EXPECT_EQ(r.anchorMin.x, r.anchorMax.x) << object.name << " stretches";
+    const float left = r.position.x - r.pivot.x * r.size.x * r.scale.x;
+    return {left, left + r.size.x * r.scale.x};
+}
+
+TEST(Placements, ResultRowsKeepTheNameClearOfThePrize) {
+    Table t(4, MyGameMode::Classic, onlineMode(4));
+    auto& window = *t.gui().GameFinishWindow->getComponent<GameFinishWindowController>();
+    for (std::size_t row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        const engine::GameObject& prize = *window.PrizeMainObjects[row];
+        ASSERT_EQ(prize.parent(), window.AvatarsMain[row]) << "the prize sits on its place's row";
+        const engine::GameObject* coin = prize.findChild("Coin");
+        ASSERT_NE(coin, nullptr);
+        // The coin's rectangle is in the prize's space, around its centre.
+        const float coinLeft = prize.rect.position.x + span(*coin).first;
+        const auto [nameLeft, nameRight] = span(*window.Names[row]->gameObject());
+        EXPECT_LE(nameRight, coinLeft);
+        EXPECT_GE(nameRight - nameLeft, 200.f) << "room for a guest's name";
+    }
+}
+
 } // namespace
 
 namespace {

@@ -127,8 +127,42 @@ TEST_F(BotClients, TwoBotsSignInMeetAtATwoSeatTableAndPlayTheMatchToTheMenu) {
         EXPECT_EQ(match.coinsAfter, expected);
         EXPECT_TRUE(d->device.serverHolds(d->device.playFab().PlayFabId, "Coins",
                                           std::to_string(expected)));
+        // Before it is done the bot reads its profile back, behind every write it sent.
+        EXPECT_TRUE(d->said("coins on the server " + std::to_string(expected))) << d->lines.back();
     }
     EXPECT_EQ(places, (std::set<int>{1, 2}));
+}
+
+TEST_F(BotClients, ABotThatJoinsListedTablesSearchesOnlyOnceAnotherOneIsOpen) {
+    BotOptions joining;
+    joining.seats = 4;
+    joining.joinListedTable = true;
+    BotOptions opening;
+    opening.seats = 4;
+    BotDevice b(world, folderFor("joining"), joining);
+    BotDevice a(world, folderFor("opening"), opening);
+    // A private table of four is listed too, but no random search can join it.
+    BotDevice host(world, folderFor("private"), BotOptions{});
+    ASSERT_TRUE(runAll(
+        {&host}, [&] { return host.said("signed in"); }, 600, true));
+    host.driving = false;
+    ASSERT_TRUE(host.device.tap("MainMenu/PrivateTable"));
+    ASSERT_TRUE(host.device.tap("GameConfigurationScreen/Play"));
+    ASSERT_TRUE(runAll(
+        {&host, &b},
+        [&] { return host.device.rooms()->inRoom() && b.said("waiting for a listed table"); }, 600,
+        true));
+    // It waits in the menu, long past the quiet wait of a table.
+    runAll(
+        {&host, &b}, [] { return false; }, 2 * StaticStrings::WaitTimeUntilStartWithBots, true);
+    EXPECT_FALSE(b.said("searching"));
+    EXPECT_FALSE(b.device.rooms()->inRoom());
+    ASSERT_TRUE(runAll(
+        {&host, &a, &b}, [&] { return a.said("table open: "); }, 600, true));
+    ASSERT_TRUE(runAll(
+        {&host, &a, &b}, [&] { return b.device.rooms()->inRoom(); }, 2, true));
+    EXPECT_EQ(b.device.rooms()->roomName(), a.device.rooms()->roomName());
+    EXPECT_FALSE(b.said("table open: ")); // it joined, it opened nothing
 }
 
 TEST_F(BotClients, ALoneBotsTableFillsWithComputerPlayersAfterTheQuietWait) {

@@ -94,11 +94,15 @@ protected:
         run(0.5f);
         return *devices.back();
     }
-    /// Runs every device and the network for `seconds` of virtual time.
-    void run(float seconds) {
+    /// Runs every device and the network for `seconds` of virtual time; `away` runs no frame
+    /// meanwhile (one long frame, or an app in the background).
+    void run(float seconds, const RoomsDevice* away = nullptr) {
         constexpr float kStep = 0.02f;
         for (float t = 0; t < seconds; t += kStep) {
             for (auto& d : devices) {
+                if (d.get() == away) {
+                    continue;
+                }
                 engine::App::Scope scope(d->app);
                 d->rooms->service();
                 d->app.step(kStep);
@@ -254,6 +258,35 @@ TEST_F(Matchmaking, APlayerLeavingDuringTheStartDelaySendsTheMasterBackToWaiting
     EXPECT_EQ(a.gm().opponentsIDs[0], "_BOT0");
     run(4);
     EXPECT_EQ(a.loads.size(), 1u);
+}
+
+TEST_F(Matchmaking, ASlowFrameKeepsTheSeatAndLeavingTheAppDropsIt) {
+    struct Case {
+        const char* what;
+        float away;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"a frame of a slow device, past the short time-out", 1.5f, false},
+        {"an app left in the background", 5.f, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string suffix = std::to_string(n++);
+        RoomsDevice& a = add("stays" + suffix);
+        RoomsDevice& b = add("away" + suffix);
+        a.play(MyGameMode::Classic, MyGameType::FourPlayer, 70 + n, 4);
+        run(1);
+        b.play(MyGameMode::Classic, MyGameType::FourPlayer, 70 + n, 4);
+        run(0.5f);
+        ASSERT_EQ(b.rooms->roomName(), a.rooms->roomName());
+        run(c.away, &b);
+        run(0.5f);
+        EXPECT_EQ(b.rooms->inRoom(), !c.dropped);
+        EXPECT_EQ(a.rooms->players().size(), c.dropped ? 1u : 2u);
+        EXPECT_EQ(a.gm().opponentsIDs[0].empty(), c.dropped);
+    }
 }
 
 TEST_F(Matchmaking, PrivateRoomsByCode) {
@@ -435,7 +468,7 @@ TEST_F(Matchmaking, APlayerWhoLeavesBeforeHisProfileArrivesIsNeverCounted) {
     };
     a.play(MyGameMode::Classic, MyGameType::FourPlayer, 10, 4);
     run(1);
-    EXPECT_FLOAT_EQ(static_cast<float>(a.rooms->backgroundTimeout()), 0.2f);
+    EXPECT_LE(a.rooms->backgroundTimeout(), 3.0) << "the short time-out of a search";
     b.play(MyGameMode::Classic, MyGameType::FourPlayer, 10, 4);
     run(1);
     ASSERT_EQ(pending.size(), 1u);

@@ -11,6 +11,7 @@
 #include "menu/prefs_keys.h"
 #include "platform/engine/app.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/ui/button.h"
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/text.h"
 #include "platform/net/rooms_client.h"
@@ -155,9 +156,43 @@ TEST(MatchEvents, AFriendRequestOpensTheDialogOnlyForItsTarget) {
         if (c.opens) {
             auto* request = dialog->getComponent<FriendRequestDialog>();
             EXPECT_EQ(request->friendID, "p1");
-            EXPECT_EQ(request->text->text, "Ann want to add you to Friends");
+            EXPECT_EQ(request->text->text, "Ann wants to add you to Friends");
         }
     }
+}
+
+/// Presses the button of the object at `path` on the device.
+bool press(engine::App& app, const std::string& path) {
+    engine::App::Scope scope(app);
+    engine::GameObject* object = app.sceneRoot().findChild(path);
+    auto* button = object != nullptr ? object->getComponent<engine::Button>() : nullptr;
+    return button != nullptr && button->click();
+}
+
+TEST(MatchEvents, TheFriendWindowsShowOverThePlayerInfoTheyComeFrom) {
+    OnlineTable t(twoPeople(), 27);
+    // Each device looks at the other player's info (his seat sits at the top right).
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(press(t.app(k), "Canvas/Player2/Main/Avatar"));
+    }
+    t.run(0.5);
+    ASSERT_TRUE(press(t.app(0), "Canvas/PlayerInfoWindow/AddFriend"));
+    t.rooms(0).raiseEvent(code(EnumPhoton::AddFriend), t.id(0) + ";Ann;" + t.id(1),
+                          net::EventReceivers::Others);
+    t.run(1.0);
+    const auto drawnOver = [&](int k, const std::string& window) {
+        SCOPED_TRACE(window);
+        const engine::GameObject* info = t.app(k).sceneRoot().findChild("Canvas/PlayerInfoWindow");
+        const engine::GameObject* shown = t.app(k).sceneRoot().findChild("Canvas/" + window);
+        ASSERT_NE(info, nullptr);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(info->activeSelf());
+        EXPECT_TRUE(shown->activeSelf());
+        // Later siblings are drawn over earlier ones.
+        EXPECT_GT(shown->siblingIndex(), info->siblingIndex());
+    };
+    drawnOver(0, "AddedFriendWindow");
+    drawnOver(1, "FriendRequestDialog");
 }
 
 TEST(MatchEvents, TheEndOfATurnCountsOnlyFromTheSeatOnTurn) {

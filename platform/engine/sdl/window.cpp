@@ -319,6 +319,11 @@ void GameWindow::handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT_EXPOSED:
             redraw_ = true;
             break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (!options_.pauseWhenUnfocused) {
+                break; // several windows side by side: only one can have the focus
+            }
+            [[fallthrough]];
         default:
             if (const auto pause = pauseChangeFor(event.window.event)) {
                 if (*pause != app_.paused()) {

@@ -39,6 +39,9 @@ struct WindowOptions {
     bool traceStartup = false;
     /// Prints the work time of every drawn frame (stderr).
     bool traceFrames = false;
+    /// Losing the focus pauses the device, as a phone's app leaving the screen does. Off for
+    /// several devices side by side on one screen, where only one window has the focus.
+    bool pauseWhenUnfocused = true;
     /// When the process started, for the startup trace.
     std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
 };

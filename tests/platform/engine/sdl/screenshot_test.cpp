@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -143,6 +144,28 @@ protected:
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    /// Runs two clients with these flags side by side on one display, each with its own data
+    /// folder and log (a.log, b.log); returns the exit status of the pair.
+    int runTwoClients(const std::string& flags) {
+        static int launches = 0;
+        const int firstDisplay = 1300 + static_cast<int>(::getpid() % 300) * 3 + launches++;
+        const std::string client = "'" MARBOLT_CLIENT_BINARY "' " + flags;
+        const std::string command =
+            "cd '" + dir.string() + "' && XDG_DATA_HOME='" + dir.string() +
+            "' SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "
+            "timeout 60 xvfb-run -a -n " +
+            std::to_string(firstDisplay) + " -s '-screen 0 800x1100x24' sh -c \"" + client +
+            " --profile a --screenshot a.png > a.log 2>&1 & " + client +
+            " --profile b --screenshot b.png > b.log 2>&1 & wait\" > pair.log 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string log(const std::string& name) const {
+        std::ifstream in(dir / name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
 };
 
 // The pawns resting in a yard wear the yard's colour: no other player colour shows there.
@@ -205,6 +228,19 @@ TEST_F(ClientScreenshot, AnAutoplayedMatchShowsTheBoardThePawnsInTheirCornersAnd
                     shot.ringShare(x, y, 62, kClockGreen, 70));
     }
     EXPECT_GT(clock, 0.2) << "no panel shows a turn clock";
+}
+
+TEST_F(ClientScreenshot, TwoWindowsOnOneScreenBothPlayWhileOnlyOneHasTheFocus) {
+    // A window that opens takes the focus from the other, which would stop as a phone's app
+    // leaving the screen does.
+    ASSERT_EQ(runTwoClients("--autoplay --run-unfocused --seed 5 --window 405x720 --after 5 "
+                            "--trace-startup"),
+              0)
+        << "see " << dir;
+    for (const char* name : {"a.log", "b.log"}) {
+        EXPECT_NE(log(name).find("local dice ready"), std::string::npos) << name << ":\n"
+                                                                         << log(name);
+    }
 }
 
 TEST_F(ClientScreenshot, AQuarterTurnedBoardKeepsEveryPawnInItsOwnYard) {
