@@ -102,10 +102,11 @@ SeatCorner buildPanel(engine::App& app, GameObject* canvas, int q, GameObject* g
     GameObject* main = kit::filler(app, panel, "Main");
     avatarPanel->MainObject = main;
     kit::picture(app, main, "Background", {{0, 0}, {330, 170}}, art::uiKey("panel"));
-    const Vec2 avatarAt{-side * 85, 8};
+    // The avatar sits high so that a whole name line fits under it on the panel's face.
+    const Vec2 avatarAt{-side * 85, 16};
 
     // The clock ring sits behind the avatar and shows the time left of a turn.
-    engine::Image* ring = kit::picture(app, main, "Timer", {avatarAt, {132, 132}},
+    engine::Image* ring = kit::picture(app, main, "Timer", {avatarAt, {120, 120}},
                                        art::uiKey("clock_ring"), engine::Color::bytes(60, 220, 90));
     ring->fillMethod = engine::FillMethod::Radial360;
     auto* clock = ring->gameObject()->addComponent<UpdatePlayerTimer>();
@@ -118,17 +119,20 @@ SeatCorner buildPanel(engine::App& app, GameObject* canvas, int q, GameObject* g
     corner.timer = ring->gameObject();
     avatarPanel->Timer = corner.timer;
 
-    kit::picture(app, main, "AvatarFrame", {avatarAt, {118, 118}}, art::uiKey("avatar_frame"));
+    kit::picture(app, main, "AvatarFrame", {avatarAt, {106, 106}}, art::uiKey("avatar_frame"));
     engine::Image* avatar =
-        kit::picture(app, main, "Avatar", {avatarAt, {104, 104}}, art::avatarKey(0));
+        kit::picture(app, main, "Avatar", {avatarAt, {94, 94}}, art::avatarKey(0));
     avatarPanel->Avatar = avatar;
     if (q == 0) {
         avatar->gameObject()->addComponent<OwnAvatar>(); // the local player sits here
     }
     corner.avatarButton = kit::clickable(avatar->gameObject(), nullptr);
 
+    // The name starts under the avatar and may run towards the middle of the panel, where
+    // the pawn mark leaves room: a 20-letter name stays inside the panel and the screen.
     avatarPanel->Name =
-        kit::label(app, main, "Name", {{-side * 85, -66}, {160, 28}}, "", 18, kit::kInk, true);
+        kit::label(app, main, "Name", {{-side * 13, -55}, {254, 24}}, "", 18, kit::kInk, true);
+    avatarPanel->Name->align = left ? engine::TextAlign::Left : engine::TextAlign::Right;
     engine::Image* crown =
         kit::picture(app, main, "Crown", {avatarAt + Vec2{0, 66}, {56, 44}}, art::iconKey("crown"));
     crown->gameObject()->SetActive(false);
@@ -149,7 +153,7 @@ SeatCorner buildPanel(engine::App& app, GameObject* canvas, int q, GameObject* g
     vip->gameObject()->SetActive(false);
     corner.vip = vip->gameObject();
     corner.pucks.push_back(
-        kit::picture(app, main, "Puck", {{side * 20, -62}, {30, 36}}, art::pawnOutlineKey(0)));
+        kit::picture(app, main, "Puck", {{side * 136, -54}, {26, 30}}, art::pawnOutlineKey(0)));
 
     // The dice, towards the middle of the screen.
     GameObject* dice = kit::node(app, main, "Dice", {{side * 60, 8}, {96, 96}});
@@ -274,7 +278,8 @@ GameObject* buildFinishWindow(engine::App& app, GameObject* canvas, MatchScreenB
     auto* result = window->addComponent<GameFinishWindowController>();
     result->Window = window;
     for (int row = 0; row < 4; ++row) {
-        const float y = 250 - 120.f * static_cast<float>(row);
+        // The first row keeps clear of the header band's lower edge.
+        const float y = 200 - 115.f * static_cast<float>(row);
         GameObject* line =
             kit::node(app, window, "Row" + std::to_string(row), {{0, y}, {560, 104}});
         engine::Image* background =
@@ -285,7 +290,7 @@ GameObject* buildFinishWindow(engine::App& app, GameObject* canvas, MatchScreenB
         engine::Image* avatar =
             kit::picture(app, line, "Avatar", {{-140, 0}, {80, 80}}, art::avatarKey(0));
         engine::Text* name =
-            kit::label(app, line, "Name", {{20, 0}, {220, 44}}, "", 28, kit::kInk, true);
+            kit::label(app, line, "Name", {{10, 0}, {200, 64}}, "", 26, kit::kInk, true);
         name->align = engine::TextAlign::Left;
         result->AvatarsMain[row] = line;
         result->AvatarsImage[row] = avatar;
