@@ -26,6 +26,8 @@ constexpr engine::Color kGold{1, 0.85f, 0.25f, 1};
 constexpr engine::Color kMuted{0.35f, 0.38f, 0.48f, 1};
 constexpr engine::Color kLockShade{0.08f, 0.09f, 0.16f, 0.42f};
 constexpr engine::Vec2 kFrame{700, 1240};
+// The hint line of a page, above the frame's lower border.
+constexpr float kHintY = -540;
 
 /// The skin pictures of a kind, by index.
 std::vector<engine::Sprite> skinSprites(shop::SkinKind kind) {
@@ -50,13 +52,15 @@ void closeButton(engine::App& app, GameObject* window, engine::Vec2 at) {
 /// A coin and an amount side by side, centred on `at`.
 void coinAmount(engine::App& app, GameObject* parent, engine::Vec2 at, const std::string& amount,
                 float size, engine::Color colour) {
-    const float textWidth = static_cast<float>(amount.size()) * size * 0.58f;
-    const float iconX = at.x - textWidth / 2 - size * 0.15f;
-    kit::picture(app, parent, "Coin", {{iconX, at.y}, {size * 1.15f, size * 1.15f}},
-                 art::iconKey("coin"));
+    // Bold digits are about 0.62 of the font size wide; the gap keeps the coin off the text.
+    const float textWidth = static_cast<float>(amount.size()) * size * 0.62f;
+    const float icon = size * 1.15f;
+    const float gap = size * 0.25f;
+    const float iconX = at.x - (icon + gap + textWidth) / 2 + icon / 2;
+    kit::picture(app, parent, "Coin", {{iconX, at.y}, {icon, icon}}, art::iconKey("coin"));
     kit::label(app, parent, "Amount",
-               {{iconX + size * 0.7f + textWidth / 2, at.y}, {textWidth + 20, size * 1.3f}}, amount,
-               size, colour, true);
+               {{iconX + icon / 2 + gap + textWidth / 2, at.y}, {textWidth + 8, size * 1.3f}},
+               amount, size, colour, true);
 }
 
 GameObject* notEnoughCoinsPanel(engine::App& app, GameObject* canvas) {
@@ -129,24 +133,25 @@ void skinSection(engine::App& app, GameObject* page, SkinShopHandler* handler, f
     for (int i = 0; i < static_cast<int>(sprites.size()); ++i) {
         const int column = i % 3;
         const int line = i / 3;
-        const engine::Vec2 at{-210 + static_cast<float>(column) * 210,
-                              top - 110 - static_cast<float>(line) * 180};
+        // Two sections of two rows fit between the tabs and the hint with a gap around each.
+        const engine::Vec2 at{-200 + static_cast<float>(column) * 200,
+                              top - 108 - static_cast<float>(line) * 160};
         const std::string name = "Shop" + kind + std::to_string(i);
-        engine::Image* back = kit::picture(app, page, name, {at, {176, 170}}, art::shopKey("tile"));
+        engine::Image* back = kit::picture(app, page, name, {at, {164, 152}}, art::shopKey("tile"));
         GameObject* tile = back->gameObject();
         kit::clickable(tile, [handler, i] { handler->Select(i); });
-        kit::picture(app, tile, "Skin", {{0, 6}, {120, 120}},
+        kit::picture(app, tile, "Skin", {{0, 8}, {106, 106}},
                      sprites[static_cast<std::size_t>(i)].key);
         handler->Highlighters.push_back(
-            kit::picture(app, tile, "Selected", {{0, 0}, {186, 180}}, art::shopKey("selected"))
+            kit::picture(app, tile, "Selected", {{0, 0}, {174, 162}}, art::shopKey("selected"))
                 ->gameObject());
         // The lock covers the tile and opens the unlock pop-up.
-        engine::Image* lock = kit::picture(app, tile, name + "Lock", {{0, 0}, {164, 158}},
+        engine::Image* lock = kit::picture(app, tile, name + "Lock", {{0, 0}, {152, 140}},
                                            art::uiKey("panel_dark"), kLockShade);
         kit::clickable(lock->gameObject(), [handler, i] { handler->Buy(i); });
-        kit::picture(app, lock->gameObject(), "LockIcon", {{52, 50}, {50, 50}},
+        kit::picture(app, lock->gameObject(), "LockIcon", {{48, 42}, {44, 44}},
                      art::iconKey("lock"));
-        coinAmount(app, lock->gameObject(), {0, -42}, shop::coinsLabel(shop::kSkinPrice), 24,
+        coinAmount(app, lock->gameObject(), {0, -40}, shop::coinsLabel(shop::kSkinPrice), 24,
                    kGold);
         handler->DisablerButtons.push_back(lock->gameObject());
     }
@@ -156,7 +161,7 @@ GameObject* skinsPage(engine::App& app, GameObject* pages, GameObject* window,
                       GameObject* tooFewCoins, GameObject* videoNotAvailable) {
     GameObject* page = kit::node(app, pages, "SkinsPage", {{0, 0}, kFrame});
     const std::pair<shop::SkinKind, float> sections[] = {{shop::SkinKind::Dice, 215},
-                                                         {shop::SkinKind::Pawn, -165}};
+                                                         {shop::SkinKind::Pawn, -158}};
     for (const auto& [kind, top] : sections) {
         GameObject* holder = kit::node(app, page, kindName(kind) + "Skins", {{0, 0}, kFrame});
         auto* handler = holder->addComponent<SkinShopHandler>();
@@ -166,8 +171,8 @@ GameObject* skinsPage(engine::App& app, GameObject* pages, GameObject* window,
         skinSection(app, holder, handler, top);
         unlockScreens(app, window, handler);
     }
-    kit::label(app, page, "Hint", {{0, -565}, {640, 40}}, "Tap a skin you own to play with it", 24,
-               kMuted);
+    kit::label(app, page, "Hint", {{0, kHintY}, {600, 40}}, "Tap a skin you own to play with it",
+               24, kMuted);
     return page;
 }
 
@@ -236,7 +241,7 @@ GameObject* emojiPage(engine::App& app, GameObject* pages, GameObject* tooFewCoi
         }
         controller->fillData(i);
     }
-    kit::label(app, page, "Hint", {{0, -565}, {640, 40}}, "The first emoji pack is free", 24,
+    kit::label(app, page, "Hint", {{0, kHintY}, {600, 40}}, "The first emoji pack is free", 24,
                kMuted);
     return page;
 }
@@ -303,7 +308,8 @@ GameObject* ownedPage(engine::App& app, GameObject* pages) {
             });
         }
     };
-    kit::label(app, page, "Hint", {{0, -565}, {640, 40}}, "Tap a skin to play with it", 24, kMuted);
+    kit::label(app, page, "Hint", {{0, kHintY}, {600, 40}}, "Tap a skin to play with it", 24,
+               kMuted);
     return page;
 }
 
@@ -339,17 +345,18 @@ ShopWindow buildShopWindow(engine::App& app, GameObject* canvas, GameObject* vid
          {"OWNED", "tab_owned"}}};
     for (std::size_t t = 0; t < tabLooks.size(); ++t) {
         const auto& [caption, icon] = tabLooks[t];
-        const engine::Vec2 at{-246 + static_cast<float>(t) * 164, 300};
+        // Four tabs with a margin to the frame's sides.
+        const engine::Vec2 at{-225 + static_cast<float>(t) * 150, 300};
         engine::Image* back = kit::picture(app, window, std::string("ShopTab") + caption,
-                                           {at, {158, 104}}, art::uiKey("button_grey"));
+                                           {at, {142, 104}}, art::uiKey("button_grey"));
         const int index = static_cast<int>(t);
         kit::clickable(back->gameObject(), [tabs, index] { tabs->InitializeTabs(index); });
         tabs->TabHighlighters.push_back(kit::picture(app, back->gameObject(), "Highlight",
-                                                     {{0, 0}, {158, 104}},
+                                                     {{0, 0}, {142, 104}},
                                                      art::uiKey("button_blue"))
                                             ->gameObject());
         kit::picture(app, back->gameObject(), "Icon", {{0, 14}, {54, 54}}, art::shopKey(icon));
-        kit::label(app, back->gameObject(), "Caption", {{0, -30}, {150, 30}}, caption, 22,
+        kit::label(app, back->gameObject(), "Caption", {{0, -30}, {136, 30}}, caption, 22,
                    kit::kWhite, true);
     }
     // The pop-ups draw over the pages and the tabs.
