@@ -278,7 +278,8 @@ AdOverlay* installAdverts(engine::App& app, const AdvertSettings& settings) {
 
 void openAdPreview(engine::App& app, const std::string& name) {
     engine::App::Scope scope(app);
-    app.scenes().LoadScene(kMenuScene);
+    // The menu behind the advert is the one of the menu preview: offline, its made-up player.
+    openMenuWindow(app, "menu");
     ads::AdsManagerCustom* manager = app.instance<ads::AdsManagerCustom>();
     if (manager == nullptr) {
         return;
