@@ -179,13 +179,13 @@ GameObject* skinsPage(engine::App& app, GameObject* pages, GameObject* window,
 /// The price button and the owned mark of a pack item, at the item's top right.
 void packBuyButton(engine::App& app, GameObject* item, PackShopItem* controller,
                    const std::string& name, engine::Vec2 at) {
-    engine::Button* buy = kit::button(app, item, name, {at, {170, 58}}, art::uiKey("button_green"),
+    engine::Button* buy = kit::button(app, item, name, {at, {164, 46}}, art::uiKey("button_green"),
                                       "", [controller] { controller->buy(); });
-    kit::picture(app, buy->gameObject(), "Coin", {{-58, 3}, {38, 38}}, art::iconKey("coin"));
-    controller->priceText = kit::label(app, buy->gameObject(), "Price", {{18, 3}, {120, 40}}, "",
-                                       24, kit::kWhite, true);
+    kit::picture(app, buy->gameObject(), "Coin", {{-56, 2}, {34, 34}}, art::iconKey("coin"));
+    controller->priceText = kit::label(app, buy->gameObject(), "Price", {{20, 2}, {112, 36}}, "",
+                                       22, kit::kWhite, true);
     controller->button = buy;
-    GameObject* owned = kit::node(app, item, "Owned", {at, {170, 58}});
+    GameObject* owned = kit::node(app, item, "Owned", {at, {164, 46}});
     kit::picture(app, owned, "Check", {{-50, 0}, {44, 44}}, art::shopKey("owned"));
     kit::label(app, owned, "Text", {{20, 0}, {110, 40}}, "", 26, {0.15f, 0.6f, 0.2f, 1}, true);
     owned->SetActive(false);
@@ -195,25 +195,27 @@ void packBuyButton(engine::App& app, GameObject* item, PackShopItem* controller,
 GameObject* phrasesPage(engine::App& app, GameObject* pages, GameObject* tooFewCoins) {
     GameObject* page = kit::node(app, pages, "PhrasesPage", {{0, 0}, kFrame});
     for (int k = 0; k < static_cast<int>(StaticStrings::chatNames.size()); ++k) {
-        const float y = 166 - static_cast<float>(k) * 133;
+        // Six packs fit between the tabs and the frame's lower border, each with a gap.
+        const float y = 168 - static_cast<float>(k) * 131;
         GameObject* item = kit::picture(app, page, "Phrases" + std::to_string(k),
-                                        {{0, y}, {628, 128}}, art::shopKey("tile"))
+                                        {{0, y}, {600, 126}}, art::shopKey("tile"))
                                ->gameObject();
         auto* controller = item->addComponent<ChatShopController>();
         controller->dialog = tooFewCoins;
-        kit::picture(app, item, "Badge", {{-256, 0}, {92, 92}}, art::phrasePackKey(k));
+        kit::picture(app, item, "Badge", {{-246, 0}, {84, 84}}, art::phrasePackKey(k));
         controller->chatName =
-            kit::label(app, item, "Name", {{-80, 40}, {240, 40}}, "", 28, kit::kInk, true);
+            kit::label(app, item, "Name", {{-72, 34}, {240, 40}}, "", 28, kit::kInk, true);
         controller->chatName->align = engine::TextAlign::Left;
-        packBuyButton(app, item, controller, "BuyPhrases" + std::to_string(k), {200, 36});
+        packBuyButton(app, item, controller, "BuyPhrases" + std::to_string(k), {196, 36});
+        // The bubbles sit under the name and the price; a long phrase takes two lines.
         for (int b = 0; b < ChatShopController::kBubbles; ++b) {
             const int column = b % 3;
             const int line = b / 3;
-            const engine::Vec2 at{-120 + static_cast<float>(column) * 168,
-                                  -8 - static_cast<float>(line) * 42};
+            const engine::Vec2 at{-114 + static_cast<float>(column) * 164,
+                                  -10 - static_cast<float>(line) * 36};
             engine::Image* bubble = kit::picture(app, item, "Bubble" + std::to_string(b),
-                                                 {at, {164, 42}}, art::uiKey("bubble"));
-            kit::label(app, bubble->gameObject(), "Text", {{0, 3}, {158, 30}}, "", 14, kit::kInk);
+                                                 {at, {160, 38}}, art::uiKey("bubble"));
+            kit::label(app, bubble->gameObject(), "Text", {{0, 3}, {152, 30}}, "", 13, kit::kInk);
             controller->bubbles[static_cast<std::size_t>(b)] = bubble->gameObject();
         }
         controller->fillData(k);
@@ -226,18 +228,18 @@ GameObject* emojiPage(engine::App& app, GameObject* pages, GameObject* tooFewCoi
     for (int i = 0; i < static_cast<int>(StaticStrings::emojisPrices.size()); ++i) {
         const float y = 160 - static_cast<float>(i) * 148;
         GameObject* item = kit::picture(app, page, "Emoji" + std::to_string(i),
-                                        {{0, y}, {628, 140}}, art::shopKey("tile"))
+                                        {{0, y}, {600, 140}}, art::shopKey("tile"))
                                ->gameObject();
         auto* controller = item->addComponent<EmojiShopController>();
         controller->dialog = tooFewCoins;
         controller->chatName =
-            kit::label(app, item, "Name", {{-150, 34}, {280, 40}}, "", 28, kit::kInk, true);
+            kit::label(app, item, "Name", {{-136, 34}, {280, 40}}, "", 28, kit::kInk, true);
         controller->chatName->align = engine::TextAlign::Left;
-        packBuyButton(app, item, controller, "BuyEmoji" + std::to_string(i), {200, 34});
+        packBuyButton(app, item, controller, "BuyEmoji" + std::to_string(i), {196, 34});
         for (int k = 0; k < art::kEmojiPerPack; ++k) {
             controller->emojiImages.push_back(
                 kit::picture(app, item, "Emoji" + std::to_string(k),
-                             {{-275 + static_cast<float>(k) * 50, -30}, {46, 46}}, ""));
+                             {{-262 + static_cast<float>(k) * 48, -30}, {44, 44}}, ""));
         }
         controller->fillData(i);
     }
