@@ -131,7 +131,7 @@ SeatCorner buildPanel(engine::App& app, GameObject* canvas, int q, GameObject* g
     // The name starts under the avatar and may run towards the middle of the panel, where
     // the pawn mark leaves room: a 20-letter name stays inside the panel and the screen.
     avatarPanel->Name =
-        kit::label(app, main, "Name", {{-side * 13, -55}, {254, 24}}, "", 18, kit::kInk, true);
+        kit::label(app, main, "Name", {{-side * 15, -55}, {258, 24}}, "", 17, kit::kInk, true);
     avatarPanel->Name->align = left ? engine::TextAlign::Left : engine::TextAlign::Right;
     engine::Image* crown =
         kit::picture(app, main, "Crown", {avatarAt + Vec2{0, 66}, {56, 44}}, art::iconKey("crown"));
