@@ -228,12 +228,12 @@ SeatCorner buildPanel(engine::App& app, GameObject* canvas, int q, GameObject* g
 
 void buildPlayerInfoWindow(engine::App& app, GameObject* canvas, MatchScreenButtons* buttons) {
     GameObject* window =
-        kit::windowFrame(app, canvas, "PlayerInfoWindow", {600, 720}, "PLAYER INFO");
+        kit::windowFrame(app, canvas, "PlayerInfoWindow", {600, 840}, "PLAYER INFO");
     auto* info = window->addComponent<PlayerInfoController>();
     info->window = window;
-    info->avatar = kit::picture(app, window, "Avatar", {{0, 200}, {140, 140}}, art::avatarKey(0));
+    info->avatar = kit::picture(app, window, "Avatar", {{0, 188}, {140, 140}}, art::avatarKey(0));
     info->playername =
-        kit::label(app, window, "Name", {{0, 105}, {520, 44}}, "", 32, kit::kInk, true);
+        kit::label(app, window, "Name", {{0, 86}, {520, 44}}, "", 32, kit::kInk, true);
     struct Line {
         const char* caption;
         engine::Text** value;
@@ -246,29 +246,30 @@ void buildPlayerInfoWindow(engine::App& app, GameObject* canvas, MatchScreenButt
                           {"Win rate", &info->WinRateValue},
                           {"Two-player wins", &info->TwoPlayerWinsValue},
                           {"Four-player wins", &info->FourPlayerWinsValue}};
-    float y = 50;
+    // The rows keep a margin to the frame's sides, the buttons one to its lower border.
+    float y = 30;
     for (const Line& line : lines) {
-        engine::Text* caption = kit::label(app, window, line.caption, {{-110, y}, {260, 36}},
+        engine::Text* caption = kit::label(app, window, line.caption, {{-120, y}, {260, 36}},
                                            line.caption, 24, kit::kInk);
         caption->align = engine::TextAlign::Left;
         *line.value = kit::label(app, window, std::string(line.caption) + " value",
-                                 {{170, y}, {180, 36}}, "0", 24, kit::kInk, true);
+                                 {{160, y}, {180, 36}}, "0", 24, kit::kInk, true);
         (*line.value)->align = engine::TextAlign::Right;
         if (line.value == &info->FourPlayerWinsValue) {
             fourLabel = caption->gameObject();
         }
-        y -= 44;
+        y -= 42;
     }
     info->FourPlayerWinsText = fourLabel;
     info->addFriendButton =
-        kit::button(app, window, "AddFriend", {{-120, -300}, {220, 70}}, art::uiKey("button_green"),
+        kit::button(app, window, "AddFriend", {{-120, -310}, {220, 70}}, art::uiKey("button_green"),
                     "ADD FRIEND", [buttons] { buttons->AddFriendButtonClick(); })
             ->gameObject();
-    info->editProfileButton = kit::button(app, window, "EditProfile", {{-120, -300}, {220, 70}},
+    info->editProfileButton = kit::button(app, window, "EditProfile", {{-120, -310}, {220, 70}},
                                           art::uiKey("button_blue"), "EDIT", nullptr)
                                   ->gameObject();
     info->editProfileButton->SetActive(false);
-    kit::button(app, window, "Close", {{140, -300}, {200, 70}}, art::uiKey("button_red"), "CLOSE",
+    kit::button(app, window, "Close", {{140, -310}, {200, 70}}, art::uiKey("button_red"), "CLOSE",
                 [window] { window->SetActive(false); });
     window->SetActive(false);
 }
