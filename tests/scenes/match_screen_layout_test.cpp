@@ -114,4 +114,15 @@ TEST(MatchScreenLayout, TheResultWindowKeepsEveryRowAndNameInItsBody) {
     }
 }
 
+TEST(MatchScreenLayout, ThePlayerInfoWindowKeepsItsTextsInsideAndApart) {
+    layout::TextRuler ruler;
+    ASSERT_TRUE(ruler.ready());
+    MatchScreen screen(2);
+    engine::GameObject* window = screen.app.findIncludingInactive("PlayerInfoWindow");
+    ASSERT_NE(window, nullptr);
+    window->SetActive(true);
+    screen.clock.advance(1.5f);
+    layout::expectTidyWindows(screen.app, ruler, "player info");
+}
+
 } // namespace

@@ -9,6 +9,8 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/headless/virtual_clock.h"
 #include "platform/engine/ui/button.h"
+#include "scenes/login_scene.h"
+#include "scenes/matchmaking_scene.h"
 #include "scenes/menu_scene.h"
 #include "scenes/reward_windows.h"
 #include "scenes/scenes.h"
@@ -70,6 +72,39 @@ TEST(WindowLayout, EveryShopTabKeepsItsTextsInsideAndApart) {
         screen.settle();
         layout::expectTidyWindows(screen.app, ruler, std::string("shop ") + tab);
     }
+}
+
+TEST(WindowLayout, TheSkinUnlockPopUpsKeepTheirTextsInsideAndApart) {
+    layout::TextRuler ruler;
+    ASSERT_TRUE(ruler.ready());
+    for (const char* kind : {"Dice", "Pawn"}) {
+        Screen screen;
+        scenes::openShopPreview(screen.app);
+        screen.settle();
+        const std::string tile = std::string("Canvas/Shop/Pages/SkinsPage/") + kind + "Skins/Shop" +
+                                 kind + "1/Shop" + kind + "1Lock";
+        ASSERT_TRUE(screen.tap(tile)) << tile;
+        screen.settle();
+        layout::expectTidyWindows(screen.app, ruler, std::string(kind) + " unlock");
+    }
+}
+
+TEST(WindowLayout, LoginAndMatchmakingDialogsKeepTheirTextsInsideAndApart) {
+    layout::TextRuler ruler;
+    ASSERT_TRUE(ruler.ready());
+    for (std::string_view name : scenes::kLoginScreens) {
+        if (name == "login" || name == "loading") {
+            continue; // the start screen and the loading screen have no dialog
+        }
+        Screen screen;
+        scenes::openLoginScreen(screen.app, name);
+        screen.settle();
+        layout::expectTidyWindows(screen.app, ruler, std::string(name));
+    }
+    Screen screen;
+    scenes::openMatchmakingScreen(screen.app, "matchmaking-code");
+    screen.settle();
+    layout::expectTidyWindows(screen.app, ruler, "matchmaking-code");
 }
 
 } // namespace
