@@ -74,7 +74,8 @@ SelectedRewardOnRewardScreen* announcement(engine::App& app, GameObject* canvas)
     GameObject* window = kit::windowFrame(app, canvas, "RewardScreen", {600, 720}, "REWARD");
     window->SetActive(false);
     auto* screen = window->addComponent<SelectedRewardOnRewardScreen>();
-    kit::picture(app, window, "Rays", {{0, 60}, {520, 520}}, art::rewardKey("rays"));
+    // The rays end under the header band.
+    kit::picture(app, window, "Rays", {{0, 40}, {380, 380}}, art::rewardKey("rays"));
     screen->CoinRewardScreen =
         kit::picture(app, window, "CoinArt", {{0, 150}, {120, 120}}, art::iconKey("coin"))
             ->gameObject();

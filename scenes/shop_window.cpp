@@ -109,14 +109,15 @@ void unlockScreens(engine::App& app, GameObject* window, SkinShopHandler* page) 
     GameObject* success =
         kit::windowFrame(app, window, kind + "UnlockSuccess", {540, 620}, "UNLOCKED!");
     engine::Image* rays =
-        kit::picture(app, success, "Rays", {{0, 80}, {420, 420}}, art::rewardKey("rays"));
-    page->SuccessIconImage = kit::picture(app, success, "Icon", {{0, 80}, {200, 200}}, "");
+        kit::picture(app, success, "Rays", {{0, 40}, {310, 310}}, art::rewardKey("rays"));
+    // The rays end under the header band; the icon sits at their centre.
+    page->SuccessIconImage = kit::picture(app, success, "Icon", {{0, 40}, {170, 170}}, "");
     auto* show = success->addComponent<UnlockCelebration>();
     show->icon = page->SuccessIconImage->gameObject();
     show->rays = rays->gameObject();
-    kit::label(app, success, "Message", {{0, -110}, {480, 50}}, "Your new skin is now in use", 28,
+    kit::label(app, success, "Message", {{0, -128}, {480, 50}}, "Your new skin is now in use", 28,
                kit::kInk, true);
-    kit::button(app, success, kind + "UnlockOk", {{0, -210}, {260, 84}}, art::uiKey("button_green"),
+    kit::button(app, success, kind + "UnlockOk", {{0, -216}, {260, 84}}, art::uiKey("button_green"),
                 "GREAT", [success] { success->SetActive(false); });
     success->SetActive(false);
     page->BuySuccessScreen = success;
