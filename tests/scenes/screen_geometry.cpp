@@ -60,6 +60,16 @@ Box itemBox(const engine::sdl::DrawItem& item) {
     return bounds(item.toCanvas, item.min, {item.min.x + item.size.x, item.min.y + item.size.y});
 }
 
+Box roundItemBox(const engine::sdl::DrawItem& item) {
+    const engine::Affine& m = item.toCanvas;
+    const engine::Vec2 centre =
+        m.apply({item.min.x + item.size.x / 2, item.min.y + item.size.y / 2});
+    const float halfWidth = length(m.a, m.b) * item.size.x / 2;
+    const float halfHeight = length(m.c, m.d) * item.size.y / 2;
+    return {centre.x - halfWidth, centre.y - halfHeight, centre.x + halfWidth,
+            centre.y + halfHeight};
+}
+
 TextRuler::TextRuler() {
     ready_ = TTF_WasInit() != 0 || TTF_Init() == 0;
 }

@@ -32,6 +32,9 @@ std::string describe(const Box& box);
 
 /// The canvas rectangle an item's object covers (its layout rectangle, turned and scaled).
 Box itemBox(const engine::sdl::DrawItem& item);
+/// The same for a picture that may turn: a turning picture has to be round, so its content
+/// stays in the unturned rectangle about the same centre.
+Box roundItemBox(const engine::sdl::DrawItem& item);
 
 /// Measures texts as the window draws them: the same font files, sizes and wrapping.
 class TextRuler {

@@ -127,9 +127,10 @@ void expectTidyWindows(engine::App& app, TextRuler& ruler, const std::string& sc
             continue;
         }
         const Box box = layout::itemBox(item);
-        EXPECT_FALSE(layout::overlap(box, window->header))
-            << screen << ": " << path << " at " << describe(box) << " reaches into the header band "
-            << describe(window->header);
+        const Box round = layout::roundItemBox(item);
+        EXPECT_FALSE(layout::overlap(round, window->header))
+            << screen << ": " << path << " at " << describe(round)
+            << " reaches into the header band " << describe(window->header);
         if (object->getComponent<engine::Button>() != nullptr) {
             EXPECT_TRUE(layout::inside(box, window->content))
                 << screen << ": button " << path << " at " << describe(box)
@@ -160,6 +161,21 @@ void expectTidyWindows(engine::App& app, TextRuler& ruler, const std::string& sc
             }
         }
     }
+}
+
+std::vector<GameObject*> windowsUnder(GameObject& root) {
+    std::vector<GameObject*> found;
+    for (std::size_t i = 0; i < root.childCount(); ++i) {
+        GameObject* child = root.child(i);
+        auto* image = child->getComponent<engine::Image>();
+        if (child->name == "Frame" && image != nullptr &&
+            image->sprite.key == art::uiKey("window")) {
+            found.push_back(&root);
+        }
+        const std::vector<GameObject*> below = windowsUnder(*child);
+        found.insert(found.end(), below.begin(), below.end());
+    }
+    return found;
 }
 
 } // namespace layout

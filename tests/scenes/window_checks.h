@@ -6,6 +6,7 @@
 #include "platform/engine/app.h"
 
 #include <string>
+#include <vector>
 
 namespace layout {
 
@@ -14,5 +15,8 @@ namespace layout {
 /// header band, and each button keeps clear of the border and of the texts it does not carry.
 /// `screen` names the screen in failures.
 void expectTidyWindows(engine::App& app, TextRuler& ruler, const std::string& screen);
+
+/// Every window under `root`, shown or not: objects that hold a window frame picture.
+std::vector<engine::GameObject*> windowsUnder(engine::GameObject& root);
 
 } // namespace layout

@@ -107,4 +107,29 @@ TEST(WindowLayout, LoginAndMatchmakingDialogsKeepTheirTextsInsideAndApart) {
     layout::expectTidyWindows(screen.app, ruler, "matchmaking-code");
 }
 
+// Every other window of the menu (announcements, pop-ups, panels): each shown alone.
+TEST(WindowLayout, EveryWindowOfTheMenuSceneKeepsItsTextsInsideAndApart) {
+    layout::TextRuler ruler;
+    ASSERT_TRUE(ruler.ready());
+    Screen screen;
+    scenes::openMenuWindow(screen.app, "menu");
+    screen.settle();
+    const std::vector<GameObject*> windows = layout::windowsUnder(screen.app.sceneRoot());
+    ASSERT_GT(windows.size(), 10u);
+    for (GameObject* window : windows) {
+        std::vector<GameObject*> opened;
+        for (GameObject* o = window; o != nullptr; o = o->parent()) {
+            if (!o->activeSelf()) {
+                opened.push_back(o);
+                o->SetActive(true);
+            }
+        }
+        screen.settle();
+        layout::expectTidyWindows(screen.app, ruler, window->name);
+        for (GameObject* o : opened) {
+            o->SetActive(false);
+        }
+    }
+}
+
 } // namespace
