@@ -114,15 +114,27 @@ TEST(MatchScreenLayout, TheResultWindowKeepsEveryRowAndNameInItsBody) {
     }
 }
 
-TEST(MatchScreenLayout, ThePlayerInfoWindowKeepsItsTextsInsideAndApart) {
+// The player info window, the connection and friend dialogs, the share sheet...: each alone.
+TEST(MatchScreenLayout, EveryWindowOfTheMatchSceneKeepsItsTextsInsideAndApart) {
     layout::TextRuler ruler;
     ASSERT_TRUE(ruler.ready());
     MatchScreen screen(2);
-    engine::GameObject* window = screen.app.findIncludingInactive("PlayerInfoWindow");
-    ASSERT_NE(window, nullptr);
-    window->SetActive(true);
-    screen.clock.advance(1.5f);
-    layout::expectTidyWindows(screen.app, ruler, "player info");
+    const std::vector<GameObject*> windows = layout::windowsUnder(screen.app.sceneRoot());
+    ASSERT_GE(windows.size(), 3u);
+    for (GameObject* window : windows) {
+        std::vector<GameObject*> opened;
+        for (GameObject* o = window; o != nullptr; o = o->parent()) {
+            if (!o->activeSelf()) {
+                opened.push_back(o);
+                o->SetActive(true);
+            }
+        }
+        screen.clock.advance(1.5f);
+        layout::expectTidyWindows(screen.app, ruler, window->name);
+        for (GameObject* o : opened) {
+            o->SetActive(false);
+        }
+    }
 }
 
 } // namespace
