@@ -58,7 +58,7 @@ std::string pathOf(const GameObject* object) {
     std::string path = object->name;
     for (const GameObject* o = object->parent(); o != nullptr && o->parent() != nullptr;
          o = o->parent()) {
-        path = o->name + "/" + path;
+        path.insert(0, o->name + "/");
     }
     return path;
 }
