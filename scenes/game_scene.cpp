@@ -545,7 +545,7 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
     // Windows, drawn over everything else.
     GameObject* chatWindow = kit::node(app, canvas, "ChatWindow", {{360, 640}, {600, 700}, {0, 0}});
     kit::picture(app, chatWindow, "Frame", {{0, 0}, {600, 700}}, art::uiKey("window"));
-    kit::label(app, chatWindow, "Title", {{0, 308}, {560, 50}}, "CHAT", 34, kit::kWhite, true);
+    kit::windowTitle(app, chatWindow, {600, 700}, "CHAT");
     chatWindow->SetActive(false);
     buttons->ChatWindow = chatWindow;
     gui->ParentForCustomMsgs = kit::node(app, chatWindow, "Messages", {{0, -40}, {560, 560}});

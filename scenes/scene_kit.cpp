@@ -66,12 +66,8 @@ engine::Button* button(engine::App& app, engine::GameObject* parent, std::string
     return clickable(object, std::move(onClick));
 }
 
-engine::GameObject* windowFrame(engine::App& app, engine::GameObject* parent,
-                                const std::string& name, engine::Vec2 size,
-                                const std::string& title) {
-    engine::GameObject* window = filler(app, parent, name);
-    picture(app, window, "Dim", {{0, 0}, {720, 1280}}, "", {0, 0, 0, 0.55f})->raycastTarget = true;
-    picture(app, window, "Frame", {{0, 0}, size}, art::uiKey("window"));
+engine::Text* windowTitle(engine::App& app, engine::GameObject* window, engine::Vec2 size,
+                          const std::string& title) {
     // In the lower part of the frame picture's header band, under its gloss. A short window
     // has a narrow band: there the title is centred in it, a little smaller.
     const art::WindowArea area = art::windowArea(size.x, size.y);
@@ -80,8 +76,17 @@ engine::GameObject* windowFrame(engine::App& app, engine::GameObject* parent,
     const float fromTop =
         std::min(size.y * 0.115f, std::max((bandTop + bandBottom) / 2, bandBottom - 27));
     const float fontSize = std::min(34.f, (bandBottom - bandTop) * 0.72f);
-    label(app, window, "Title", {{0, size.y / 2 - fromTop}, {size.x - 40, 50}}, title, fontSize,
-          kWhite, true);
+    return label(app, window, "Title", {{0, size.y / 2 - fromTop}, {size.x - 40, 50}}, title,
+                 fontSize, kWhite, true);
+}
+
+engine::GameObject* windowFrame(engine::App& app, engine::GameObject* parent,
+                                const std::string& name, engine::Vec2 size,
+                                const std::string& title) {
+    engine::GameObject* window = filler(app, parent, name);
+    picture(app, window, "Dim", {{0, 0}, {720, 1280}}, "", {0, 0, 0, 0.55f})->raycastTarget = true;
+    picture(app, window, "Frame", {{0, 0}, size}, art::uiKey("window"));
+    windowTitle(app, window, size, title);
     return window;
 }
 
