@@ -288,16 +288,17 @@ GameObject* ownedPage(engine::App& app, GameObject* pages) {
         constexpr int kColumns = 5;
         const int column = row % kColumns;
         const int line = row / kColumns;
-        const engine::Vec2 at{-256 + static_cast<float>(column) * 128,
-                              120 - static_cast<float>(line) * 140};
+        // Five tiles a row with a gap between them and to the frame's sides.
+        const engine::Vec2 at{-240 + static_cast<float>(column) * 120,
+                              120 - static_cast<float>(line) * 136};
         GameObject* tile = kit::picture(*device, parent, "Owned" + std::to_string(row),
-                                        {at, {122, 132}}, art::shopKey("tile"))
+                                        {at, {112, 128}}, art::shopKey("tile"))
                                ->gameObject();
-        kit::picture(*device, tile, "Picture", {{0, 12}, {80, 80}}, ownedPicture(item));
-        kit::label(*device, tile, "Caption", {{0, -46}, {118, 26}}, ownedCaption(item), 16,
+        kit::picture(*device, tile, "Picture", {{0, 12}, {76, 76}}, ownedPicture(item));
+        kit::label(*device, tile, "Caption", {{0, -44}, {100, 24}}, ownedCaption(item), 14,
                    kit::kInk, true);
         if (item.selected) {
-            kit::picture(*device, tile, "InUse", {{0, 0}, {132, 142}}, art::shopKey("selected"));
+            kit::picture(*device, tile, "InUse", {{0, 0}, {122, 138}}, art::shopKey("selected"));
         }
         const bool skin =
             item.kind == shop::OwnedItem::Kind::Dice || item.kind == shop::OwnedItem::Kind::Pawn;
