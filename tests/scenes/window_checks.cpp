@@ -115,6 +115,20 @@ void expectTidyWindows(engine::App& app, TextRuler& ruler, const std::string& sc
                 << screen << ": \"" << item.text->text << "\" (" << path << ") at "
                 << describe(extent) << " leaves its window's " << (title ? "header " : "body ")
                 << describe(room);
+            // A text on a picture (a caption on a button or a tile) stays on it.
+            const GameObject* holder = object->parent();
+            const auto* backing =
+                holder != nullptr ? holder->getComponent<engine::Image>() : nullptr;
+            if (backing != nullptr && !backing->sprite.empty() && holder != window->object) {
+                for (const DrawItem& other : items) {
+                    if (other.image == backing) {
+                        EXPECT_TRUE(layout::inside(extent, layout::itemBox(other)))
+                            << screen << ": \"" << item.text->text << "\" (" << path << ") at "
+                            << describe(extent) << " runs off its picture "
+                            << describe(layout::itemBox(other));
+                    }
+                }
+            }
             if (!hidden(items, i, extent)) {
                 texts.push_back({extent, path + " \"" + item.text->text + "\"", window, object});
             }
