@@ -10,6 +10,7 @@
 #include "platform/engine/app.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/headless/virtual_clock.h"
+#include "platform/engine/ui/button.h"
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/text.h"
 #include "scenes/scenes.h"
@@ -135,6 +136,24 @@ TEST(MatchScreenLayout, EveryWindowOfTheMatchSceneKeepsItsTextsInsideAndApart) {
             o->SetActive(false);
         }
     }
+}
+
+TEST(MatchScreenLayout, TheShareSheetKeepsTheSavedPicturesLineApart) {
+    layout::TextRuler ruler;
+    ASSERT_TRUE(ruler.ready());
+    MatchScreen screen(2);
+    GameObject* share = screen.app.sceneRoot().findChild("Canvas/TopBar/ShareButton");
+    ASSERT_NE(share, nullptr);
+    ASSERT_TRUE(share->getComponent<engine::Button>()->click());
+    screen.clock.advance(1.5f);
+    GameObject* saved = screen.app.findIncludingInactive("Saved");
+    ASSERT_NE(saved, nullptr);
+    ASSERT_TRUE(saved->activeInHierarchy());
+    // The longest line it writes: the picture's name and a deep data folder.
+    saved->getComponent<engine::Text>()->text =
+        "Picture saved as marbolt-20261224-133625-1.png\nin "
+        "/home/player/.local/share/marbolt/default/pictures";
+    layout::expectTidyWindows(screen.app, ruler, "share sheet");
 }
 
 } // namespace
