@@ -9,6 +9,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/headless/virtual_clock.h"
 #include "platform/engine/ui/button.h"
+#include "scenes/ad_overlays.h"
 #include "scenes/login_scene.h"
 #include "scenes/matchmaking_scene.h"
 #include "scenes/menu_scene.h"
@@ -107,14 +108,18 @@ TEST(WindowLayout, LoginAndMatchmakingDialogsKeepTheirTextsInsideAndApart) {
     layout::expectTidyWindows(screen.app, ruler, "matchmaking-code");
 }
 
-// Every other window of the menu (announcements, pop-ups, panels): each shown alone.
+// Every other window of the menu (announcements, pop-ups, panels, the adverts' app-open card
+// that outlives the scene): each shown alone.
 TEST(WindowLayout, EveryWindowOfTheMenuSceneKeepsItsTextsInsideAndApart) {
     layout::TextRuler ruler;
     ASSERT_TRUE(ruler.ready());
     Screen screen;
+    scenes::installAdverts(screen.app);
     scenes::openMenuWindow(screen.app, "menu");
     screen.settle();
-    const std::vector<GameObject*> windows = layout::windowsUnder(screen.app.sceneRoot());
+    std::vector<GameObject*> windows = layout::windowsUnder(screen.app.sceneRoot());
+    const std::vector<GameObject*> kept = layout::windowsUnder(screen.app.persistentRoot());
+    windows.insert(windows.end(), kept.begin(), kept.end());
     ASSERT_GT(windows.size(), 10u);
     for (GameObject* window : windows) {
         std::vector<GameObject*> opened;
