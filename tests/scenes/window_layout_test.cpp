@@ -102,10 +102,12 @@ TEST(WindowLayout, LoginAndMatchmakingDialogsKeepTheirTextsInsideAndApart) {
         screen.settle();
         layout::expectTidyWindows(screen.app, ruler, std::string(name));
     }
-    Screen screen;
-    scenes::openMatchmakingScreen(screen.app, "matchmaking-code");
-    screen.settle();
-    layout::expectTidyWindows(screen.app, ruler, "matchmaking-code");
+    for (const char* name : {"matchmaking-code", "matchmaking-failed"}) {
+        Screen screen;
+        scenes::openMatchmakingScreen(screen.app, name);
+        screen.settle();
+        layout::expectTidyWindows(screen.app, ruler, name);
+    }
 }
 
 // Every other window of the menu (announcements, pop-ups, panels, the adverts' app-open card
