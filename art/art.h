@@ -61,4 +61,24 @@ struct GridPoint {
 /// 1 top-left, 2 top-right, 3 bottom-right) in the unrotated board picture.
 std::array<GridPoint, 4> yardSpots(int displayPosition);
 
+/// A rectangle in a picture's pixels, measured from its top-left corner.
+struct PixelBox {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+};
+
+/// Where the body of a panel picture ("ui/panel", "ui/panel_dark") of w by h pixels lies: the
+/// rest is the margin of its soft shadow.
+PixelBox panelFace(double w, double h);
+
+/// The parts of a window picture ("ui/window") of w by h pixels: its header band and the room
+/// for content below it, inside the border.
+struct WindowArea {
+    PixelBox header;
+    PixelBox content;
+};
+WindowArea windowArea(double w, double h);
+
 } // namespace art

@@ -2,6 +2,7 @@
 // pixels at the requested size (not scaled from a design box), so corners stay round and edges
 // crisp however the piece is stretched.
 
+#include "art/art.h"
 #include "art/catalogue.h"
 #include "art/draw.h"
 #include "art/sprite_keys.h"
@@ -47,8 +48,12 @@ void stroke(cairo_t* cr, Rgb c, double alpha, double width) {
     cairo_stroke(cr);
 }
 
+Frame panelFrameOf(double w, double h) {
+    return frameOf(w, h, 0.12);
+}
+
 void panel(cairo_t* cr, double w, double h, bool dark) {
-    const Frame f = frameOf(w, h, 0.12);
+    const Frame f = panelFrameOf(w, h);
     dropShadow(cr, f, dark ? 0.5 : 0.35);
     framePath(cr, f);
     if (dark) {
@@ -94,14 +99,33 @@ void button(cairo_t* cr, double w, double h, Rgb c) {
     stroke(cr, darker(c, 0.55), 1, std::max(1.0, std::min(w, h) * 0.025));
 }
 
+Frame windowFrameOf(double w, double h) {
+    return frameOf(w, h, 0.07, 0.04);
+}
+
+// The band keeps one share of the window at every scale: a limit in pixels would make it
+// cover the content of a window drawn small and leave no room for the title of one drawn large.
+double windowBand(const Frame& f) {
+    return std::max(12.0, std::min(f.h * 0.16, f.w * 0.25));
+}
+
+/// The gold line under the header band.
+double windowBandLine(double band) {
+    return std::max(1.0, band * 0.05);
+}
+
+double windowBorder(double w, double h) {
+    return std::max(1.5, std::min(w, h) * 0.012);
+}
+
 void window(cairo_t* cr, double w, double h) {
-    const Frame f = frameOf(w, h, 0.07, 0.04);
+    const Frame f = windowFrameOf(w, h);
     dropShadow(cr, f, 0.45);
     framePath(cr, f);
     setVerticalGradient(cr, f.y, f.y + f.h, rgb(250, 252, 255), rgb(222, 230, 246));
     cairo_fill(cr);
     // Header band across the top.
-    const double band = std::clamp(f.h * 0.16, 12.0, 140.0);
+    const double band = windowBand(f);
     cairo_save(cr);
     framePath(cr, f);
     cairo_clip(cr);
@@ -110,11 +134,11 @@ void window(cairo_t* cr, double w, double h) {
     cairo_fill(cr);
     cairo_rectangle(cr, f.x, f.y, f.w, band * 0.5);
     glossOver(cr, f.y, f.y + band * 0.5, 0.3);
-    cairo_rectangle(cr, f.x, f.y + band, f.w, std::max(1.0, band * 0.05));
+    cairo_rectangle(cr, f.x, f.y + band, f.w, windowBandLine(band));
     setColour(cr, rgb(255, 200, 60));
     cairo_fill(cr);
     cairo_restore(cr);
-    const double line = std::max(1.5, std::min(w, h) * 0.012);
+    const double line = windowBorder(w, h);
     framePath(cr, f, line / 2);
     stroke(cr, rgb(60, 40, 170), 1, line);
 }
@@ -330,6 +354,20 @@ void addUiSprites(SpriteCatalogue& catalogue) {
     for (const auto& [name, draw] : pieces()) {
         catalogue.add(uiKey(name), draw);
     }
+}
+
+PixelBox panelFace(double w, double h) {
+    const Frame f = panelFrameOf(w, h);
+    return {f.x, f.y, f.x + f.w, f.y + f.h};
+}
+
+WindowArea windowArea(double w, double h) {
+    const Frame f = windowFrameOf(w, h);
+    const double band = windowBand(f);
+    const double border = windowBorder(w, h);
+    const double headerBottom = f.y + band + windowBandLine(band);
+    return {{f.x + border, f.y + border, f.x + f.w - border, f.y + band},
+            {f.x + border, headerBottom, f.x + f.w - border, f.y + f.h - border}};
 }
 
 } // namespace art

@@ -85,16 +85,18 @@ engine::GameObject* buildFullScreen(engine::App& app, engine::GameObject* root,
 }
 
 engine::GameObject* buildAppOpen(engine::App& app, engine::GameObject* root, AdOverlay* overlay) {
-    engine::GameObject* card = kit::windowFrame(app, root, "AdAppOpen", {620, 900}, "");
-    kit::picture(app, card, "Picture", {{0, 60}, {540, 560}}, "");
-    adBadge(app, card, {{-230, 310}, {56, 34}});
-    kit::label(app, card, "Headline", {{0, -265}, {560, 56}}, "", 40, kit::kInk, true);
-    kit::label(app, card, "Body", {{0, -315}, {580, 36}}, "", 21, {0.3f, 0.3f, 0.36f, 1});
-    kit::button(app, card, "Action", {{-140, -390}, {250, 90}}, art::uiKey("button_green"), " ",
+    // The greeting is the card's title; the creative, its texts and the two buttons fit in the
+    // body below the header band.
+    engine::GameObject* card =
+        kit::windowFrame(app, root, "AdAppOpen", {620, 900}, "Welcome back!");
+    kit::picture(app, card, "Picture", {{0, 62}, {520, 440}}, "");
+    adBadge(app, card, {{-222, 254}, {56, 34}});
+    kit::label(app, card, "Headline", {{0, -196}, {560, 56}}, "", 40, kit::kInk, true);
+    kit::label(app, card, "Body", {{0, -248}, {560, 36}}, "", 21, {0.3f, 0.3f, 0.36f, 1});
+    kit::button(app, card, "Action", {{-136, -332}, {240, 84}}, art::uiKey("button_green"), " ",
                 [] {});
-    kit::button(app, card, "Continue", {{140, -390}, {250, 90}}, art::uiKey("button_grey"),
+    kit::button(app, card, "Continue", {{136, -332}, {240, 84}}, art::uiKey("button_grey"),
                 "CONTINUE", [overlay] { overlay->Close(); });
-    kit::label(app, card, "Welcome", {{0, 385}, {560, 56}}, "Welcome back!", 36, kit::kWhite, true);
     card->SetActive(false);
     return card;
 }
@@ -290,7 +292,8 @@ AdOverlay* installAdverts(engine::App& app, const AdvertSettings& settings) {
 
 void openAdPreview(engine::App& app, const std::string& name) {
     engine::App::Scope scope(app);
-    app.scenes().LoadScene(kMenuScene);
+    // The menu behind the advert is the one of the menu preview: offline, its made-up player.
+    openMenuWindow(app, "menu");
     ads::AdsManagerCustom* manager = app.instance<ads::AdsManagerCustom>();
     if (manager == nullptr) {
         return;

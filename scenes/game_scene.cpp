@@ -102,10 +102,11 @@ SeatCorner buildPanel(engine::App& app, GameObject* canvas, int q, GameObject* g
     GameObject* main = kit::filler(app, panel, "Main");
     avatarPanel->MainObject = main;
     kit::picture(app, main, "Background", {{0, 0}, {330, 170}}, art::uiKey("panel"));
-    const Vec2 avatarAt{-side * 85, 8};
+    // The avatar sits high so that a whole name line fits under it on the panel's face.
+    const Vec2 avatarAt{-side * 85, 16};
 
     // The clock ring sits behind the avatar and shows the time left of a turn.
-    engine::Image* ring = kit::picture(app, main, "Timer", {avatarAt, {132, 132}},
+    engine::Image* ring = kit::picture(app, main, "Timer", {avatarAt, {120, 120}},
                                        art::uiKey("clock_ring"), engine::Color::bytes(60, 220, 90));
     ring->fillMethod = engine::FillMethod::Radial360;
     auto* clock = ring->gameObject()->addComponent<UpdatePlayerTimer>();
@@ -118,18 +119,20 @@ SeatCorner buildPanel(engine::App& app, GameObject* canvas, int q, GameObject* g
     corner.timer = ring->gameObject();
     avatarPanel->Timer = corner.timer;
 
-    kit::picture(app, main, "AvatarFrame", {avatarAt, {118, 118}}, art::uiKey("avatar_frame"));
+    kit::picture(app, main, "AvatarFrame", {avatarAt, {106, 106}}, art::uiKey("avatar_frame"));
     engine::Image* avatar =
-        kit::picture(app, main, "Avatar", {avatarAt, {104, 104}}, art::avatarKey(0));
+        kit::picture(app, main, "Avatar", {avatarAt, {94, 94}}, art::avatarKey(0));
     avatarPanel->Avatar = avatar;
     if (q == 0) {
         avatar->gameObject()->addComponent<OwnAvatar>(); // the local player sits here
     }
     corner.avatarButton = kit::clickable(avatar->gameObject(), nullptr);
 
-    // Inside the panel's frame: a guest's name at this size is as wide as the box.
+    // The name starts under the avatar and may run towards the middle of the panel, where
+    // the pawn mark leaves room: a 20-letter name stays inside the panel and the screen.
     avatarPanel->Name =
-        kit::label(app, main, "Name", {{-side * 85, -62}, {140, 26}}, "", 16, kit::kInk, true);
+        kit::label(app, main, "Name", {{-side * 15, -55}, {258, 24}}, "", 17, kit::kInk, true);
+    avatarPanel->Name->align = left ? engine::TextAlign::Left : engine::TextAlign::Right;
     engine::Image* crown =
         kit::picture(app, main, "Crown", {avatarAt + Vec2{0, 66}, {56, 44}}, art::iconKey("crown"));
     crown->gameObject()->SetActive(false);
@@ -150,7 +153,7 @@ SeatCorner buildPanel(engine::App& app, GameObject* canvas, int q, GameObject* g
     vip->gameObject()->SetActive(false);
     corner.vip = vip->gameObject();
     corner.pucks.push_back(
-        kit::picture(app, main, "Puck", {{side * 20, -62}, {30, 36}}, art::pawnOutlineKey(0)));
+        kit::picture(app, main, "Puck", {{side * 136, -54}, {26, 30}}, art::pawnOutlineKey(0)));
 
     // The dice, towards the middle of the screen.
     GameObject* dice = kit::node(app, main, "Dice", {{side * 60, 8}, {96, 96}});
@@ -225,12 +228,12 @@ SeatCorner buildPanel(engine::App& app, GameObject* canvas, int q, GameObject* g
 
 void buildPlayerInfoWindow(engine::App& app, GameObject* canvas, MatchScreenButtons* buttons) {
     GameObject* window =
-        kit::windowFrame(app, canvas, "PlayerInfoWindow", {600, 720}, "PLAYER INFO");
+        kit::windowFrame(app, canvas, "PlayerInfoWindow", {600, 840}, "PLAYER INFO");
     auto* info = window->addComponent<PlayerInfoController>();
     info->window = window;
-    info->avatar = kit::picture(app, window, "Avatar", {{0, 200}, {140, 140}}, art::avatarKey(0));
+    info->avatar = kit::picture(app, window, "Avatar", {{0, 188}, {140, 140}}, art::avatarKey(0));
     info->playername =
-        kit::label(app, window, "Name", {{0, 105}, {520, 44}}, "", 32, kit::kInk, true);
+        kit::label(app, window, "Name", {{0, 86}, {520, 44}}, "", 32, kit::kInk, true);
     struct Line {
         const char* caption;
         engine::Text** value;
@@ -243,29 +246,30 @@ void buildPlayerInfoWindow(engine::App& app, GameObject* canvas, MatchScreenButt
                           {"Win rate", &info->WinRateValue},
                           {"Two-player wins", &info->TwoPlayerWinsValue},
                           {"Four-player wins", &info->FourPlayerWinsValue}};
-    float y = 50;
+    // The rows keep a margin to the frame's sides, the buttons one to its lower border.
+    float y = 30;
     for (const Line& line : lines) {
-        engine::Text* caption = kit::label(app, window, line.caption, {{-110, y}, {260, 36}},
+        engine::Text* caption = kit::label(app, window, line.caption, {{-120, y}, {260, 36}},
                                            line.caption, 24, kit::kInk);
         caption->align = engine::TextAlign::Left;
         *line.value = kit::label(app, window, std::string(line.caption) + " value",
-                                 {{170, y}, {180, 36}}, "0", 24, kit::kInk, true);
+                                 {{160, y}, {180, 36}}, "0", 24, kit::kInk, true);
         (*line.value)->align = engine::TextAlign::Right;
         if (line.value == &info->FourPlayerWinsValue) {
             fourLabel = caption->gameObject();
         }
-        y -= 44;
+        y -= 42;
     }
     info->FourPlayerWinsText = fourLabel;
     info->addFriendButton =
-        kit::button(app, window, "AddFriend", {{-120, -300}, {220, 70}}, art::uiKey("button_green"),
+        kit::button(app, window, "AddFriend", {{-120, -310}, {220, 70}}, art::uiKey("button_green"),
                     "ADD FRIEND", [buttons] { buttons->AddFriendButtonClick(); })
             ->gameObject();
-    info->editProfileButton = kit::button(app, window, "EditProfile", {{-120, -300}, {220, 70}},
+    info->editProfileButton = kit::button(app, window, "EditProfile", {{-120, -310}, {220, 70}},
                                           art::uiKey("button_blue"), "EDIT", nullptr)
                                   ->gameObject();
     info->editProfileButton->SetActive(false);
-    kit::button(app, window, "Close", {{140, -300}, {200, 70}}, art::uiKey("button_red"), "CLOSE",
+    kit::button(app, window, "Close", {{140, -310}, {200, 70}}, art::uiKey("button_red"), "CLOSE",
                 [window] { window->SetActive(false); });
     window->SetActive(false);
 }
@@ -275,7 +279,8 @@ GameObject* buildFinishWindow(engine::App& app, GameObject* canvas, MatchScreenB
     auto* result = window->addComponent<GameFinishWindowController>();
     result->Window = window;
     for (int row = 0; row < 4; ++row) {
-        const float y = 250 - 120.f * static_cast<float>(row);
+        // The first row keeps clear of the header band's lower edge.
+        const float y = 200 - 115.f * static_cast<float>(row);
         GameObject* line =
             kit::node(app, window, "Row" + std::to_string(row), {{0, y}, {560, 104}});
         engine::Image* background =
@@ -287,7 +292,7 @@ GameObject* buildFinishWindow(engine::App& app, GameObject* canvas, MatchScreenB
             kit::picture(app, line, "Avatar", {{-140, 0}, {80, 80}}, art::avatarKey(0));
         // Ends short of the prize's coin: a guest's name is as wide as the box.
         engine::Text* name =
-            kit::label(app, line, "Name", {{15, 0}, {210, 44}}, "", 26, kit::kInk, true);
+            kit::label(app, line, "Name", {{10, 0}, {200, 64}}, "", 26, kit::kInk, true);
         name->align = engine::TextAlign::Left;
         result->AvatarsMain[row] = line;
         result->AvatarsImage[row] = avatar;
@@ -541,7 +546,7 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
     // Windows, drawn over everything else.
     GameObject* chatWindow = kit::node(app, canvas, "ChatWindow", {{360, 640}, {600, 700}, {0, 0}});
     kit::picture(app, chatWindow, "Frame", {{0, 0}, {600, 700}}, art::uiKey("window"));
-    kit::label(app, chatWindow, "Title", {{0, 308}, {560, 50}}, "CHAT", 34, kit::kWhite, true);
+    kit::windowTitle(app, chatWindow, {600, 700}, "CHAT");
     chatWindow->SetActive(false);
     buttons->ChatWindow = chatWindow;
     gui->ParentForCustomMsgs = kit::node(app, chatWindow, "Messages", {{0, -40}, {560, 560}});

@@ -359,7 +359,7 @@ GameObject* buildTableSelector(const MenuParts& m) {
             kit::picture(m.app, o, "ModeIcon", {{-120, 36}, {34, 34}}, art::iconKey("crown")));
         kit::picture(m.app, o, "Coin", {{-8, 24}, {34, 34}}, art::iconKey("coin"));
         engine::Text* prize =
-            kit::label(m.app, o, "Prize", {{64, 24}, {110, 44}},
+            kit::label(m.app, o, "Prize", {{70, 24}, {110, 44}},
                        std::string(StaticStrings::bidValuesStrings[at]), 34, kit::kInk, true);
         prize->align = engine::TextAlign::Left;
         engine::Text* entry =
@@ -376,11 +376,14 @@ GameObject* buildTableSelector(const MenuParts& m) {
     menuButton(m, stakes, "IncreaseBid", {{250, -325}, {76, 76}}, "button_blue", ">",
                [selector] { selector->IncreaseBid(); });
     kit::picture(m.app, stakes, "BidBack", {{0, -325}, {380, 86}}, art::uiKey("panel_dark"));
-    kit::picture(m.app, stakes, "BidCoin", {{-130, -315}, {40, 40}}, art::iconKey("coin"));
+    kit::picture(m.app, stakes, "BidCoin", {{-80, -315}, {40, 40}}, art::iconKey("coin"));
+    // The stake and its entry start just right of the coin, whatever their length.
     selector->bidText =
-        kit::label(m.app, stakes, "BidText", {{10, -310}, {220, 44}}, "", 36, kGold, true);
+        kit::label(m.app, stakes, "BidText", {{70, -310}, {240, 44}}, "", 36, kGold, true);
+    selector->bidText->align = engine::TextAlign::Left;
     selector->entryText =
-        kit::label(m.app, stakes, "EntryText", {{10, -350}, {300, 28}}, "", 20, kSoftWhite);
+        kit::label(m.app, stakes, "EntryText", {{70, -350}, {240, 28}}, "", 20, kSoftWhite);
+    selector->entryText->align = engine::TextAlign::Left;
     engine::Button* join =
         menuButton(m, stakes, "JoinByCode", {{0, -510}, {320, 60}}, "button_blue", "JOIN WITH CODE",
                    [app = &m.app] {

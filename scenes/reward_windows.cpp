@@ -74,7 +74,8 @@ SelectedRewardOnRewardScreen* announcement(engine::App& app, GameObject* canvas)
     GameObject* window = kit::windowFrame(app, canvas, "RewardScreen", {600, 720}, "REWARD");
     window->SetActive(false);
     auto* screen = window->addComponent<SelectedRewardOnRewardScreen>();
-    kit::picture(app, window, "Rays", {{0, 60}, {520, 520}}, art::rewardKey("rays"));
+    // The rays end under the header band.
+    kit::picture(app, window, "Rays", {{0, 40}, {380, 380}}, art::rewardKey("rays"));
     screen->CoinRewardScreen =
         kit::picture(app, window, "CoinArt", {{0, 150}, {120, 120}}, art::iconKey("coin"))
             ->gameObject();
@@ -120,14 +121,16 @@ GameObject* wheelWindow(engine::App& app, GameObject* canvas, GameObject* noVide
     wheel->counterShowsBalance = true;
     closeButton(app, window, {300, 520});
 
-    kit::picture(app, window, "CounterBack", {{0, 370}, {340, 76}}, art::uiKey("panel_dark"));
-    kit::picture(app, window, "CounterCoin", {{-130, 370}, {56, 56}}, art::iconKey("coin"));
+    // The coin counter sits under the header band, the wheel's pointer under the counter.
+    constexpr float kCounterY = 346;
+    kit::picture(app, window, "CounterBack", {{0, kCounterY}, {340, 76}}, art::uiKey("panel_dark"));
+    kit::picture(app, window, "CounterCoin", {{-130, kCounterY}, {56, 56}}, art::iconKey("coin"));
     wheel->CurrentCoinsText =
-        kit::label(app, window, "CurrentCoins", {{20, 370}, {240, 60}}, "", 38, kGold, true);
+        kit::label(app, window, "CurrentCoins", {{20, kCounterY}, {240, 60}}, "", 38, kGold, true);
     wheel->DeltaCoinsText =
-        kit::label(app, window, "DeltaCoins", {{250, 370}, {140, 60}}, "", 40, kOrange, true);
+        kit::label(app, window, "DeltaCoins", {{250, kCounterY}, {120, 60}}, "", 40, kOrange, true);
 
-    const engine::Vec2 centre{0, 20};
+    const engine::Vec2 centre{0, -18};
     wheel->Circle =
         kit::picture(app, window, "Circle", {centre, {560, 560}}, art::rewardKey("wheel"))
             ->gameObject();
@@ -162,23 +165,23 @@ GameObject* wheelWindow(engine::App& app, GameObject* canvas, GameObject* noVide
     kit::picture(app, window, "Pointer", {{0, centre.y + 280}, {80, 80}},
                  art::rewardKey("pointer"));
 
-    wheel->NextTurnTimerWrapper = kit::node(app, window, "TimerWrapper", {{0, -330}, {400, 60}});
+    wheel->NextTurnTimerWrapper = kit::node(app, window, "TimerWrapper", {{0, -338}, {400, 60}});
     kit::picture(app, wheel->NextTurnTimerWrapper, "TimerBack", {{0, 0}, {360, 60}},
                  art::uiKey("panel_dark"));
     wheel->NextFreeTurnTimerText = kit::label(app, wheel->NextTurnTimerWrapper, "Timer",
                                               {{0, 0}, {340, 56}}, "", 32, kit::kWhite, true);
-    wheel->FreeTurnIndicator = kit::label(app, window, "FreeTurnIndicator", {{0, -390}, {500, 40}},
+    wheel->FreeTurnIndicator = kit::label(app, window, "FreeTurnIndicator", {{0, -396}, {500, 36}},
                                           "Your free spin is ready", 26, kit::kInk)
                                    ->gameObject();
-    wheel->TimeToFreeTurnIndicator = kit::node(app, window, "TimeToFree", {{0, -390}, {500, 40}});
+    wheel->TimeToFreeTurnIndicator = kit::node(app, window, "TimeToFree", {{0, -396}, {500, 36}});
     kit::label(app, wheel->TimeToFreeTurnIndicator, "Caption", {{-60, 0}, {340, 40}},
                "Next free spin in", 26, kit::kInk);
     wheel->timeToFreeText = kit::label(app, wheel->TimeToFreeTurnIndicator, "Time",
                                        {{140, 0}, {160, 40}}, "", 26, kOrange, true);
-    wheel->FreeTurnButton = kit::button(app, window, "FreeTurnButton", {{0, -470}, {380, 100}},
+    wheel->FreeTurnButton = kit::button(app, window, "FreeTurnButton", {{0, -466}, {380, 96}},
                                         art::uiKey("button_green"), "SPIN FREE",
                                         [wheel] { wheel->TurnWheelButtonClick(); });
-    wheel->PaidTurnButton = kit::button(app, window, "PaidTurnButton", {{0, -470}, {380, 100}},
+    wheel->PaidTurnButton = kit::button(app, window, "PaidTurnButton", {{0, -466}, {380, 96}},
                                         art::uiKey("button_blue"), "WATCH A VIDEO",
                                         [wheel] { wheel->TurnWheelButtonClick(); });
     return window;
@@ -206,11 +209,13 @@ GameObject* freeRewardsWindow(engine::App& app, GameObject* canvas, GameObject* 
         ui->CollectButtons[n] =
             kit::button(app, row, "Collect", {{160, 0}, {200, 80}}, art::uiKey("button_green"),
                         "COLLECT", [ui, coins] { ui->ShowRewardedAd(coins); });
-        GameObject* lock =
-            kit::picture(app, row, "Lock", {{0, 0}, {560, 145}}, "", {0.1f, 0.1f, 0.15f, 0.55f})
-                ->gameObject();
+        // The shade takes the row's own rounded shape; the lock sits on the coin, leaving the
+        // button's caption readable.
+        GameObject* lock = kit::picture(app, row, "Lock", {{0, 0}, {560, 145}},
+                                        art::uiKey("panel_dark"), {1, 1, 1, 0.55f})
+                               ->gameObject();
         lock->getComponent<engine::Image>()->raycastTarget = true;
-        kit::picture(app, lock, "LockIcon", {{160, 0}, {70, 70}}, art::iconKey("lock"));
+        kit::picture(app, lock, "LockIcon", {{-200, 0}, {64, 64}}, art::iconKey("lock"));
         ui->RewardsDisabler[n] = lock;
     }
     return window;
@@ -301,21 +306,23 @@ GameObject* dailyWindow(engine::App& app, GameObject* canvas, GameObject* noVide
             kit::picture(app, window, "Day" + std::to_string(day), {at, {last ? 580.f : 185, 225}},
                          art::uiKey("panel"));
         GameObject* t = tile.imageRewardBackground->gameObject();
-        tile.textDay = kit::label(app, t, "Day", {{0, 85}, {170, 40}}, "", 28, kit::kInk, true);
-        tile.imageReward = kit::picture(app, t, "Prize", {{0, 20}, {80, 80}}, "");
-        tile.textReward = kit::label(app, t, "Reward", {{0, -45}, {170, 40}}, "", 26, kit::kInk);
-        tile.DownButton = kit::node(app, t, "DownButton", {{0, -85}, {160, 50}});
+        // Top to bottom inside the tile's visible face: day, prize, amount, then the state
+        // line, where the claim button goes on the day that can be claimed.
+        tile.textDay = kit::label(app, t, "Day", {{0, 80}, {170, 36}}, "", 26, kit::kInk, true);
+        tile.imageReward = kit::picture(app, t, "Prize", {{0, 31}, {64, 64}}, "");
+        tile.textReward = kit::label(app, t, "Reward", {{0, -19}, {170, 32}}, "", 24, kit::kInk);
+        tile.DownButton = kit::node(app, t, "DownButton", {{0, -64}, {150, 46}});
         tile.DownButtonText =
-            kit::label(app, tile.DownButton, "State", {{0, 0}, {170, 40}}, "", 18, kit::kInk);
+            kit::label(app, tile.DownButton, "State", {{0, 0}, {150, 30}}, "", 18, kit::kInk);
         tile.ClaimedPatti =
             kit::picture(app, t, "Claimed", {{55, 60}, {56, 56}}, art::iconKey("star"))
                 ->gameObject();
         ui->tiles.push_back(tile);
     }
-    ui->buttonClaim = kit::button(app, window, "Claim", {{0, 0}, {160, 56}},
+    ui->buttonClaim = kit::button(app, window, "Claim", {{0, 0}, {150, 46}},
                                   art::uiKey("button_blue"), "CLAIM", [ui] { ui->Claim(); });
     ui->textTimeDue =
-        kit::label(app, window, "TimeDue", {{0, -460}, {640, 50}}, "", 24, kit::kInk, true);
+        kit::label(app, window, "TimeDue", {{0, -450}, {600, 44}}, "", 24, kit::kInk, true);
     GameObject* panel = kit::windowFrame(app, window, "RewardPanel", {580, 520}, "DAILY REWARD");
     ui->panelReward = panel;
     ui->imageReward = kit::picture(app, panel, "Image", {{0, 80}, {140, 140}}, "");

@@ -1,7 +1,10 @@
 #include "scenes/scene_kit.h"
 
+#include "art/art.h"
 #include "art/sprite_keys.h"
 #include "scenes/input_field_text.h"
+
+#include <algorithm>
 
 namespace kit {
 
@@ -63,14 +66,27 @@ engine::Button* button(engine::App& app, engine::GameObject* parent, std::string
     return clickable(object, std::move(onClick));
 }
 
+engine::Text* windowTitle(engine::App& app, engine::GameObject* window, engine::Vec2 size,
+                          const std::string& title) {
+    // In the lower part of the frame picture's header band, under its gloss. A short window
+    // has a narrow band: there the title is centred in it, a little smaller.
+    const art::WindowArea area = art::windowArea(size.x, size.y);
+    const auto bandTop = static_cast<float>(area.header.top);
+    const auto bandBottom = static_cast<float>(area.header.bottom);
+    const float fromTop =
+        std::min(size.y * 0.115f, std::max((bandTop + bandBottom) / 2, bandBottom - 27));
+    const float fontSize = std::min(34.f, (bandBottom - bandTop) * 0.72f);
+    return label(app, window, "Title", {{0, size.y / 2 - fromTop}, {size.x - 40, 50}}, title,
+                 fontSize, kWhite, true);
+}
+
 engine::GameObject* windowFrame(engine::App& app, engine::GameObject* parent,
                                 const std::string& name, engine::Vec2 size,
                                 const std::string& title) {
     engine::GameObject* window = filler(app, parent, name);
     picture(app, window, "Dim", {{0, 0}, {720, 1280}}, "", {0, 0, 0, 0.55f})->raycastTarget = true;
     picture(app, window, "Frame", {{0, 0}, size}, art::uiKey("window"));
-    // Centred in the frame picture's header band (the top sixth, below a small margin).
-    label(app, window, "Title", {{0, size.y * 0.385f}, {size.x - 40, 50}}, title, 34, kWhite, true);
+    windowTitle(app, window, size, title);
     return window;
 }
 

@@ -43,6 +43,9 @@ engine::Button* clickable(engine::GameObject* object, std::function<void()> onCl
 engine::GameObject* windowFrame(engine::App& app, engine::GameObject* parent,
                                 const std::string& name, engine::Vec2 size,
                                 const std::string& title);
+/// The title of a window frame of `size`, in the frame picture's header band.
+engine::Text* windowTitle(engine::App& app, engine::GameObject* window, engine::Vec2 size,
+                          const std::string& title);
 /// A one-line text entry on the field picture; shows `placeholder` while empty.
 engine::InputField* inputField(engine::App& app, engine::GameObject* parent, std::string name,
                                Place place, const std::string& placeholder,

@@ -146,15 +146,16 @@ DialogShareSheet& installShareSheet(engine::App& app) {
 
     GameObject* root = kit::filler(app, nullptr, "ShareSheet");
     auto* dialog = root->addComponent<ShareDialog>();
-    GameObject* window = kit::windowFrame(app, root, "Dialog", {620, 620}, "SHARE");
+    // Tall enough for the saved picture's two or three lines between the text and the buttons.
+    GameObject* window = kit::windowFrame(app, root, "Dialog", {620, 720}, "SHARE");
     dialog->window = window;
     dialog->title = window->findChild("Title")->getComponent<engine::Text>();
-    kit::picture(app, window, "Paper", {{0, 40}, {540, 300}}, art::uiKey("input_field"));
-    dialog->body = kit::label(app, window, "Text", {{0, 40}, {500, 270}}, "", 27, kit::kInk);
-    dialog->savedLine = kit::label(app, window, "Saved", {{0, -140}, {540, 40}}, "", 22, kit::kInk);
-    kit::button(app, window, "Copy", {{-140, -225}, {240, 76}}, art::uiKey("button_green"),
+    kit::picture(app, window, "Paper", {{0, 62}, {540, 300}}, art::uiKey("input_field"));
+    dialog->body = kit::label(app, window, "Text", {{0, 62}, {500, 270}}, "", 27, kit::kInk);
+    dialog->savedLine = kit::label(app, window, "Saved", {{0, -146}, {540, 90}}, "", 22, kit::kInk);
+    kit::button(app, window, "Copy", {{-140, -262}, {240, 76}}, art::uiKey("button_green"),
                 "COPY TEXT", [dialog] { dialog->Copy(); });
-    kit::button(app, window, "Close", {{140, -225}, {240, 76}}, art::uiKey("button_red"), "CLOSE",
+    kit::button(app, window, "Close", {{140, -262}, {240, 76}}, art::uiKey("button_red"), "CLOSE",
                 [dialog] { dialog->Close(); });
     window->SetActive(false);
 

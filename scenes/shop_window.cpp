@@ -26,6 +26,8 @@ constexpr engine::Color kGold{1, 0.85f, 0.25f, 1};
 constexpr engine::Color kMuted{0.35f, 0.38f, 0.48f, 1};
 constexpr engine::Color kLockShade{0.08f, 0.09f, 0.16f, 0.42f};
 constexpr engine::Vec2 kFrame{700, 1240};
+// The hint line of a page, above the frame's lower border.
+constexpr float kHintY = -540;
 
 /// The skin pictures of a kind, by index.
 std::vector<engine::Sprite> skinSprites(shop::SkinKind kind) {
@@ -50,13 +52,15 @@ void closeButton(engine::App& app, GameObject* window, engine::Vec2 at) {
 /// A coin and an amount side by side, centred on `at`.
 void coinAmount(engine::App& app, GameObject* parent, engine::Vec2 at, const std::string& amount,
                 float size, engine::Color colour) {
-    const float textWidth = static_cast<float>(amount.size()) * size * 0.58f;
-    const float iconX = at.x - textWidth / 2 - size * 0.15f;
-    kit::picture(app, parent, "Coin", {{iconX, at.y}, {size * 1.15f, size * 1.15f}},
-                 art::iconKey("coin"));
+    // Bold digits are about 0.62 of the font size wide; the gap keeps the coin off the text.
+    const float textWidth = static_cast<float>(amount.size()) * size * 0.62f;
+    const float icon = size * 1.15f;
+    const float gap = size * 0.25f;
+    const float iconX = at.x - (icon + gap + textWidth) / 2 + icon / 2;
+    kit::picture(app, parent, "Coin", {{iconX, at.y}, {icon, icon}}, art::iconKey("coin"));
     kit::label(app, parent, "Amount",
-               {{iconX + size * 0.7f + textWidth / 2, at.y}, {textWidth + 20, size * 1.3f}}, amount,
-               size, colour, true);
+               {{iconX + icon / 2 + gap + textWidth / 2, at.y}, {textWidth + 8, size * 1.3f}},
+               amount, size, colour, true);
 }
 
 GameObject* notEnoughCoinsPanel(engine::App& app, GameObject* canvas) {
@@ -105,14 +109,15 @@ void unlockScreens(engine::App& app, GameObject* window, SkinShopHandler* page) 
     GameObject* success =
         kit::windowFrame(app, window, kind + "UnlockSuccess", {540, 620}, "UNLOCKED!");
     engine::Image* rays =
-        kit::picture(app, success, "Rays", {{0, 80}, {420, 420}}, art::rewardKey("rays"));
-    page->SuccessIconImage = kit::picture(app, success, "Icon", {{0, 80}, {200, 200}}, "");
+        kit::picture(app, success, "Rays", {{0, 40}, {310, 310}}, art::rewardKey("rays"));
+    // The rays end under the header band; the icon sits at their centre.
+    page->SuccessIconImage = kit::picture(app, success, "Icon", {{0, 40}, {170, 170}}, "");
     auto* show = success->addComponent<UnlockCelebration>();
     show->icon = page->SuccessIconImage->gameObject();
     show->rays = rays->gameObject();
-    kit::label(app, success, "Message", {{0, -110}, {480, 50}}, "Your new skin is now in use", 28,
+    kit::label(app, success, "Message", {{0, -128}, {480, 50}}, "Your new skin is now in use", 28,
                kit::kInk, true);
-    kit::button(app, success, kind + "UnlockOk", {{0, -210}, {260, 84}}, art::uiKey("button_green"),
+    kit::button(app, success, kind + "UnlockOk", {{0, -216}, {260, 84}}, art::uiKey("button_green"),
                 "GREAT", [success] { success->SetActive(false); });
     success->SetActive(false);
     page->BuySuccessScreen = success;
@@ -129,24 +134,25 @@ void skinSection(engine::App& app, GameObject* page, SkinShopHandler* handler, f
     for (int i = 0; i < static_cast<int>(sprites.size()); ++i) {
         const int column = i % 3;
         const int line = i / 3;
-        const engine::Vec2 at{-210 + static_cast<float>(column) * 210,
-                              top - 110 - static_cast<float>(line) * 180};
+        // Two sections of two rows fit between the tabs and the hint with a gap around each.
+        const engine::Vec2 at{-200 + static_cast<float>(column) * 200,
+                              top - 108 - static_cast<float>(line) * 160};
         const std::string name = "Shop" + kind + std::to_string(i);
-        engine::Image* back = kit::picture(app, page, name, {at, {176, 170}}, art::shopKey("tile"));
+        engine::Image* back = kit::picture(app, page, name, {at, {164, 152}}, art::shopKey("tile"));
         GameObject* tile = back->gameObject();
         kit::clickable(tile, [handler, i] { handler->Select(i); });
-        kit::picture(app, tile, "Skin", {{0, 6}, {120, 120}},
+        kit::picture(app, tile, "Skin", {{0, 8}, {106, 106}},
                      sprites[static_cast<std::size_t>(i)].key);
         handler->Highlighters.push_back(
-            kit::picture(app, tile, "Selected", {{0, 0}, {186, 180}}, art::shopKey("selected"))
+            kit::picture(app, tile, "Selected", {{0, 0}, {174, 162}}, art::shopKey("selected"))
                 ->gameObject());
         // The lock covers the tile and opens the unlock pop-up.
-        engine::Image* lock = kit::picture(app, tile, name + "Lock", {{0, 0}, {164, 158}},
+        engine::Image* lock = kit::picture(app, tile, name + "Lock", {{0, 0}, {152, 140}},
                                            art::uiKey("panel_dark"), kLockShade);
         kit::clickable(lock->gameObject(), [handler, i] { handler->Buy(i); });
-        kit::picture(app, lock->gameObject(), "LockIcon", {{52, 50}, {50, 50}},
+        kit::picture(app, lock->gameObject(), "LockIcon", {{48, 42}, {44, 44}},
                      art::iconKey("lock"));
-        coinAmount(app, lock->gameObject(), {0, -42}, shop::coinsLabel(shop::kSkinPrice), 24,
+        coinAmount(app, lock->gameObject(), {0, -40}, shop::coinsLabel(shop::kSkinPrice), 24,
                    kGold);
         handler->DisablerButtons.push_back(lock->gameObject());
     }
@@ -156,7 +162,7 @@ GameObject* skinsPage(engine::App& app, GameObject* pages, GameObject* window,
                       GameObject* tooFewCoins, GameObject* videoNotAvailable) {
     GameObject* page = kit::node(app, pages, "SkinsPage", {{0, 0}, kFrame});
     const std::pair<shop::SkinKind, float> sections[] = {{shop::SkinKind::Dice, 215},
-                                                         {shop::SkinKind::Pawn, -165}};
+                                                         {shop::SkinKind::Pawn, -158}};
     for (const auto& [kind, top] : sections) {
         GameObject* holder = kit::node(app, page, kindName(kind) + "Skins", {{0, 0}, kFrame});
         auto* handler = holder->addComponent<SkinShopHandler>();
@@ -166,21 +172,21 @@ GameObject* skinsPage(engine::App& app, GameObject* pages, GameObject* window,
         skinSection(app, holder, handler, top);
         unlockScreens(app, window, handler);
     }
-    kit::label(app, page, "Hint", {{0, -565}, {640, 40}}, "Tap a skin you own to play with it", 24,
-               kMuted);
+    kit::label(app, page, "Hint", {{0, kHintY}, {600, 40}}, "Tap a skin you own to play with it",
+               24, kMuted);
     return page;
 }
 
 /// The price button and the owned mark of a pack item, at the item's top right.
 void packBuyButton(engine::App& app, GameObject* item, PackShopItem* controller,
                    const std::string& name, engine::Vec2 at) {
-    engine::Button* buy = kit::button(app, item, name, {at, {170, 58}}, art::uiKey("button_green"),
+    engine::Button* buy = kit::button(app, item, name, {at, {164, 46}}, art::uiKey("button_green"),
                                       "", [controller] { controller->buy(); });
-    kit::picture(app, buy->gameObject(), "Coin", {{-58, 3}, {38, 38}}, art::iconKey("coin"));
-    controller->priceText = kit::label(app, buy->gameObject(), "Price", {{18, 3}, {120, 40}}, "",
-                                       24, kit::kWhite, true);
+    kit::picture(app, buy->gameObject(), "Coin", {{-56, 2}, {34, 34}}, art::iconKey("coin"));
+    controller->priceText = kit::label(app, buy->gameObject(), "Price", {{20, 2}, {112, 36}}, "",
+                                       22, kit::kWhite, true);
     controller->button = buy;
-    GameObject* owned = kit::node(app, item, "Owned", {at, {170, 58}});
+    GameObject* owned = kit::node(app, item, "Owned", {at, {164, 46}});
     kit::picture(app, owned, "Check", {{-50, 0}, {44, 44}}, art::shopKey("owned"));
     kit::label(app, owned, "Text", {{20, 0}, {110, 40}}, "", 26, {0.15f, 0.6f, 0.2f, 1}, true);
     owned->SetActive(false);
@@ -190,25 +196,27 @@ void packBuyButton(engine::App& app, GameObject* item, PackShopItem* controller,
 GameObject* phrasesPage(engine::App& app, GameObject* pages, GameObject* tooFewCoins) {
     GameObject* page = kit::node(app, pages, "PhrasesPage", {{0, 0}, kFrame});
     for (int k = 0; k < static_cast<int>(StaticStrings::chatNames.size()); ++k) {
-        const float y = 166 - static_cast<float>(k) * 133;
+        // Six packs fit between the tabs and the frame's lower border, each with a gap.
+        const float y = 168 - static_cast<float>(k) * 131;
         GameObject* item = kit::picture(app, page, "Phrases" + std::to_string(k),
-                                        {{0, y}, {628, 128}}, art::shopKey("tile"))
+                                        {{0, y}, {600, 126}}, art::shopKey("tile"))
                                ->gameObject();
         auto* controller = item->addComponent<ChatShopController>();
         controller->dialog = tooFewCoins;
-        kit::picture(app, item, "Badge", {{-256, 0}, {92, 92}}, art::phrasePackKey(k));
+        kit::picture(app, item, "Badge", {{-246, 0}, {84, 84}}, art::phrasePackKey(k));
         controller->chatName =
-            kit::label(app, item, "Name", {{-80, 40}, {240, 40}}, "", 28, kit::kInk, true);
+            kit::label(app, item, "Name", {{-72, 34}, {240, 40}}, "", 28, kit::kInk, true);
         controller->chatName->align = engine::TextAlign::Left;
-        packBuyButton(app, item, controller, "BuyPhrases" + std::to_string(k), {200, 36});
+        packBuyButton(app, item, controller, "BuyPhrases" + std::to_string(k), {196, 36});
+        // The bubbles sit under the name and the price; a long phrase takes two lines.
         for (int b = 0; b < ChatShopController::kBubbles; ++b) {
             const int column = b % 3;
             const int line = b / 3;
-            const engine::Vec2 at{-120 + static_cast<float>(column) * 168,
-                                  -8 - static_cast<float>(line) * 42};
+            const engine::Vec2 at{-114 + static_cast<float>(column) * 164,
+                                  -10 - static_cast<float>(line) * 36};
             engine::Image* bubble = kit::picture(app, item, "Bubble" + std::to_string(b),
-                                                 {at, {164, 42}}, art::uiKey("bubble"));
-            kit::label(app, bubble->gameObject(), "Text", {{0, 3}, {158, 30}}, "", 14, kit::kInk);
+                                                 {at, {160, 38}}, art::uiKey("bubble"));
+            kit::label(app, bubble->gameObject(), "Text", {{0, 3}, {152, 30}}, "", 13, kit::kInk);
             controller->bubbles[static_cast<std::size_t>(b)] = bubble->gameObject();
         }
         controller->fillData(k);
@@ -221,22 +229,22 @@ GameObject* emojiPage(engine::App& app, GameObject* pages, GameObject* tooFewCoi
     for (int i = 0; i < static_cast<int>(StaticStrings::emojisPrices.size()); ++i) {
         const float y = 160 - static_cast<float>(i) * 148;
         GameObject* item = kit::picture(app, page, "Emoji" + std::to_string(i),
-                                        {{0, y}, {628, 140}}, art::shopKey("tile"))
+                                        {{0, y}, {600, 140}}, art::shopKey("tile"))
                                ->gameObject();
         auto* controller = item->addComponent<EmojiShopController>();
         controller->dialog = tooFewCoins;
         controller->chatName =
-            kit::label(app, item, "Name", {{-150, 34}, {280, 40}}, "", 28, kit::kInk, true);
+            kit::label(app, item, "Name", {{-136, 34}, {280, 40}}, "", 28, kit::kInk, true);
         controller->chatName->align = engine::TextAlign::Left;
-        packBuyButton(app, item, controller, "BuyEmoji" + std::to_string(i), {200, 34});
+        packBuyButton(app, item, controller, "BuyEmoji" + std::to_string(i), {196, 34});
         for (int k = 0; k < art::kEmojiPerPack; ++k) {
             controller->emojiImages.push_back(
                 kit::picture(app, item, "Emoji" + std::to_string(k),
-                             {{-275 + static_cast<float>(k) * 50, -30}, {46, 46}}, ""));
+                             {{-262 + static_cast<float>(k) * 48, -30}, {44, 44}}, ""));
         }
         controller->fillData(i);
     }
-    kit::label(app, page, "Hint", {{0, -565}, {640, 40}}, "The first emoji pack is free", 24,
+    kit::label(app, page, "Hint", {{0, kHintY}, {600, 40}}, "The first emoji pack is free", 24,
                kMuted);
     return page;
 }
@@ -280,16 +288,17 @@ GameObject* ownedPage(engine::App& app, GameObject* pages) {
         constexpr int kColumns = 5;
         const int column = row % kColumns;
         const int line = row / kColumns;
-        const engine::Vec2 at{-256 + static_cast<float>(column) * 128,
-                              120 - static_cast<float>(line) * 140};
+        // Five tiles a row with a gap between them and to the frame's sides.
+        const engine::Vec2 at{-240 + static_cast<float>(column) * 120,
+                              120 - static_cast<float>(line) * 136};
         GameObject* tile = kit::picture(*device, parent, "Owned" + std::to_string(row),
-                                        {at, {122, 132}}, art::shopKey("tile"))
+                                        {at, {112, 128}}, art::shopKey("tile"))
                                ->gameObject();
-        kit::picture(*device, tile, "Picture", {{0, 12}, {80, 80}}, ownedPicture(item));
-        kit::label(*device, tile, "Caption", {{0, -46}, {118, 26}}, ownedCaption(item), 16,
+        kit::picture(*device, tile, "Picture", {{0, 12}, {76, 76}}, ownedPicture(item));
+        kit::label(*device, tile, "Caption", {{0, -44}, {100, 24}}, ownedCaption(item), 14,
                    kit::kInk, true);
         if (item.selected) {
-            kit::picture(*device, tile, "InUse", {{0, 0}, {132, 142}}, art::shopKey("selected"));
+            kit::picture(*device, tile, "InUse", {{0, 0}, {122, 138}}, art::shopKey("selected"));
         }
         const bool skin =
             item.kind == shop::OwnedItem::Kind::Dice || item.kind == shop::OwnedItem::Kind::Pawn;
@@ -303,7 +312,8 @@ GameObject* ownedPage(engine::App& app, GameObject* pages) {
             });
         }
     };
-    kit::label(app, page, "Hint", {{0, -565}, {640, 40}}, "Tap a skin to play with it", 24, kMuted);
+    kit::label(app, page, "Hint", {{0, kHintY}, {600, 40}}, "Tap a skin to play with it", 24,
+               kMuted);
     return page;
 }
 
@@ -339,17 +349,18 @@ ShopWindow buildShopWindow(engine::App& app, GameObject* canvas, GameObject* vid
          {"OWNED", "tab_owned"}}};
     for (std::size_t t = 0; t < tabLooks.size(); ++t) {
         const auto& [caption, icon] = tabLooks[t];
-        const engine::Vec2 at{-246 + static_cast<float>(t) * 164, 300};
+        // Four tabs with a margin to the frame's sides.
+        const engine::Vec2 at{-225 + static_cast<float>(t) * 150, 300};
         engine::Image* back = kit::picture(app, window, std::string("ShopTab") + caption,
-                                           {at, {158, 104}}, art::uiKey("button_grey"));
+                                           {at, {142, 104}}, art::uiKey("button_grey"));
         const int index = static_cast<int>(t);
         kit::clickable(back->gameObject(), [tabs, index] { tabs->InitializeTabs(index); });
         tabs->TabHighlighters.push_back(kit::picture(app, back->gameObject(), "Highlight",
-                                                     {{0, 0}, {158, 104}},
+                                                     {{0, 0}, {142, 104}},
                                                      art::uiKey("button_blue"))
                                             ->gameObject());
         kit::picture(app, back->gameObject(), "Icon", {{0, 14}, {54, 54}}, art::shopKey(icon));
-        kit::label(app, back->gameObject(), "Caption", {{0, -30}, {150, 30}}, caption, 22,
+        kit::label(app, back->gameObject(), "Caption", {{0, -30}, {136, 30}}, caption, 22,
                    kit::kWhite, true);
     }
     // The pop-ups draw over the pages and the tabs.

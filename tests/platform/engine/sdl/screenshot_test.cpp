@@ -279,9 +279,9 @@ TEST_F(ClientScreenshot, AFastMatchEndsOnTheResultWindow) {
     // The first-place badge (gold) on the first row, the second on the next; the board behind
     // the window is dimmed.
     const Rgb gold{236, 178, 40};
-    std::printf("gold badge %.3f, green button %.3f\n", shot.share(134, 890, 20, gold),
+    std::printf("gold badge %.3f, green button %.3f\n", shot.share(134, 840, 20, gold),
                 shot.share(360, 295, 40, {70, 190, 80}));
-    EXPECT_GT(shot.share(134, 890, 20, gold), 0.1);
+    EXPECT_GT(shot.share(134, 840, 20, gold), 0.1);
     const Rgb backMenuGreen{70, 190, 80};
     EXPECT_GT(shot.share(360, 295, 40, backMenuGreen), 0.1) << "no way back to the menu";
 }

@@ -1,0 +1,22 @@
+#pragma once
+// The layout rules of a window, checked with GoogleTest over what a device shows.
+
+#include "screen_geometry.h"
+
+#include "platform/engine/app.h"
+
+#include <string>
+#include <vector>
+
+namespace layout {
+
+/// Over every window on screen: each text stays in the window's body (its title in the header
+/// band), no two texts run into each other, no picture but the frame's own reaches into the
+/// header band, and each button keeps clear of the border and of the texts it does not carry.
+/// `screen` names the screen in failures.
+void expectTidyWindows(engine::App& app, TextRuler& ruler, const std::string& screen);
+
+/// Every window under `root`, shown or not: objects that hold a window frame picture.
+std::vector<engine::GameObject*> windowsUnder(engine::GameObject& root);
+
+} // namespace layout
