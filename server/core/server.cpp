@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -424,6 +425,46 @@ struct Server::Impl {
     LinkTable links;
     std::map<std::pair<std::string, std::string>, int> connectionsPerUser; // (service, user)
     std::atomic<ConnectionId> nextId{1};
+    static constexpr Time::rep kNoDeadline = std::numeric_limits<Time::rep>::max();
+    /// Until this time (clock ticks) no connection can be due for a time-out.
+    std::atomic<Time::rep> nextDeadline{kNoDeadline};
+
+    /// Kicks the connections whose hello or whose next frame is overdue. Deadlines only move
+    /// later (frames push lastSeen on), so until the earliest one found by the last look nothing
+    /// can be due and the table is left alone; a new connection brings that time forward.
+    void kickTimedOut(Time now) {
+        if (now.count() <= nextDeadline.load(std::memory_order_acquire))
+            return;
+        // Reset before the look: a connection opened during it lowers the time again.
+        nextDeadline.store(kNoDeadline, std::memory_order_release);
+        Time::rep earliest = kNoDeadline;
+        for (const auto& link : links.all()) {
+            const bool greeted = link->stage == Link::Stage::Ready;
+            const Time lastSeen(link->lastSeen.load(std::memory_order_relaxed));
+            const Time handshakeDue = link->openedAt + config.limits.handshakeTimeout;
+            const Time idleDue = lastSeen + config.limits.idleTimeout;
+            if (!greeted && now > handshakeDue) {
+                push(link, Item{Item::Kind::Kick, {}, "timed out", ErrorCode::HandshakeTimeout});
+            } else if (now > idleDue) {
+                push(link, Item{Item::Kind::Kick, {}, "timed out", ErrorCode::IdleTimeout});
+            } else {
+                const Time due = greeted ? idleDue : std::min(handshakeDue, idleDue);
+                earliest = std::min(earliest, due.count());
+                continue;
+            }
+            // Kicked: looked at again every tick until it is gone, as before.
+            earliest = std::min(earliest, now.count());
+        }
+        lowerNextDeadline(earliest);
+    }
+
+    /// No connection is due before `due`.
+    void lowerNextDeadline(Time::rep due) {
+        auto current = nextDeadline.load(std::memory_order_relaxed);
+        while (due < current &&
+               !nextDeadline.compare_exchange_weak(current, due, std::memory_order_acq_rel)) {
+        }
+    }
 
     /// Forgets the connection, on lane 0: its user's count and its place in the table.
     void forget(ConnectionId id, bool ready, const std::string& service, const std::string& user) {
@@ -594,7 +635,11 @@ ConnectionId Server::open(std::shared_ptr<Connection> connection, std::string pe
     link->peer.setMover([raw = link.get()](int lane, std::function<void()> arrive) {
         Impl::move(*raw, lane, std::move(arrive));
     });
+    const Time firstDue =
+        now + std::min<Time>(d.config.limits.handshakeTimeout, d.config.limits.idleTimeout);
     d.links.add(id, std::move(link));
+    // After the add: a tick whose look missed the connection still finds the time lowered.
+    d.lowerNextDeadline(firstDue.count());
     d.metrics.connectionsOpen.fetch_add(1, std::memory_order_relaxed);
     d.metrics.connectionsTotal.fetch_add(1, std::memory_order_relaxed);
     return id;
@@ -646,14 +691,7 @@ void Server::http(const HttpRequest& request, HttpResponder respond) {
 void Server::tick() {
     auto& d = *impl_;
     const auto now = d.clock.now();
-    for (const auto& link : d.links.all()) {
-        const bool greeted = link->stage == Link::Stage::Ready;
-        if (!greeted && now - link->openedAt > d.config.limits.handshakeTimeout)
-            d.push(link, Item{Item::Kind::Kick, {}, "timed out", ErrorCode::HandshakeTimeout});
-        else if (now - Time(link->lastSeen.load(std::memory_order_relaxed)) >
-                 d.config.limits.idleTimeout)
-            d.push(link, Item{Item::Kind::Kick, {}, "timed out", ErrorCode::IdleTimeout});
-    }
+    d.kickTimedOut(now);
     for (const auto& [name, service] : d.services)
         service->tick(now);
     d.runPosted();

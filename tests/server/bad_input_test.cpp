@@ -223,6 +223,54 @@ TEST_F(BadInput, SilenceEndsTheConnection) {
     expectBystandersStillPlay(1);
 }
 
+// A greeted connection that went quiet first leaves the server nothing due until its idle
+// time-out; whatever another connection does meanwhile is still timed on that connection's own.
+TEST(TimeOuts, EachConnectionIsTimedOnItsOwnClock) {
+    using std::chrono::milliseconds;
+    const int handshake = static_cast<int>(server::Limits{}.handshakeTimeout.count());
+    const int idle = static_cast<int>(server::Limits{}.idleTimeout.count());
+    struct Case {
+        const char* what;
+        int opensAt; ///< ms after the quiet one greeted
+        bool greets;
+        int speaksAt; ///< ms; -1: never after its hello
+        ErrorCode code;
+        int dueAt; ///< ms
+    };
+    const std::vector<Case> cases{
+        {"opens later and never greets", 4000, false, -1, ErrorCode::HandshakeTimeout,
+         4000 + handshake},
+        {"opens later, greets, then is silent", 4000, true, -1, ErrorCode::IdleTimeout,
+         4000 + idle},
+        {"greets, speaks later, then is silent", 0, true, 6000, ErrorCode::IdleTimeout,
+         6000 + idle},
+    };
+    for (const Case& c : cases) {
+        MemoryHarness harness(server::Config{}, net::LinkQuality{milliseconds(5), {}, 0, {}});
+        const auto hello = [&harness](const std::string& user) {
+            return protocol::encode(protocol::ClientMessage{
+                protocol::Hello{protocol::Service::Rooms, user, harness.token(user), "1.4"}});
+        };
+        RawClient quiet(harness.network(), harness.address());
+        quiet.endpoint->send(hello("quiet-one"));
+        harness.advance(milliseconds(c.opensAt));
+        RawClient subject(harness.network(), harness.address());
+        if (c.greets)
+            subject.endpoint->send(hello("subject"));
+        if (c.speaksAt >= 0) {
+            harness.advance(milliseconds(c.speaksAt - c.opensAt));
+            subject.endpoint->send(protocol::encode(protocol::ClientMessage{protocol::Ping{}}));
+        }
+        const int elapsed = std::max(c.opensAt, c.speaksAt);
+        harness.advance(milliseconds(c.dueAt - elapsed - 100));
+        EXPECT_FALSE(subject.closed) << c.what << ": cut early";
+        harness.advance(milliseconds(200));
+        ASSERT_TRUE(subject.closed) << c.what << ": not cut when due";
+        EXPECT_EQ(subject.errors().back().code, c.code) << c.what;
+        EXPECT_EQ(quiet.closed, c.dueAt > idle) << c.what;
+    }
+}
+
 TEST_F(BadInput, ConnectionsPerUserAreCapped) {
     const int cap = server::Limits{}.connectionsPerUser;
     std::vector<std::unique_ptr<RawClient>> clients;
