@@ -21,7 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr float kMaxStepSeconds = 0.25f; // a stalled frame does not jump the game further
 constexpr double kShakeSeconds = 0.35;
 constexpr float kShakeCanvasUnits = 12;
@@ -535,16 +534,16 @@ int GameWindow::run() {
         }
 
         // Pacing: the display rate while something animates, otherwise sleep in the event queue.
-        const double untilWork =
-            app_.paused() ? App::kNothingScheduled : app_.secondsUntilNextWork();
+        const FramePace pace = framePace(app_);
         double wait = 0;
-        if (untilWork <= 0 || shaking_ || !screenshotPath_.empty()) {
-            wait = presented && vsync_ ? 0 : kFrameSeconds - seconds(Clock::now() - frameStart);
+        if (pace.everyFrame || shaking_ || !screenshotPath_.empty()) {
+            wait =
+                presented && vsync_ ? 0 : kDisplayFrameSeconds - seconds(Clock::now() - frameStart);
         } else {
             if (audio_->prepareNextClip()) {
                 continue; // warm one sound per idle frame, then look again
             }
-            wait = app_.paused() ? untilWork : std::min(untilWork, kIdleStepSeconds);
+            wait = pace.idleWait;
         }
         if (!options_.screenshotPath.empty() && !timedScreenshotTaken_) {
             wait = std::min(wait, options_.screenshotAfter - secondsSinceStart());

@@ -5,6 +5,7 @@
 // due call, a short idle step, or an event.
 
 #include "platform/engine/app.h"
+#include "platform/engine/frame_pacing.h"
 #include "platform/engine/sdl/damage.h"
 #include "platform/engine/sdl/draw_list.h"
 #include "platform/engine/sdl/painter.h"
@@ -51,10 +52,6 @@ struct Milestone {
     std::string name;
     std::function<bool(App&)> reached;
 };
-
-/// Longest wait between two frames while nothing is due: Update-driven things (a turn clock's
-/// fill, an autoplayer's thinking time) move at this rate when no animation holds frames.
-inline constexpr double kIdleStepSeconds = 0.2;
 
 /// What a window event (SDL_WINDOWEVENT_*) means for the App: true pauses it, false resumes it,
 /// nullopt neither. Leaving the screen or losing the focus pauses, as a phone's app that goes to
