@@ -17,6 +17,7 @@
 #include "match/player_avatar_controller.h"
 #include "online/matchmaking_rooms.h"
 #include "platform/engine/app.h"
+#include "platform/engine/frame_pacing.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/random.h"
 #include "platform/engine/ui/text.h"
@@ -74,10 +75,10 @@ void readResultWindow(engine::App& app, DeviceResult& out) {
 }
 
 constexpr const char* kServer = "marbolt-server";
-// Frames of a tenth of a second: a pawn step lasts longer, and every walk and delay is a
-// scheduled call or a tween that completes whatever the frame length.
-constexpr float kFrame = 0.1f;
-// The server's housekeeping (time-outs) needs no finer grain than a frame.
+// The shortest wait between two frames of a device: a call due a hair after a frame runs in the
+// next millisecond, not in a frame of no length.
+constexpr double kShortestFrame = 0.001;
+// The server's housekeeping (time-outs) needs no finer grain than a tenth of a second.
 constexpr std::chrono::milliseconds kServerTick{100};
 // A match that starts no turn for this long has stopped moving: a fault.
 constexpr double kStuckSeconds = 120;
@@ -186,6 +187,9 @@ struct Device {
     double nextJoinAt = 0;
     /// Out of the match: left or dropped; no longer stepped.
     bool gone = false;
+    /// Each device runs its frames at its own pace, as its window would.
+    double lastFrameAt = 0;
+    double nextFrameAt = 0;
     int ownTurns = 0;
     Script::Tamper tamper;
     DeviceResult result;
@@ -467,40 +471,61 @@ struct OnlineTable::World {
         return data;
     }
 
-    /// One frame of every device that is still in the match, then of the network.
+    /// Runs the network up to the next frame due on any device still in the match, then the
+    /// frames due then.
     void step() {
+        double at = now + engine::kIdleStepSeconds; // when every device has gone
+        for (const auto& d : devices) {
+            if (!d->gone) {
+                at = std::min(at, d->nextFrameAt);
+            }
+        }
+        const auto target =
+            std::chrono::duration_cast<net::SimDuration>(std::chrono::duration<double>(at));
+        if (target > network.now()) {
+            network.advance(target - network.now());
+        }
+        now = at;
         for (std::size_t k = 0; k < devices.size(); ++k) {
             Device& d = *devices[k];
-            if (d.gone) {
-                continue;
+            if (!d.gone && d.nextFrameAt <= now) {
+                frame(k);
             }
-            engine::App::Scope scope(d.app);
-            // One after the other: the first creates the room, each next one finds it.
-            const bool turnToSearch =
-                k == 0 ? now >= kFirstSearchAt
-                       : devices[k - 1]->searching && devices[k - 1]->rooms->inRoom();
-            if (!d.searching && turnToSearch) {
-                search(k);
+        }
+    }
+
+    /// One frame of device k, and what its person does around it.
+    void frame(std::size_t k) {
+        Device& d = *devices[k];
+        engine::App::Scope scope(d.app);
+        // One after the other: the first creates the room, each next one finds it.
+        const bool turnToSearch =
+            k == 0 ? now >= kFirstSearchAt
+                   : devices[k - 1]->searching && devices[k - 1]->rooms->inRoom();
+        if (!d.searching && turnToSearch) {
+            search(k);
+        }
+        if (privateTable && k == 0 && !hostStarted && d.rooms->players().size() == devices.size()) {
+            hostStarted = true; // everybody has come: the creator presses start
+            d.matchmaking->StartGame();
+        }
+        d.app.step(static_cast<float>(now - d.lastFrameAt));
+        d.lastFrameAt = now;
+        if (d.gui == nullptr) {
+            if (GameGUIController* gui = GameGUIController::Instance()) {
+                takeSeat(d, *gui, result);
+                d.hands->setEnabled(playsItself);
             }
-            if (privateTable && k == 0 && !hostStarted &&
-                d.rooms->players().size() == devices.size()) {
-                hostStarted = true; // everybody has come: the creator presses start
-                d.matchmaking->StartGame();
-            }
-            d.app.step(kFrame);
-            if (d.gui == nullptr) {
-                if (GameGUIController* gui = GameGUIController::Instance()) {
-                    takeSeat(d, *gui, result);
-                    d.hands->setEnabled(playsItself);
-                }
-                continue;
-            }
+        } else {
             noteLeaves(d);
             actOut(d);
         }
-        network.advance(std::chrono::duration_cast<net::SimDuration>(
-            std::chrono::duration<double>(static_cast<double>(kFrame))));
-        now += kFrame;
+        if (!d.gone) {
+            const engine::FramePace pace = engine::framePace(d.app);
+            d.nextFrameAt =
+                now + std::max(kShortestFrame,
+                               pace.everyFrame ? engine::kDisplayFrameSeconds : pace.idleWait);
+        }
     }
 
     /// Device k looks for the match: a random room of the table, or the private room under the
