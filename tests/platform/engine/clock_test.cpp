@@ -2,10 +2,14 @@
 
 #include "tests/platform/engine/recorder.h"
 
+#include "platform/engine/frame_pacing.h"
 #include "platform/engine/headless/virtual_clock.h"
 #include "platform/engine/ui/animator.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace engine::testing {
 namespace {
@@ -131,6 +135,35 @@ TEST_F(Clock, NothingScheduledMeansNoWorkAhead) {
     EXPECT_EQ(app.secondsUntilNextWork(), App::kNothingScheduled);
     owner->StartCoroutine([]() -> Routine { co_await WaitUntil{[] { return false; }}; }());
     EXPECT_EQ(app.secondsUntilNextWork(), 0) << "a condition is checked every frame";
+}
+
+TEST_F(Clock, FramesArePacedByWhatTheDeviceHasToDo) {
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        bool everyFrame;
+        double idleWait;
+    };
+    const std::vector<Case> cases{
+        {"nothing scheduled: an idle step", [] {}, false, kIdleStepSeconds},
+        {"a call due soon: until it", [&] { owner->Invoke("Soon", 0.05f, [] {}); }, false, 0.05},
+        {"a call due late: an idle step", [&] { owner->Invoke("Late", 3.f, [] {}); }, false,
+         kIdleStepSeconds},
+        {"a tween: every frame", [&] { app.tweens().start(owner, 0, 1, 1, [](float) {}); }, true,
+         0},
+        {"paused: until woken", [&] { app.setPaused(true); }, false, App::kNothingScheduled},
+    };
+    for (const Case& c : cases) {
+        app.setPaused(false);
+        app.tweens().kill(owner);
+        owner->CancelInvoke();
+        c.set();
+        const FramePace pace = framePace(app);
+        EXPECT_EQ(pace.everyFrame, c.everyFrame) << c.what;
+        if (!c.everyFrame) {
+            EXPECT_NEAR(pace.idleWait, c.idleWait, 1e-6) << c.what;
+        }
+    }
 }
 
 } // namespace
