@@ -522,9 +522,9 @@ struct OnlineTable::World {
         }
         if (!d.gone) {
             const engine::FramePace pace = engine::framePace(d.app);
+            const double displayFrame = 1.0 / std::max(1, d.person.framesPerSecond);
             d.nextFrameAt =
-                now + std::max(kShortestFrame,
-                               pace.everyFrame ? engine::kDisplayFrameSeconds : pace.idleWait);
+                now + std::max(kShortestFrame, pace.everyFrame ? displayFrame : pace.idleWait);
         }
     }
 
@@ -763,6 +763,9 @@ Script drawScript(std::uint64_t seed, int devices, int jitterMinMs, int jitterMa
     }
     // Drawn last, so the scripts of the other draws stay as they were.
     s.privateTable = r.range(0, 5) == 0;
+    for (Person& p : s.people) {
+        p.framesPerSecond = r.range(0, 2) == 0 ? 30 : 60;
+    }
     return s;
 }
 
@@ -789,6 +792,9 @@ std::string describe(const Script& script, std::uint64_t seed) {
         }
         if (p.dropAfterTurns >= 0) {
             out << ", drops out after turn " << p.dropAfterTurns;
+        }
+        if (p.framesPerSecond != 60) {
+            out << ", screen at " << p.framesPerSecond << " fps";
         }
         out << ";";
     }

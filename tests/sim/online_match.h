@@ -38,6 +38,9 @@ struct Person {
     /// A bad line: every message of his link may come up to this much later on top of the
     /// script's delays (0: the script's link).
     int extraJitterMs = 0;
+    /// The refresh rate of his screen: while something animates, his device runs a frame this
+    /// often (a slow phone draws at 30).
+    int framesPerSecond = 60;
 };
 
 /// One match: the table, the devices and the network.
