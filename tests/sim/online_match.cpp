@@ -191,6 +191,8 @@ struct Device {
     double lastFrameAt = 0;
     double nextFrameAt = 0;
     int ownTurns = 0;
+    /// The match screen's count of players still playing, when the device last looked.
+    int activeSeen = -1;
     Script::Tamper tamper;
     DeviceResult result;
 };
@@ -517,7 +519,11 @@ struct OnlineTable::World {
                 d.hands->setEnabled(playsItself);
             }
         } else {
-            noteLeaves(d);
+            // A seat goes out (left or placed) only with a change of the count of players.
+            if (d.gui->ActivePlayersInRoom != d.activeSeen) {
+                d.activeSeen = d.gui->ActivePlayersInRoom;
+                noteLeaves(d);
+            }
             actOut(d);
         }
         if (!d.gone) {
