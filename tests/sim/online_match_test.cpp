@@ -57,6 +57,12 @@ Person onABadLine() {
     p.extraJitterMs = 3000;
     return p;
 }
+Person onASlowScreen() {
+    Person p;
+    p.framesPerSecond = 30;
+    return p;
+}
+
 Person quick() {
     Person p;
     p.thinkMin = 0.05f;
@@ -94,6 +100,9 @@ const std::vector<Case> kMatches = {
      privateTable({quick(), quick(), onABadLine()}), 12},
     {"a private table of two, one lets a turn run out",
      privateTable({timesOutOnTurn(1), Person{}}), 10},
+    // Animations take twice as many frames on one device as on the other.
+    {"two people, one phone draws at 30 frames a second",
+     table(2, MyGameMode::Master, {onASlowScreen(), Person{}}), 13},
 };
 // clang-format on
 
