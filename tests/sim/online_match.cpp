@@ -131,7 +131,9 @@ struct Device {
             if (backend) {
                 backend->service();
             }
-            rooms->service();
+            if (!slowFrame()) {
+                rooms->service();
+            }
         });
         scenes::registerAll(app);
         localIdentity().backendId = id;
@@ -164,6 +166,24 @@ struct Device {
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
 
+    /// In the slow phase of the start, a frame that hands nothing over.
+    bool slowFrame() {
+        if (person.slowStartSeconds <= 0) {
+            return false;
+        }
+        if (roomEnteredAt < 0) {
+            if (!rooms->inRoom()) {
+                return false;
+            }
+            roomEnteredAt = app.time();
+        }
+        if (app.time() - roomEnteredAt >= person.slowStartSeconds) {
+            return false;
+        }
+        return person.slowStartEveryFrames <= 0 ||
+               app.frameCount() % person.slowStartEveryFrames != 0;
+    }
+
     static engine::AppConfig configFor(const std::string& name, std::uint64_t seed) {
         engine::AppConfig config;
         config.deviceName = name;
@@ -184,6 +204,8 @@ struct Device {
     engine::Random habits{1};
     bool searching = false;
     double nextJoinAt = 0;
+    /// App time at which the device was first seen in a room, -1 before.
+    double roomEnteredAt = -1;
     /// Out of the match: left or dropped; no longer stepped.
     bool gone = false;
     int ownTurns = 0;
@@ -764,6 +786,15 @@ std::string describe(const Script& script, std::uint64_t seed) {
         }
         if (p.dropAfterTurns >= 0) {
             out << ", drops out after turn " << p.dropAfterTurns;
+        }
+        if (p.slowStartSeconds > 0) {
+            out << ", slow for " << p.slowStartSeconds << " s in the room";
+            if (p.slowStartEveryFrames > 0) {
+                out << " (every " << p.slowStartEveryFrames << "th frame)";
+            }
+        }
+        if (p.extraJitterMs > 0) {
+            out << ", up to " << p.extraJitterMs << " ms late";
         }
         out << ";";
     }

@@ -38,6 +38,11 @@ struct Person {
     /// A bad line: every message of his link may come up to this much later on top of the
     /// script's delays (0: the script's link).
     int extraJitterMs = 0;
+    /// A slow phone at the start: for this many seconds after its device enters the room, its
+    /// frames hand the network over (both ways) only every `slowStartEveryFrames`-th frame, or
+    /// never when that is 0, so the start and the first events reach it late (0: no such phase).
+    double slowStartSeconds = 0;
+    int slowStartEveryFrames = 0;
 };
 
 /// One match: the table, the devices and the network.

@@ -51,6 +51,10 @@ int main(int argc, char** argv) {
                  "that they stay in step");
     cli.add_option("--devices", devices, "devices of an online match")->check(CLI::Range(2, 4));
     cli.add_option("--jitter", jitter, "one-way delay of each link in ms, MIN-MAX");
+    std::string slowStart;
+    cli.add_option("--slow-start", slowStart,
+                   "private tables whose last device is slow once in the room: SECONDS it hands "
+                   "the network over never, or SECONDS/N only every N-th frame");
     CLI11_PARSE(cli, argc, argv);
     if (online) {
         OnlineRun run;
@@ -61,6 +65,12 @@ int main(int argc, char** argv) {
         if (std::sscanf(jitter.c_str(), "%d-%d", &run.jitterMinMs, &run.jitterMaxMs) != 2 ||
             run.jitterMinMs < 0 || run.jitterMaxMs < run.jitterMinMs) {
             std::fprintf(stderr, "--jitter takes MIN-MAX in ms, for example 0-300\n");
+            return 2;
+        }
+        if (!slowStart.empty() && (std::sscanf(slowStart.c_str(), "%lf/%d", &run.slowStartSeconds,
+                                               &run.slowStartEveryFrames) < 1 ||
+                                   run.slowStartSeconds <= 0 || run.slowStartEveryFrames < 0)) {
+            std::fprintf(stderr, "--slow-start takes SECONDS or SECONDS/N, for example 6/5\n");
             return 2;
         }
         return runOnline(run);

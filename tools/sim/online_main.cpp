@@ -4,6 +4,22 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
+
+namespace {
+
+/// The --slow-start argument that plays a run's match again, or nothing.
+std::string slowStartArgument(const OnlineRun& run) {
+    if (run.slowStartSeconds <= 0) {
+        return {};
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, " --slow-start %g/%d", run.slowStartSeconds,
+                  run.slowStartEveryFrames);
+    return text;
+}
+
+} // namespace
 
 int runOnline(const OnlineRun& run) {
     long long turns = 0;
@@ -17,6 +33,11 @@ int runOnline(const OnlineRun& run) {
         online_sim::Script script =
             online_sim::drawScript(seed, run.devices, run.jitterMinMs, run.jitterMaxMs);
         script.transcripts = run.transcripts;
+        if (run.slowStartSeconds > 0) {
+            script.privateTable = true;
+            script.people.back().slowStartSeconds = run.slowStartSeconds;
+            script.people.back().slowStartEveryFrames = run.slowStartEveryFrames;
+        }
         const online_sim::MatchResult result = online_sim::playMatch(script, seed);
         if (run.transcripts) {
             std::printf("match %d: %s\n", m, online_sim::describe(script, seed).c_str());
@@ -32,11 +53,12 @@ int runOnline(const OnlineRun& run) {
         if (result.desync || !result.finished) {
             desyncs += result.desync ? 1 : 0;
             unfinished += result.finished ? 0 : 1;
+            const std::string slow = slowStartArgument(run);
             std::printf("match %d %s: %s\n  %s\n  replay: marbolt-sim --online --devices %d "
-                        "--jitter %d-%d --matches 1 --seed %llu\n",
+                        "--jitter %d-%d%s --matches 1 --seed %llu\n",
                         m, result.desync ? "desync" : "unfinished",
                         online_sim::describe(script, seed).c_str(), result.report.c_str(),
-                        run.devices, run.jitterMinMs, run.jitterMaxMs,
+                        run.devices, run.jitterMinMs, run.jitterMaxMs, slow.c_str(),
                         static_cast<unsigned long long>(seed));
         }
     }

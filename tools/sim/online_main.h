@@ -12,6 +12,10 @@ struct OnlineRun {
     std::uint64_t seed = 1;
     /// Print every device's match log of every match.
     bool transcripts = false;
+    /// When above 0, every match is a private table whose last device is slow for this long
+    /// once it is in the room (see Person::slowStartSeconds).
+    double slowStartSeconds = 0;
+    int slowStartEveryFrames = 0;
 };
 
 /// Plays the run, prints a line per faulty match and the totals; the last line is
