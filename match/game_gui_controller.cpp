@@ -52,6 +52,7 @@ GameGUIController* GameGUIController::Instance() {
 
 void GameGUIController::Awake() {
     app().setInstance(this);
+    GameManager::Instance().matchSceneListening = true;
     eventHandler_ =
         room_events::subscribe([this](std::uint8_t code, const net::EventContent& content, int) {
             onMatchEvent(code, content);
@@ -227,6 +228,7 @@ void GameGUIController::setUpMatch() {
         }
     }
     CheckPlayersIfShouldFinishGame();
+    playEarlyEvents();
     StartCoroutine(waitForPlayers());
     Invoke("SkinAndBadgeSetUp", kSkinSetUpDelay, [this] { applySkinsAndBadges(); });
     prefs::write(app().settings(), prefs::kCountForOnPause, 0);
@@ -858,6 +860,10 @@ void GameGUIController::onMatchEvent(std::uint8_t code, const net::EventContent&
     if (!turnEvent) {
         return;
     }
+    if (!setUp_) {
+        beforeSetUp_.push_back({code, content});
+        return;
+    }
     const int seat = turnEventSeat(code, content);
     if (seat < 0) {
         applyTurnEvent(code, content); // names no seat: the handler ignores it
@@ -891,6 +897,23 @@ int GameGUIController::turnEventSeat(std::uint8_t code, const net::EventContent&
     }
     const std::optional<int> seat = text_fields::toInt(fields[1]);
     return seat && *seat >= 0 && *seat < seats ? *seat : -1;
+}
+
+void GameGUIController::playEarlyEvents() {
+    setUp_ = true;
+    // What came before this scene listened goes to every match component, in arrival order,
+    // ahead of what reached this one before its seats existed.
+    GameManager& gm = GameManager::Instance();
+    std::vector<GameManager::EarlyMatchEvent> early;
+    early.swap(gm.earlyMatchEvents);
+    for (const GameManager::EarlyMatchEvent& event : early) {
+        room_events::dispatch(event.code, event.content, event.sender);
+    }
+    std::vector<SeatEventQueue::Event> caught;
+    caught.swap(beforeSetUp_);
+    for (const SeatEventQueue::Event& event : caught) {
+        onMatchEvent(event.code, event.content);
+    }
 }
 
 void GameGUIController::releaseHeld() {

@@ -158,6 +158,8 @@ private:
     void applySkinsAndBadges();
     engine::Routine waitForPlayers();
     void onMatchEvent(std::uint8_t code, const net::EventContent& content);
+    /// Plays the events that reached the device before the match was set up.
+    void playEarlyEvents();
     /// The seat a turn event belongs to, or -1 when its content does not name one.
     int turnEventSeat(std::uint8_t code, const net::EventContent& content) const;
     /// Applies a turn event whose turn this device has reached.
@@ -183,5 +185,8 @@ private:
     net::RoomsClient* listenedClient_ = nullptr;
     bool placingDeadMatch_ = false;
     SeatEventQueue held_;
+    /// Turn events that came between Awake and the match's set-up, when no seat exists yet.
+    std::vector<SeatEventQueue::Event> beforeSetUp_;
+    bool setUp_ = false;
     bool releasing_ = false;
 };

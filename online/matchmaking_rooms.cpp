@@ -451,6 +451,8 @@ void MatchmakingRooms::LoadGameScene() {
         return;
     }
     gm.gameSceneStarted = true;
+    gm.earlyMatchEvents.clear();
+    gm.matchSceneListening = false;
     if (loadScene) {
         loadScene(gm.GameScene);
     } else {
@@ -458,7 +460,7 @@ void MatchmakingRooms::LoadGameScene() {
     }
 }
 
-void MatchmakingRooms::onRoomEvent(uint8_t c, const net::EventContent& /*content*/, int sender) {
+void MatchmakingRooms::onRoomEvent(uint8_t c, const net::EventContent& content, int sender) {
     // Room events carry no content; whatever comes along is ignored.
     switch (static_cast<EnumPhoton>(c)) {
     case EnumPhoton::BeginPrivateGame:
@@ -476,6 +478,10 @@ void MatchmakingRooms::onRoomEvent(uint8_t c, const net::EventContent& /*content
         ++GameManager::Instance().readyPlayersCount;
         break;
     default:
+        if (GameManager& gm = GameManager::Instance();
+            gm.gameSceneStarted && !gm.matchSceneListening) {
+            gm.earlyMatchEvents.push_back({c, content, sender});
+        }
         break;
     }
 }

@@ -1,0 +1,75 @@
+// A private table starts as soon as two of its devices are ready: a slower device may still be
+// loading its match when the first roll, move or chat of the others reaches it. Whole devices
+// through the harness: the slow one plays the same match as the others.
+
+#include "tests/sim/online_match.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace private_start {
+
+using online_sim::Person;
+using online_sim::Script;
+
+Person quick() {
+    Person p;
+    p.thinkMin = 0.05f;
+    p.thinkMax = 0.2f;
+    return p;
+}
+
+/// Hands nothing over for `seconds` after entering the room, or only every `every`-th frame.
+Person slowAtStart(double seconds, int every) {
+    Person p = quick();
+    p.slowStartSeconds = seconds;
+    p.slowStartEveryFrames = every;
+    return p;
+}
+
+Script privateTable(std::vector<Person> people) {
+    Script s;
+    s.seats = 4;
+    s.stake = 500;
+    s.jitterMinMs = 20;
+    s.jitterMaxMs = 120;
+    s.privateTable = true;
+    s.people = std::move(people);
+    return s;
+}
+
+struct Case {
+    const char* what;
+    Script script;
+    std::uint64_t seed;
+};
+
+TEST(PrivateStart, ASlowDeviceJoinsTheMatchTheOthersStarted) {
+    // clang-format off
+    const std::vector<Case> cases = {
+        {"three seats, the last device draws a frame every 2.5 s",
+         privateTable({quick(), quick(), slowAtStart(10, 25)}), 24},
+        {"three seats, the second device draws a frame every 2 s",
+         privateTable({quick(), slowAtStart(10, 20), quick()}), 22},
+        {"four seats, the last two devices are slow",
+         privateTable({quick(), quick(), slowAtStart(10, 25), slowAtStart(10, 28)}), 31},
+        {"four seats, the creator is slow while the room fills",
+         privateTable({slowAtStart(10, 25), quick(), quick(), quick()}), 33},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " — " + online_sim::describe(c.script, c.seed));
+        const online_sim::MatchResult r = online_sim::playMatch(c.script, c.seed);
+        ASSERT_TRUE(r.started) << r.report;
+        EXPECT_TRUE(r.finished) << r.report;
+        EXPECT_FALSE(r.desync) << r.report;
+        EXPECT_GT(r.turns, 4);
+        for (const online_sim::DeviceResult& d : r.devices) {
+            EXPECT_FALSE(d.places.empty()) << d.id << " saw no placement";
+        }
+    }
+}
+
+} // namespace private_start
