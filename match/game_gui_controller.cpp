@@ -550,6 +550,9 @@ void GameGUIController::restartTimer() {
 // Leaving and finishing
 
 void GameGUIController::onPlayerLeft(const net::Player& player) {
+    if (!setUp_) {
+        return; // no seat exists yet; the set-up finds him gone from the room
+    }
     const int index = GetPlayerPosition(player.nickName);
     // Before the first turn, and for a seat that no longer takes turns, the leave changes no
     // board any device plays on. Otherwise every device takes the seat out at the same point:

@@ -134,6 +134,7 @@ struct Device {
             if (!slowFrame()) {
                 rooms->service();
             }
+            leaveDuringStart();
         });
         scenes::registerAll(app);
         localIdentity().backendId = id;
@@ -184,6 +185,26 @@ struct Device {
                app.frameCount() % person.slowStartEveryFrames != 0;
     }
 
+    /// The person leaves while the room counts down to the start, as his script says.
+    void leaveDuringStart() {
+        if (person.leaveRoomAtStartSeconds < 0 || gone || !rooms->inRoom()) {
+            return;
+        }
+        if (rooms->roomIsOpen() || GameGUIController::Instance() != nullptr) {
+            return;
+        }
+        if (roomClosedAt < 0) {
+            roomClosedAt = app.time();
+        }
+        if (app.time() - roomClosedAt >= person.leaveRoomAtStartSeconds) {
+            rooms->leaveRoom();
+            rooms->sendOutgoingCommands();
+            result.left = true;
+            result.coinsAfter = GameManager::Instance().myPlayerData.GetCoins();
+            gone = true;
+        }
+    }
+
     static engine::AppConfig configFor(const std::string& name, std::uint64_t seed) {
         engine::AppConfig config;
         config.deviceName = name;
@@ -206,6 +227,8 @@ struct Device {
     double nextJoinAt = 0;
     /// App time at which the device was first seen in a room, -1 before.
     double roomEnteredAt = -1;
+    /// App time at which the device first saw its room closed for the start, -1 before.
+    double roomClosedAt = -1;
     /// Out of the match: left or dropped; no longer stepped.
     bool gone = false;
     int ownTurns = 0;
@@ -691,6 +714,7 @@ MatchResult playMatch(const Script& script, std::uint64_t seed) {
                 d->result.places.push_back(placed->id);
             }
             d->result.resultWindow = d->gui->FinishWindowActive;
+            d->result.seats = static_cast<int>(d->gui->playerObjects.size());
             readResultWindow(d->app, d->result);
             d->result.coinsAfter = GameManager::Instance().myPlayerData.GetCoins();
             result.computerSeats = 0;
@@ -698,6 +722,11 @@ MatchResult playMatch(const Script& script, std::uint64_t seed) {
                 result.computerSeats += seat->isBot ? 1 : 0;
             }
         }
+        if (d->gui == nullptr && !d->gone) {
+            engine::App::Scope scope(d->app);
+            d->result.coinsAfter = GameManager::Instance().myPlayerData.GetCoins();
+        }
+        d->result.inRoomAtEnd = d->rooms->inRoom();
         result.devices.push_back(d->result);
     }
     if (script.accounts) {
@@ -792,6 +821,9 @@ std::string describe(const Script& script, std::uint64_t seed) {
             if (p.slowStartEveryFrames > 0) {
                 out << " (every " << p.slowStartEveryFrames << "th frame)";
             }
+        }
+        if (p.leaveRoomAtStartSeconds >= 0) {
+            out << ", leaves " << p.leaveRoomAtStartSeconds << " s into the start";
         }
         if (p.extraJitterMs > 0) {
             out << ", up to " << p.extraJitterMs << " ms late";

@@ -43,6 +43,9 @@ struct Person {
     /// never when that is 0, so the start and the first events reach it late (0: no such phase).
     double slowStartSeconds = 0;
     int slowStartEveryFrames = 0;
+    /// He leaves the room this many seconds after his device sees it closed for the start,
+    /// unless his match scene is there by then (-1: never).
+    double leaveRoomAtStartSeconds = -1;
 };
 
 /// One match: the table, the devices and the network.
@@ -87,6 +90,10 @@ struct DeviceResult {
     std::vector<std::string> places;
     bool resultWindow = false;
     bool left = false;
+    /// Seats of the match the device played, 0 when it played none.
+    int seats = 0;
+    /// Still in the room when the match was over (or given up).
+    bool inRoomAtEnd = false;
     /// The match-state hash at the start of each turn, in turn order.
     std::vector<std::uint64_t> turnHashes;
     int coinsBefore = 0;

@@ -72,4 +72,59 @@ TEST(PrivateStart, ASlowDeviceJoinsTheMatchTheOthersStarted) {
     }
 }
 
+Person leavesIntoTheStart(double seconds) {
+    Person p = quick();
+    p.leaveRoomAtStartSeconds = seconds;
+    return p;
+}
+
+TEST(PrivateStart, AGuestLeavingDuringTheStartLeavesTheOthersOneMatch) {
+    // clang-format off
+    const std::vector<Case> cases = {
+        {"three seats, a guest leaves at once", privateTable({quick(), leavesIntoTheStart(0), quick()}), 31},
+        {"three seats, a guest leaves 1.5 s in", privateTable({quick(), quick(), leavesIntoTheStart(1.5)}), 32},
+        {"three seats, a guest leaves just before the start",
+         privateTable({quick(), leavesIntoTheStart(2.9), quick()}), 33},
+        {"four seats, a guest leaves just before the start",
+         privateTable({quick(), quick(), leavesIntoTheStart(2.95), quick()}), 34},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " — " + online_sim::describe(c.script, c.seed));
+        const online_sim::MatchResult r = online_sim::playMatch(c.script, c.seed);
+        ASSERT_TRUE(r.started) << r.report;
+        EXPECT_TRUE(r.finished) << r.report;
+        EXPECT_FALSE(r.desync) << r.report;
+        int seats = -1;
+        for (const online_sim::DeviceResult& d : r.devices) {
+            SCOPED_TRACE(d.id);
+            if (d.left) {
+                EXPECT_EQ(d.seats, 0) << "the leaver never reaches the match";
+                EXPECT_EQ(d.coinsAfter, d.coinsBefore);
+                continue;
+            }
+            EXPECT_FALSE(d.places.empty());
+            if (seats < 0) {
+                seats = d.seats;
+            }
+            EXPECT_EQ(d.seats, seats) << "every device that stays plays the same seats";
+        }
+    }
+}
+
+TEST(PrivateStart, TheCreatorLeavingDuringTheStartEndsTheRoomForEverybody) {
+    for (const double at : {0.0, 1.5, 2.5}) {
+        SCOPED_TRACE(at);
+        const Script s = privateTable({leavesIntoTheStart(at), quick(), quick()});
+        const online_sim::MatchResult r = online_sim::playMatch(s, 35);
+        EXPECT_FALSE(r.started);
+        for (const online_sim::DeviceResult& d : r.devices) {
+            SCOPED_TRACE(d.id);
+            EXPECT_EQ(d.seats, 0) << "nobody plays a match";
+            EXPECT_FALSE(d.inRoomAtEnd) << "the room ends with its creator";
+            EXPECT_EQ(d.coinsAfter, d.coinsBefore);
+        }
+    }
+}
+
 } // namespace private_start
