@@ -436,9 +436,11 @@ void MatchmakingRooms::StartGame() {
 void MatchmakingRooms::startGameScene() {
     const GameManager& gm = GameManager::Instance();
     if (gm.currentPlayersCount >= gm.requiredPlayers || isPrivate()) {
-        LoadGameScene();
+        // This device too starts when its start comes back: in the server's order, a player who
+        // left just before it is gone on every device, and one who leaves after it has a seat
+        // in every device's match. Loading at once would let this device alone keep him.
         rooms_.raiseEvent(code(isPrivate() ? EnumPhoton::BeginPrivateGame : EnumPhoton::StartGame),
-                          std::monostate{});
+                          std::monostate{}, net::EventReceivers::All);
     } else {
         WaitForNewPlayer(); // someone left during the start delay
     }

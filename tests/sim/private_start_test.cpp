@@ -78,6 +78,13 @@ Person leavesIntoTheStart(double seconds) {
     return p;
 }
 
+/// A drawn table made private, its second person leaving `seconds` into the start.
+Script withGuestLeaving(Script s, double seconds) {
+    s.privateTable = true;
+    s.people[1] = leavesIntoTheStart(seconds);
+    return s;
+}
+
 TEST(PrivateStart, AGuestLeavingDuringTheStartLeavesTheOthersOneMatch) {
     // clang-format off
     const std::vector<Case> cases = {
@@ -87,6 +94,10 @@ TEST(PrivateStart, AGuestLeavingDuringTheStartLeavesTheOthersOneMatch) {
          privateTable({quick(), leavesIntoTheStart(2.9), quick()}), 33},
         {"four seats, a guest leaves just before the start",
          privateTable({quick(), quick(), leavesIntoTheStart(2.95), quick()}), 34},
+        // Slow links: the others hear the leave before the creator's start reaches them,
+        // the creator only after it has sent it.
+        {"three seats on slow links, a guest leaves 2.5 s in",
+         withGuestLeaving(online_sim::drawScript(7, 3, 20, 300), 2.5), 7},
     };
     // clang-format on
     for (const Case& c : cases) {

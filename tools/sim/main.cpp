@@ -55,6 +55,9 @@ int main(int argc, char** argv) {
     cli.add_option("--slow-start", slowStart,
                    "private tables whose last device is slow once in the room: SECONDS it hands "
                    "the network over never, or SECONDS/N only every N-th frame");
+    double leaveAtStart = -1;
+    cli.add_option("--leave-at-start", leaveAtStart,
+                   "private tables whose second device leaves this many seconds into the start");
     CLI11_PARSE(cli, argc, argv);
     if (online) {
         OnlineRun run;
@@ -73,6 +76,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "--slow-start takes SECONDS or SECONDS/N, for example 6/5\n");
             return 2;
         }
+        run.leaveAtStartSeconds = leaveAtStart;
         return runOnline(run);
     }
     if (table >= 0) {

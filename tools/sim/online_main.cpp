@@ -8,15 +8,20 @@
 
 namespace {
 
-/// The --slow-start argument that plays a run's match again, or nothing.
-std::string slowStartArgument(const OnlineRun& run) {
-    if (run.slowStartSeconds <= 0) {
-        return {};
-    }
+/// The --slow-start and --leave-at-start arguments that play a run's match again.
+std::string startArguments(const OnlineRun& run) {
+    std::string out;
     char text[64];
-    std::snprintf(text, sizeof text, " --slow-start %g/%d", run.slowStartSeconds,
-                  run.slowStartEveryFrames);
-    return text;
+    if (run.slowStartSeconds > 0) {
+        std::snprintf(text, sizeof text, " --slow-start %g/%d", run.slowStartSeconds,
+                      run.slowStartEveryFrames);
+        out += text;
+    }
+    if (run.leaveAtStartSeconds >= 0) {
+        std::snprintf(text, sizeof text, " --leave-at-start %g", run.leaveAtStartSeconds);
+        out += text;
+    }
+    return out;
 }
 
 } // namespace
@@ -38,6 +43,12 @@ int runOnline(const OnlineRun& run) {
             script.people.back().slowStartSeconds = run.slowStartSeconds;
             script.people.back().slowStartEveryFrames = run.slowStartEveryFrames;
         }
+        if (run.leaveAtStartSeconds >= 0) {
+            script.privateTable = true;
+            script.people[1].leaveAfterTurns = -1;
+            script.people[1].dropAfterTurns = -1;
+            script.people[1].leaveRoomAtStartSeconds = run.leaveAtStartSeconds;
+        }
         const online_sim::MatchResult result = online_sim::playMatch(script, seed);
         if (run.transcripts) {
             std::printf("match %d: %s\n", m, online_sim::describe(script, seed).c_str());
@@ -53,7 +64,7 @@ int runOnline(const OnlineRun& run) {
         if (result.desync || !result.finished) {
             desyncs += result.desync ? 1 : 0;
             unfinished += result.finished ? 0 : 1;
-            const std::string slow = slowStartArgument(run);
+            const std::string slow = startArguments(run);
             std::printf("match %d %s: %s\n  %s\n  replay: marbolt-sim --online --devices %d "
                         "--jitter %d-%d%s --matches 1 --seed %llu\n",
                         m, result.desync ? "desync" : "unfinished",

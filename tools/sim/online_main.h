@@ -16,6 +16,9 @@ struct OnlineRun {
     /// once it is in the room (see Person::slowStartSeconds).
     double slowStartSeconds = 0;
     int slowStartEveryFrames = 0;
+    /// When 0 or more, every match is a private table whose second device leaves this many
+    /// seconds into the start (see Person::leaveRoomAtStartSeconds).
+    double leaveAtStartSeconds = -1;
 };
 
 /// Plays the run, prints a line per faulty match and the totals; the last line is
