@@ -224,7 +224,7 @@ void GameGUIController::setUpMatch() {
         }
         if (!inRoom) {
             ++gm.readyPlayersCount;
-            setPlayerDisconnected(i);
+            takeOutLeaver(i, seat.id);
         }
     }
     CheckPlayersIfShouldFinishGame();
@@ -554,17 +554,26 @@ void GameGUIController::onPlayerLeft(const net::Player& player) {
         return; // no seat exists yet; the set-up finds him gone from the room
     }
     const int index = GetPlayerPosition(player.nickName);
-    // Before the first turn, and for a seat that no longer takes turns, the leave changes no
-    // board any device plays on. Otherwise every device takes the seat out at the same point:
-    // after the events it sent, once its turn has come.
-    if (index >= 0 && AllPlayersReady && seatIsActive(index) && othersPlayOn(player.nickName)) {
+    if (index >= 0) {
+        takeOutLeaver(index, player.nickName);
+    } else {
+        CheckPlayersIfShouldFinishGame();
+    }
+}
+
+void GameGUIController::takeOutLeaver(int index, const std::string& leaverId) {
+    // Every device takes the seat out at the same point: after the events it sent, once its
+    // turn has come. A leave may reach one device before its match is set up and another
+    // after its first turn; taking the seat out at once on the first would skip a turn there.
+    if (seatIsActive(index) && othersPlayOn(leaverId)) {
+        if (!AllPlayersReady) {
+            --requiredToStart; // he may never report ready
+        }
         held_.holdLeave(index);
         releaseHeld();
         return;
     }
-    if (index >= 0) {
-        setPlayerDisconnected(index);
-    }
+    setPlayerDisconnected(index);
     CheckPlayersIfShouldFinishGame();
 }
 

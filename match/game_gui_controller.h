@@ -173,6 +173,8 @@ private:
     bool boardBusy() const;
     /// Another human device in the room plays on and must see the same leaves at the same turn.
     bool othersPlayOn(const std::string& leaverId) const;
+    /// Takes the seat of a player who left out of the match, at his turn while others play on.
+    void takeOutLeaver(int index, const std::string& leaverId);
     UpdatePlayerTimer* clockOf(const PlayerObject& seat) const;
     void playSound(const std::string& clip);
     /// Records a placement; `announce` tells the other devices of the local player's own.

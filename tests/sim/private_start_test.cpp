@@ -98,6 +98,11 @@ TEST(PrivateStart, AGuestLeavingDuringTheStartLeavesTheOthersOneMatch) {
         // the creator only after it has sent it.
         {"three seats on slow links, a guest leaves 2.5 s in",
          withGuestLeaving(online_sim::drawScript(7, 3, 20, 300), 2.5), 7},
+        // The leave reaches one device before its match is set up and another after its
+        // first turn has begun.
+        {"three seats on slow links, a guest leaves as the start comes",
+         withGuestLeaving(online_sim::drawScript(17914293243756186232ULL, 3, 20, 300), 2.9),
+         17914293243756186232ULL},
     };
     // clang-format on
     for (const Case& c : cases) {
