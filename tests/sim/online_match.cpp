@@ -131,10 +131,14 @@ struct Device {
             if (backend) {
                 backend->service();
             }
+            if (roomEnteredAt < 0 && rooms->inRoom()) {
+                roomEnteredAt = app.time();
+            }
             if (!slowFrame()) {
                 rooms->service();
             }
             leaveDuringStart();
+            noteDroppedBeforeMatch();
         });
         scenes::registerAll(app);
         localIdentity().backendId = id;
@@ -169,16 +173,8 @@ struct Device {
 
     /// In the slow phase of the start, a frame that hands nothing over.
     bool slowFrame() {
-        if (person.slowStartSeconds <= 0) {
-            return false;
-        }
-        if (roomEnteredAt < 0) {
-            if (!rooms->inRoom()) {
-                return false;
-            }
-            roomEnteredAt = app.time();
-        }
-        if (app.time() - roomEnteredAt >= person.slowStartSeconds) {
+        if (person.slowStartSeconds <= 0 || roomEnteredAt < 0 ||
+            app.time() - roomEnteredAt >= person.slowStartSeconds) {
             return false;
         }
         return person.slowStartEveryFrames <= 0 ||
@@ -203,6 +199,18 @@ struct Device {
             result.coinsAfter = GameManager::Instance().myPlayerData.GetCoins();
             gone = true;
         }
+    }
+
+    /// A device that lost its connection after it was in the room and before its match began
+    /// (away too long at the start) is out of the match, as its player would be.
+    void noteDroppedBeforeMatch() {
+        if (gone || roomEnteredAt < 0 || rooms->state() != net::ClientState::Disconnected ||
+            GameGUIController::Instance() != nullptr) {
+            return;
+        }
+        result.left = true;
+        result.coinsAfter = GameManager::Instance().myPlayerData.GetCoins();
+        gone = true;
     }
 
     static engine::AppConfig configFor(const std::string& name, std::uint64_t seed) {

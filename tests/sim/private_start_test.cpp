@@ -94,6 +94,8 @@ TEST(PrivateStart, AGuestLeavingDuringTheStartLeavesTheOthersOneMatch) {
          privateTable({quick(), leavesIntoTheStart(2.9), quick()}), 33},
         {"four seats, a guest leaves just before the start",
          privateTable({quick(), quick(), leavesIntoTheStart(2.95), quick()}), 34},
+        {"three seats, the last device is away too long at the start and is dropped",
+         privateTable({quick(), quick(), slowAtStart(4, 0)}), 36},
         // Slow links: the others hear the leave before the creator's start reaches them,
         // the creator only after it has sent it.
         {"three seats on slow links, a guest leaves 2.5 s in",
@@ -116,6 +118,7 @@ TEST(PrivateStart, AGuestLeavingDuringTheStartLeavesTheOthersOneMatch) {
             SCOPED_TRACE(d.id);
             if (d.left) {
                 EXPECT_EQ(d.seats, 0) << "the leaver never reaches the match";
+                EXPECT_FALSE(d.inRoomAtEnd);
                 EXPECT_EQ(d.coinsAfter, d.coinsBefore);
                 continue;
             }
