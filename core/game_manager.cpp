@@ -21,6 +21,8 @@ void GameManager::resetAllData() {
     opponentDisconnected = false;
     opponentActive = true;
     gameSceneStarted = false;
+    earlyMatchEvents.clear();
+    matchSceneListening = false;
 }
 
 void GameManager::resetTurnVariables() {

@@ -6,6 +6,7 @@
 #include "core/my_player_data.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/ui/image.h"
+#include "platform/net/rooms_client.h"
 
 #include <memory>
 #include <string>
@@ -94,6 +95,17 @@ public:
     MyGameType type = MyGameType::TwoPlayer;
     bool diceShot = false;
     bool gameSceneStarted = false;
+    /// A room event that reached the device before its match scene listened.
+    struct EarlyMatchEvent {
+        std::uint8_t code = 0;
+        net::EventContent content;
+        int sender = -1;
+    };
+    /// A private match starts once two devices are ready, so the others' first rolls may reach
+    /// a slower device before its match scene exists: the rooms manager keeps what comes after
+    /// the start until the match scene listens, and the match scene plays it first.
+    std::vector<EarlyMatchEvent> earlyMatchEvents;
+    bool matchSceneListening = false;
     bool PlayingWithBot = false;
     int tableNumber = 0;
     bool inviteFriendActivated = false;

@@ -52,6 +52,7 @@ GameGUIController* GameGUIController::Instance() {
 
 void GameGUIController::Awake() {
     app().setInstance(this);
+    GameManager::Instance().matchSceneListening = true;
     eventHandler_ =
         room_events::subscribe([this](std::uint8_t code, const net::EventContent& content, int) {
             onMatchEvent(code, content);
@@ -223,10 +224,11 @@ void GameGUIController::setUpMatch() {
         }
         if (!inRoom) {
             ++gm.readyPlayersCount;
-            setPlayerDisconnected(i);
+            takeOutLeaver(i, seat.id);
         }
     }
     CheckPlayersIfShouldFinishGame();
+    playEarlyEvents();
     StartCoroutine(waitForPlayers());
     Invoke("SkinAndBadgeSetUp", kSkinSetUpDelay, [this] { applySkinsAndBadges(); });
     prefs::write(app().settings(), prefs::kCountForOnPause, 0);
@@ -548,18 +550,30 @@ void GameGUIController::restartTimer() {
 // Leaving and finishing
 
 void GameGUIController::onPlayerLeft(const net::Player& player) {
+    if (!setUp_) {
+        return; // no seat exists yet; the set-up finds him gone from the room
+    }
     const int index = GetPlayerPosition(player.nickName);
-    // Before the first turn, and for a seat that no longer takes turns, the leave changes no
-    // board any device plays on. Otherwise every device takes the seat out at the same point:
-    // after the events it sent, once its turn has come.
-    if (index >= 0 && AllPlayersReady && seatIsActive(index) && othersPlayOn(player.nickName)) {
+    if (index >= 0) {
+        takeOutLeaver(index, player.nickName);
+    } else {
+        CheckPlayersIfShouldFinishGame();
+    }
+}
+
+void GameGUIController::takeOutLeaver(int index, const std::string& leaverId) {
+    // Every device takes the seat out at the same point: after the events it sent, once its
+    // turn has come. A leave may reach one device before its match is set up and another
+    // after its first turn; taking the seat out at once on the first would skip a turn there.
+    if (seatIsActive(index) && othersPlayOn(leaverId)) {
+        if (!AllPlayersReady) {
+            --requiredToStart; // he may never report ready
+        }
         held_.holdLeave(index);
         releaseHeld();
         return;
     }
-    if (index >= 0) {
-        setPlayerDisconnected(index);
-    }
+    setPlayerDisconnected(index);
     CheckPlayersIfShouldFinishGame();
 }
 
@@ -858,6 +872,10 @@ void GameGUIController::onMatchEvent(std::uint8_t code, const net::EventContent&
     if (!turnEvent) {
         return;
     }
+    if (!setUp_) {
+        beforeSetUp_.push_back({code, content});
+        return;
+    }
     const int seat = turnEventSeat(code, content);
     if (seat < 0) {
         applyTurnEvent(code, content); // names no seat: the handler ignores it
@@ -891,6 +909,23 @@ int GameGUIController::turnEventSeat(std::uint8_t code, const net::EventContent&
     }
     const std::optional<int> seat = text_fields::toInt(fields[1]);
     return seat && *seat >= 0 && *seat < seats ? *seat : -1;
+}
+
+void GameGUIController::playEarlyEvents() {
+    setUp_ = true;
+    // What came before this scene listened goes to every match component, in arrival order,
+    // ahead of what reached this one before its seats existed.
+    GameManager& gm = GameManager::Instance();
+    std::vector<GameManager::EarlyMatchEvent> early;
+    early.swap(gm.earlyMatchEvents);
+    for (const GameManager::EarlyMatchEvent& event : early) {
+        room_events::dispatch(event.code, event.content, event.sender);
+    }
+    std::vector<SeatEventQueue::Event> caught;
+    caught.swap(beforeSetUp_);
+    for (const SeatEventQueue::Event& event : caught) {
+        onMatchEvent(event.code, event.content);
+    }
 }
 
 void GameGUIController::releaseHeld() {

@@ -158,6 +158,8 @@ private:
     void applySkinsAndBadges();
     engine::Routine waitForPlayers();
     void onMatchEvent(std::uint8_t code, const net::EventContent& content);
+    /// Plays the events that reached the device before the match was set up.
+    void playEarlyEvents();
     /// The seat a turn event belongs to, or -1 when its content does not name one.
     int turnEventSeat(std::uint8_t code, const net::EventContent& content) const;
     /// Applies a turn event whose turn this device has reached.
@@ -171,6 +173,8 @@ private:
     bool boardBusy() const;
     /// Another human device in the room plays on and must see the same leaves at the same turn.
     bool othersPlayOn(const std::string& leaverId) const;
+    /// Takes the seat of a player who left out of the match, at his turn while others play on.
+    void takeOutLeaver(int index, const std::string& leaverId);
     UpdatePlayerTimer* clockOf(const PlayerObject& seat) const;
     void playSound(const std::string& clip);
     /// Records a placement; `announce` tells the other devices of the local player's own.
@@ -183,5 +187,8 @@ private:
     net::RoomsClient* listenedClient_ = nullptr;
     bool placingDeadMatch_ = false;
     SeatEventQueue held_;
+    /// Turn events that came between Awake and the match's set-up, when no seat exists yet.
+    std::vector<SeatEventQueue::Event> beforeSetUp_;
+    bool setUp_ = false;
     bool releasing_ = false;
 };

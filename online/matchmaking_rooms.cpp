@@ -436,9 +436,11 @@ void MatchmakingRooms::StartGame() {
 void MatchmakingRooms::startGameScene() {
     const GameManager& gm = GameManager::Instance();
     if (gm.currentPlayersCount >= gm.requiredPlayers || isPrivate()) {
-        LoadGameScene();
+        // This device too starts when its start comes back: in the server's order, a player who
+        // left just before it is gone on every device, and one who leaves after it has a seat
+        // in every device's match. Loading at once would let this device alone keep him.
         rooms_.raiseEvent(code(isPrivate() ? EnumPhoton::BeginPrivateGame : EnumPhoton::StartGame),
-                          std::monostate{});
+                          std::monostate{}, net::EventReceivers::All);
     } else {
         WaitForNewPlayer(); // someone left during the start delay
     }
@@ -451,6 +453,8 @@ void MatchmakingRooms::LoadGameScene() {
         return;
     }
     gm.gameSceneStarted = true;
+    gm.earlyMatchEvents.clear();
+    gm.matchSceneListening = false;
     if (loadScene) {
         loadScene(gm.GameScene);
     } else {
@@ -458,7 +462,7 @@ void MatchmakingRooms::LoadGameScene() {
     }
 }
 
-void MatchmakingRooms::onRoomEvent(uint8_t c, const net::EventContent& /*content*/, int sender) {
+void MatchmakingRooms::onRoomEvent(uint8_t c, const net::EventContent& content, int sender) {
     // Room events carry no content; whatever comes along is ignored.
     switch (static_cast<EnumPhoton>(c)) {
     case EnumPhoton::BeginPrivateGame:
@@ -476,6 +480,10 @@ void MatchmakingRooms::onRoomEvent(uint8_t c, const net::EventContent& /*content
         ++GameManager::Instance().readyPlayersCount;
         break;
     default:
+        if (GameManager& gm = GameManager::Instance();
+            gm.gameSceneStarted && !gm.matchSceneListening) {
+            gm.earlyMatchEvents.push_back({c, content, sender});
+        }
         break;
     }
 }

@@ -132,7 +132,14 @@ struct Device {
             if (backend) {
                 backend->service();
             }
-            rooms->service();
+            if (roomEnteredAt < 0 && rooms->inRoom()) {
+                roomEnteredAt = app.time();
+            }
+            if (!slowFrame()) {
+                rooms->service();
+            }
+            leaveDuringStart();
+            noteDroppedBeforeMatch();
         });
         scenes::registerAll(app);
         localIdentity().backendId = id;
@@ -165,6 +172,52 @@ struct Device {
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
 
+    /// In the slow phase of the start, a frame that hands nothing over.
+    bool slowFrame() {
+        if (person.slowStartSeconds <= 0 || roomEnteredAt < 0 ||
+            app.time() - roomEnteredAt >= person.slowStartSeconds) {
+            return false;
+        }
+        if (person.slowStartEverySeconds <= 0 ||
+            (lastHandOverAt >= 0 && app.time() - lastHandOverAt < person.slowStartEverySeconds)) {
+            return true;
+        }
+        lastHandOverAt = app.time();
+        return false;
+    }
+
+    /// The person leaves while the room counts down to the start, as his script says.
+    void leaveDuringStart() {
+        if (person.leaveRoomAtStartSeconds < 0 || gone || !rooms->inRoom()) {
+            return;
+        }
+        if (rooms->roomIsOpen() || GameGUIController::Instance() != nullptr) {
+            return;
+        }
+        if (roomClosedAt < 0) {
+            roomClosedAt = app.time();
+        }
+        if (app.time() - roomClosedAt >= person.leaveRoomAtStartSeconds) {
+            rooms->leaveRoom();
+            rooms->sendOutgoingCommands();
+            result.left = true;
+            result.coinsAfter = GameManager::Instance().myPlayerData.GetCoins();
+            gone = true;
+        }
+    }
+
+    /// A device that lost its connection after it was in the room and before its match began
+    /// (away too long at the start) is out of the match, as its player would be.
+    void noteDroppedBeforeMatch() {
+        if (gone || roomEnteredAt < 0 || rooms->state() != net::ClientState::Disconnected ||
+            GameGUIController::Instance() != nullptr) {
+            return;
+        }
+        result.left = true;
+        result.coinsAfter = GameManager::Instance().myPlayerData.GetCoins();
+        gone = true;
+    }
+
     static engine::AppConfig configFor(const std::string& name, std::uint64_t seed) {
         engine::AppConfig config;
         config.deviceName = name;
@@ -185,6 +238,12 @@ struct Device {
     engine::Random habits{1};
     bool searching = false;
     double nextJoinAt = 0;
+    /// App time of the last frame that handed the network over in the slow phase, -1 before.
+    double lastHandOverAt = -1;
+    /// App time at which the device was first seen in a room, -1 before.
+    double roomEnteredAt = -1;
+    /// App time at which the device first saw its room closed for the start, -1 before.
+    double roomClosedAt = -1;
     /// Out of the match: left or dropped; no longer stepped.
     bool gone = false;
     /// Each device runs its frames at its own pace, as its window would.
@@ -700,6 +759,7 @@ MatchResult playMatch(const Script& script, std::uint64_t seed) {
                 d->result.places.push_back(placed->id);
             }
             d->result.resultWindow = d->gui->FinishWindowActive;
+            d->result.seats = static_cast<int>(d->gui->playerObjects.size());
             readResultWindow(d->app, d->result);
             d->result.coinsAfter = GameManager::Instance().myPlayerData.GetCoins();
             result.computerSeats = 0;
@@ -707,6 +767,11 @@ MatchResult playMatch(const Script& script, std::uint64_t seed) {
                 result.computerSeats += seat->isBot ? 1 : 0;
             }
         }
+        if (d->gui == nullptr && !d->gone) {
+            engine::App::Scope scope(d->app);
+            d->result.coinsAfter = GameManager::Instance().myPlayerData.GetCoins();
+        }
+        d->result.inRoomAtEnd = d->rooms->inRoom();
         result.devices.push_back(d->result);
     }
     if (script.accounts) {
@@ -801,6 +866,18 @@ std::string describe(const Script& script, std::uint64_t seed) {
         }
         if (p.framesPerSecond != 60) {
             out << ", screen at " << p.framesPerSecond << " fps";
+        }
+        if (p.slowStartSeconds > 0) {
+            out << ", slow for " << p.slowStartSeconds << " s in the room";
+            if (p.slowStartEverySeconds > 0) {
+                out << " (every " << p.slowStartEverySeconds << " s)";
+            }
+        }
+        if (p.leaveRoomAtStartSeconds >= 0) {
+            out << ", leaves " << p.leaveRoomAtStartSeconds << " s into the start";
+        }
+        if (p.extraJitterMs > 0) {
+            out << ", up to " << p.extraJitterMs << " ms late";
         }
         out << ";";
     }

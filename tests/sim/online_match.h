@@ -41,6 +41,14 @@ struct Person {
     /// The refresh rate of his screen: while something animates, his device runs a frame this
     /// often (a slow phone draws at 30).
     int framesPerSecond = 60;
+    /// A slow phone at the start: for this many seconds after its device enters the room, its
+    /// frames hand the network over (both ways) only once every `slowStartEverySeconds`, or
+    /// never when that is 0, so the start and the first events reach it late (0: no such phase).
+    double slowStartSeconds = 0;
+    double slowStartEverySeconds = 0;
+    /// He leaves the room this many seconds after his device sees it closed for the start,
+    /// unless his match scene is there by then (-1: never).
+    double leaveRoomAtStartSeconds = -1;
 };
 
 /// One match: the table, the devices and the network.
@@ -85,6 +93,10 @@ struct DeviceResult {
     std::vector<std::string> places;
     bool resultWindow = false;
     bool left = false;
+    /// Seats of the match the device played, 0 when it played none.
+    int seats = 0;
+    /// Still in the room when the match was over (or given up).
+    bool inRoomAtEnd = false;
     /// The match-state hash at the start of each turn, in turn order.
     std::vector<std::uint64_t> turnHashes;
     int coinsBefore = 0;

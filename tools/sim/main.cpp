@@ -51,6 +51,13 @@ int main(int argc, char** argv) {
                  "that they stay in step");
     cli.add_option("--devices", devices, "devices of an online match")->check(CLI::Range(2, 4));
     cli.add_option("--jitter", jitter, "one-way delay of each link in ms, MIN-MAX");
+    std::string slowStart;
+    cli.add_option("--slow-start", slowStart,
+                   "private tables whose last device is slow once in the room: SECONDS it hands "
+                   "the network over never, or SECONDS/EVERY only once every EVERY seconds");
+    double leaveAtStart = -1;
+    cli.add_option("--leave-at-start", leaveAtStart,
+                   "private tables whose second device leaves this many seconds into the start");
     CLI11_PARSE(cli, argc, argv);
     if (online) {
         OnlineRun run;
@@ -63,6 +70,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "--jitter takes MIN-MAX in ms, for example 0-300\n");
             return 2;
         }
+        if (!slowStart.empty() && (std::sscanf(slowStart.c_str(), "%lf/%lf", &run.slowStartSeconds,
+                                               &run.slowStartEverySeconds) < 1 ||
+                                   run.slowStartSeconds <= 0 || run.slowStartEverySeconds < 0)) {
+            std::fprintf(stderr,
+                         "--slow-start takes SECONDS or SECONDS/EVERY, for example 6/0.5\n");
+            return 2;
+        }
+        run.leaveAtStartSeconds = leaveAtStart;
         return runOnline(run);
     }
     if (table >= 0) {

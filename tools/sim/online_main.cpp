@@ -4,6 +4,27 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
+
+namespace {
+
+/// The --slow-start and --leave-at-start arguments that play a run's match again.
+std::string startArguments(const OnlineRun& run) {
+    std::string out;
+    char text[64];
+    if (run.slowStartSeconds > 0) {
+        std::snprintf(text, sizeof text, " --slow-start %g/%g", run.slowStartSeconds,
+                      run.slowStartEverySeconds);
+        out += text;
+    }
+    if (run.leaveAtStartSeconds >= 0) {
+        std::snprintf(text, sizeof text, " --leave-at-start %g", run.leaveAtStartSeconds);
+        out += text;
+    }
+    return out;
+}
+
+} // namespace
 
 int runOnline(const OnlineRun& run) {
     long long turns = 0;
@@ -17,6 +38,17 @@ int runOnline(const OnlineRun& run) {
         online_sim::Script script =
             online_sim::drawScript(seed, run.devices, run.jitterMinMs, run.jitterMaxMs);
         script.transcripts = run.transcripts;
+        if (run.slowStartSeconds > 0) {
+            script.privateTable = true;
+            script.people.back().slowStartSeconds = run.slowStartSeconds;
+            script.people.back().slowStartEverySeconds = run.slowStartEverySeconds;
+        }
+        if (run.leaveAtStartSeconds >= 0) {
+            script.privateTable = true;
+            script.people[1].leaveAfterTurns = -1;
+            script.people[1].dropAfterTurns = -1;
+            script.people[1].leaveRoomAtStartSeconds = run.leaveAtStartSeconds;
+        }
         const online_sim::MatchResult result = online_sim::playMatch(script, seed);
         if (run.transcripts) {
             std::printf("match %d: %s\n", m, online_sim::describe(script, seed).c_str());
@@ -32,11 +64,12 @@ int runOnline(const OnlineRun& run) {
         if (result.desync || !result.finished) {
             desyncs += result.desync ? 1 : 0;
             unfinished += result.finished ? 0 : 1;
+            const std::string slow = startArguments(run);
             std::printf("match %d %s: %s\n  %s\n  replay: marbolt-sim --online --devices %d "
-                        "--jitter %d-%d --matches 1 --seed %llu\n",
+                        "--jitter %d-%d%s --matches 1 --seed %llu\n",
                         m, result.desync ? "desync" : "unfinished",
                         online_sim::describe(script, seed).c_str(), result.report.c_str(),
-                        run.devices, run.jitterMinMs, run.jitterMaxMs,
+                        run.devices, run.jitterMinMs, run.jitterMaxMs, slow.c_str(),
                         static_cast<unsigned long long>(seed));
         }
     }

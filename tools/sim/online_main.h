@@ -12,6 +12,13 @@ struct OnlineRun {
     std::uint64_t seed = 1;
     /// Print every device's match log of every match.
     bool transcripts = false;
+    /// When above 0, every match is a private table whose last device is slow for this long
+    /// once it is in the room (see Person::slowStartSeconds).
+    double slowStartSeconds = 0;
+    double slowStartEverySeconds = 0;
+    /// When 0 or more, every match is a private table whose second device leaves this many
+    /// seconds into the start (see Person::leaveRoomAtStartSeconds).
+    double leaveAtStartSeconds = -1;
 };
 
 /// Plays the run, prints a line per faulty match and the totals; the last line is
