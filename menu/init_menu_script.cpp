@@ -166,6 +166,17 @@ void InitMenuScript::backToMenuFromTableSelect() {
     }
 }
 
+void InitMenuScript::setTableNumber() {
+    engine::GameObject* source = app().findIncludingInactive("TextTableNumber");
+    auto* text = source != nullptr ? source->getComponent<engine::Text>() : nullptr;
+    if (text == nullptr) {
+        return;
+    }
+    if (const std::optional<int> number = menu::parseWholeNumber(text->text)) {
+        GameManager::Instance().tableNumber = *number;
+    }
+}
+
 void InitMenuScript::OpenShop() {
     if (const auto& open = app().singleton<MenuHooks>().openShop) {
         open();

@@ -1,0 +1,18 @@
+#include "menu/change_store_tabs_color.h"
+
+#include "platform/engine/ui/image.h"
+
+void ChangeStoreTabsColor::Start() {
+    if (!tabs.empty() && tabs.front() != nullptr) {
+        normalColor = tabs.front()->color;
+    }
+    SetSelectectedTab(0);
+}
+
+void ChangeStoreTabsColor::SetSelectectedTab(int index) {
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+        if (tabs[i] != nullptr) {
+            tabs[i]->color = static_cast<int>(i) == index ? normalColor : otherColor;
+        }
+    }
+}

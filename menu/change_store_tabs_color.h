@@ -1,0 +1,28 @@
+#pragma once
+// The colour of the shop's tabs: the chosen one keeps its own colour, the others are tinted.
+
+#include "platform/engine/component.h"
+#include "platform/engine/math.h"
+
+#include <vector>
+
+namespace engine {
+class Image;
+}
+
+/// Colours the shop's tabs. At its first frame the first tab's colour becomes the chosen tab's
+/// colour, and the first tab is chosen.
+class ChangeStoreTabsColor : public engine::Component {
+public:
+    /// The tint of every tab that is not chosen: a deep blue.
+    static constexpr engine::Color kOtherColor{0.f, 0.2f, 120.f / 255.f, 1.f};
+
+    /// The tab images, in tab order.
+    std::vector<engine::Image*> tabs;
+    engine::Color normalColor = engine::Color::white();
+    engine::Color otherColor = kOtherColor;
+
+    void Start() override;
+    /// The tab at `index` gets normalColor, every other tab otherColor.
+    void SetSelectectedTab(int index);
+};
