@@ -4,6 +4,7 @@
 
 #include "core/game_manager.h"
 #include "core/static_strings.h"
+#include "menu/clear_player_prefs.h"
 #include "menu/menu_hooks.h"
 #include "menu/menu_rules.h"
 #include "menu/my_prefs_data.h"
@@ -205,7 +206,7 @@ void InitMenuScript::switchUser() {
     gm.avatarMy = {};
     // Login markers go too: the login scene offers every way in again, and a guest login
     // makes a new guest account.
-    prefs::deleteAllPrefs(app().settings());
+    ClearPlayerPrefs::clearAll(app().settings());
     // The remembered e-mail account goes with its address: its password stays with nobody.
     if (auto* credentials = app().service<services::CredentialStore>()) {
         credentials->deletePassword();
