@@ -4,6 +4,7 @@
 
 #include "menu/change_store_tabs_color.h"
 #include "menu/clear_player_prefs.h"
+#include "menu/dialog_gui_controller.h"
 #include "menu/disable_panel.h"
 #include "menu/invite_reward_text_script.h"
 #include "menu/selected_tablu_button_clicked.h"
@@ -117,6 +118,22 @@ TEST(DisablePanel, HidesItsObjectDelaySecondsAfterEachShow) {
             EXPECT_EQ(toast->activeSelf(), shown) << "at " << at;
         }
     }
+}
+
+TEST(DisablePanel, LoginNoteShowsForTheAskedTimeEachTime) {
+    Bench b;
+    GameObject* holder = b.app.createObject("DialogGUI");
+    auto* dialogs = holder->addComponent<DialogGUIController>();
+    dialogs->ActivateText = holder->createChild("ActivateText");
+    dialogs->ActivateText->SetActive(false);
+    dialogs->FakeLoginFB(2);
+    b.run(1.5f);
+    EXPECT_TRUE(dialogs->ActivateText->activeSelf());
+    dialogs->FakeLoginFB(1); // asked again while it shows: one second from now
+    b.run(0.9f);
+    EXPECT_TRUE(dialogs->ActivateText->activeSelf());
+    b.run(0.2f);
+    EXPECT_FALSE(dialogs->ActivateText->activeSelf());
 }
 
 // The wipe after a restart is checked with the stored settings themselves.
