@@ -232,7 +232,7 @@ TEST(TableListButton, AnOfflineTableStartsOnceHoweverOftenItIsPressed) {
 TEST(SetTableNumber, TakesTheWholeNumberOfItsTextOnly) {
     struct Case {
         std::optional<std::string> text; ///< none: no such object in the scene
-        int expected;                    ///< GameManager.tableNumber afterwards, from 7
+        int expected = 0;                ///< GameManager.tableNumber afterwards, from 7
     };
     const Case cases[] = {
         {"3", 3},   {" 4 ", 4},        {"-2", -2},
