@@ -3,16 +3,25 @@
 #include "platform/engine/ui/image.h"
 
 void ChangeStoreTabsColor::Start() {
-    if (!tabs.empty() && tabs.front() != nullptr) {
-        normalColor = tabs.front()->color;
-    }
+    takeNormalColor();
     SetSelectectedTab(0);
 }
 
 void ChangeStoreTabsColor::SetSelectectedTab(int index) {
+    takeNormalColor();
     for (std::size_t i = 0; i < tabs.size(); ++i) {
         if (tabs[i] != nullptr) {
             tabs[i]->color = static_cast<int>(i) == index ? normalColor : otherColor;
         }
+    }
+}
+
+void ChangeStoreTabsColor::takeNormalColor() {
+    if (normalTaken_) {
+        return;
+    }
+    normalTaken_ = true;
+    if (!tabs.empty() && tabs.front() != nullptr) {
+        normalColor = tabs.front()->color;
     }
 }

@@ -10,8 +10,8 @@ namespace engine {
 class Image;
 }
 
-/// Colours the shop's tabs. At its first frame the first tab's colour becomes the chosen tab's
-/// colour, and the first tab is chosen.
+/// Colours the shop's tabs. The first tab's own colour becomes the chosen tab's colour, and the
+/// first frame chooses the first tab.
 class ChangeStoreTabsColor : public engine::Component {
 public:
     /// The tint of every tab that is not chosen: a deep blue.
@@ -25,4 +25,9 @@ public:
     void Start() override;
     /// The tab at `index` gets normalColor, every other tab otherColor.
     void SetSelectectedTab(int index);
+
+private:
+    // Once, before any tab is recoloured: a tab may be chosen before the first frame.
+    void takeNormalColor();
+    bool normalTaken_ = false;
 };

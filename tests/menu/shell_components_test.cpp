@@ -73,6 +73,28 @@ TEST(ChangeStoreTabsColor, TheChosenTabKeepsTheFirstTabsColourTheOthersTurnBlue)
     }
 }
 
+// The shop's pages choose a tab when they are shown, before the colours' first frame: the first
+// tab's own colour must not be lost to that.
+TEST(ChangeStoreTabsColor, ATabChosenBeforeTheFirstFrameKeepsTheTabsOwnColour) {
+    const Color own = Color::bytes(250, 200, 40);
+    for (int chosen : {0, 1}) {
+        SCOPED_TRACE(chosen);
+        Bench b;
+        GameObject* bar = b.app.createObject("Tabs");
+        auto* colours = bar->addComponent<ChangeStoreTabsColor>();
+        for (int i = 0; i < 2; ++i) {
+            colours->tabs.push_back(bar->createChild("Tab" + std::to_string(i))
+                                        ->addComponent<engine::Image>(engine::Sprite{"tab"}, own));
+        }
+        colours->SetSelectectedTab(chosen);
+        EXPECT_EQ(colours->tabs[static_cast<std::size_t>(chosen)]->color, own);
+        b.app.step(0.05f);
+        EXPECT_EQ(colours->normalColor, own);
+        EXPECT_EQ(colours->tabs[0]->color, own) << "the first frame chooses the first tab";
+        EXPECT_EQ(colours->tabs[1]->color, ChangeStoreTabsColor::kOtherColor);
+    }
+}
+
 // A timeline per case: the panel is shown at 0, then the listed steps happen; `shownAt` lists
 // the times checked and whether the panel shows then.
 TEST(DisablePanel, HidesItsObjectDelaySecondsAfterEachShow) {
