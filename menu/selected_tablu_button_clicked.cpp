@@ -7,6 +7,7 @@
 #include "platform/engine/app.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
+#include "platform/engine/ref.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/ui/button.h"
 
@@ -15,7 +16,12 @@
 void SelectedTabluButtonClicked::Start() {
     if (auto* button = gameObject()->getComponent<engine::Button>()) {
         button->onClick.RemoveAllListeners();
-        button->onClick.AddListener([this] { startGame(); });
+        // The button may outlive this component.
+        button->onClick.AddListener([self = engine::Ref<SelectedTabluButtonClicked>(this)] {
+            if (SelectedTabluButtonClicked* table = self.get()) {
+                table->startGame();
+            }
+        });
     }
 }
 

@@ -251,6 +251,14 @@ TEST(TableListButton, AnOfflineTableStartsOnceHoweverOftenItIsPressed) {
     EXPECT_EQ(t.calls, std::vector<std::string>{"local 4"});
 }
 
+TEST(TableListButton, ItsButtonStartsNothingOnceTheComponentIsGone) {
+    TableList t(9000);
+    t.d.app.destroy(t.table);
+    t.d.run(0.05f);
+    ASSERT_TRUE(t.press());
+    EXPECT_TRUE(t.calls.empty());
+}
+
 TEST(SetTableNumber, TakesTheWholeNumberOfItsTextOnly) {
     struct Case {
         std::optional<std::string> text; ///< none: no such object in the scene
