@@ -1,5 +1,6 @@
 #include "menu/dialog_gui_controller.h"
 
+#include "menu/disable_panel.h"
 #include "menu/menu_hooks.h"
 #include "platform/engine/app.h"
 #include "platform/engine/game_object.h"
@@ -33,10 +34,12 @@ void DialogGUIController::FakeLoginFB(float delay) {
     if (ActivateText == nullptr) {
         return;
     }
+    auto* shownFor = ActivateText->getComponent<DisablePanel>();
+    if (shownFor == nullptr) {
+        shownFor = ActivateText->addComponent<DisablePanel>();
+    }
+    shownFor->delay = delay;
+    // Shown anew, so the wait starts over when it was still showing.
+    ActivateText->SetActive(false);
     ActivateText->SetActive(true);
-    Invoke("HideActivateText", delay, [this] {
-        if (ActivateText != nullptr) {
-            ActivateText->SetActive(false);
-        }
-    });
 }

@@ -4,6 +4,7 @@
 
 #include "core/game_manager.h"
 #include "core/static_strings.h"
+#include "menu/clear_player_prefs.h"
 #include "menu/menu_hooks.h"
 #include "menu/menu_rules.h"
 #include "menu/my_prefs_data.h"
@@ -166,6 +167,17 @@ void InitMenuScript::backToMenuFromTableSelect() {
     }
 }
 
+void InitMenuScript::setTableNumber() {
+    engine::GameObject* source = app().findIncludingInactive("TextTableNumber");
+    auto* text = source != nullptr ? source->getComponent<engine::Text>() : nullptr;
+    if (text == nullptr) {
+        return;
+    }
+    if (const std::optional<int> number = menu::parseWholeNumber(text->text)) {
+        GameManager::Instance().tableNumber = *number;
+    }
+}
+
 void InitMenuScript::OpenShop() {
     if (const auto& open = app().singleton<MenuHooks>().openShop) {
         open();
@@ -194,7 +206,7 @@ void InitMenuScript::switchUser() {
     gm.avatarMy = {};
     // Login markers go too: the login scene offers every way in again, and a guest login
     // makes a new guest account.
-    prefs::deleteAllPrefs(app().settings());
+    ClearPlayerPrefs::clearAll(app().settings());
     // The remembered e-mail account goes with its address: its password stays with nobody.
     if (auto* credentials = app().service<services::CredentialStore>()) {
         credentials->deletePassword();

@@ -55,6 +55,9 @@ public:
     /// Hides the local choice again (the table selector's back button).
     void backToMenuFromTableSelect();
     void OpenShop();
+    /// GameManager.tableNumber = the whole number in the text of the object "TextTableNumber";
+    /// anything else there leaves it as it was.
+    void setTableNumber();
     void ShowBanner();
     void HandleMainMenuBanner(bool truth);
     /// Signs out: deletes every stored setting and the remembered password, and returns to a

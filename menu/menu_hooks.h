@@ -21,6 +21,8 @@ struct MenuHooks {
     std::function<void()> joinPrivateRoomByCode;
     /// Starts a match against computer players on this device.
     std::function<void(int seats, MyGameMode mode)> startLocalMatch;
+    /// Sends a friend a challenge to a table; the text is "<fee>;<seats>".
+    std::function<void(const std::string& friendId, const std::string& text)> challengeFriend;
     /// Links the signed-in account to the social network and pays the link bonus.
     std::function<void()> linkToFacebook;
     /// The backend manager's user switch: destroys the persistent managers, disconnects, resets

@@ -1,5 +1,8 @@
 #include "menu/menu_rules.h"
 
+#include <charconv>
+#include <system_error>
+
 namespace menu {
 
 std::string groupedCoins(long long coins) {
@@ -20,6 +23,24 @@ bool ratePromptDue(int gamesPlayed, int gameRated) {
 
 bool interstitialDue(int count) {
     return count % 2 == 0;
+}
+
+std::optional<int> parseWholeNumber(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return std::nullopt;
+    }
+    text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    // from_chars takes a minus but no plus.
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') {
+        text.remove_prefix(1);
+    }
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 bool canPayStake(int coins, int stake) {

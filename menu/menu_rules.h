@@ -5,7 +5,9 @@
 
 #include "core/enums.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace menu {
 
@@ -19,6 +21,10 @@ bool ratePromptDue(int gamesPlayed, int gameRated);
 
 /// True when the menu start that brought the interstitial counter to `count` shows an advert.
 bool interstitialDue(int count);
+
+/// The whole number a text holds (a sign and surrounding blanks allowed), or none when the text
+/// holds anything else or a number out of range.
+std::optional<int> parseWholeNumber(std::string_view text);
 
 /// True when a balance of `coins` pays a stake of `stake`: equal is enough.
 bool canPayStake(int coins, int stake);

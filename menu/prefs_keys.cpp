@@ -42,9 +42,4 @@ void setSwitch(engine::Settings& settings, const IntKey& key, bool on) {
     write(settings, key, on ? 0 : 1);
 }
 
-void deleteAllPrefs(engine::Settings& settings) {
-    settings.deleteAll();
-    settings.save();
-}
-
 } // namespace prefs

@@ -82,7 +82,4 @@ bool isSwitchOn(const engine::Settings& settings, const IntKey& key);
 /// Stores 0 for on and 1 for off; the key is never deleted.
 void setSwitch(engine::Settings& settings, const IntKey& key, bool on);
 
-/// Deletes every key (the user switch and the reset of all preferences) and saves at once.
-void deleteAllPrefs(engine::Settings& settings);
-
 } // namespace prefs

@@ -1,6 +1,7 @@
 #include "scenes/share_dialog.h"
 
 #include "art/sprite_keys.h"
+#include "menu/disable_panel.h"
 #include "platform/engine/app.h"
 #include "platform/engine/log.h"
 #include "platform/engine/ui/text.h"
@@ -97,9 +98,9 @@ void ShareDialog::showToast(const std::string& text) {
     if (toastText != nullptr) {
         toastText->text = text;
     }
+    // Shown anew, so a second copy keeps the toast up for its full time.
+    toast->SetActive(false);
     toast->SetActive(true);
-    CancelInvoke("HideToast");
-    Invoke("HideToast", kToastSeconds, [this] { toast->SetActive(false); });
 }
 
 DialogShareSheet::DialogShareSheet(engine::App& app, std::filesystem::path pictureFolder)
@@ -164,6 +165,7 @@ DialogShareSheet& installShareSheet(engine::App& app) {
     dialog->toastText =
         kit::label(app, toast, "Text", {{0, 0}, {520, 60}}, "", 28, kit::kWhite, true);
     dialog->toast = toast;
+    toast->addComponent<DisablePanel>()->delay = kToastSeconds;
     toast->SetActive(false);
 
     sheet->dialog = dialog;

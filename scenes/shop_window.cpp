@@ -2,6 +2,7 @@
 
 #include "art/sprite_keys.h"
 #include "core/static_strings.h"
+#include "menu/change_store_tabs_color.h"
 #include "platform/engine/app.h"
 #include "platform/engine/game_object.h"
 #include "scenes/scene_kit.h"
@@ -339,6 +340,7 @@ ShopWindow buildShopWindow(engine::App& app, GameObject* canvas, GameObject* vid
 
     GameObject* pages = kit::node(app, window, "Pages", {{0, 0}, kFrame});
     auto* tabs = window->addComponent<TabsShopHandler>();
+    tabs->TabColors = window->addComponent<ChangeStoreTabsColor>();
     tabs->Tabs = {skinsPage(app, pages, window, shop.notEnoughCoins, videoNotAvailable),
                   phrasesPage(app, pages, shop.notEnoughCoins),
                   emojiPage(app, pages, shop.notEnoughCoins), ownedPage(app, pages)};
@@ -352,12 +354,14 @@ ShopWindow buildShopWindow(engine::App& app, GameObject* canvas, GameObject* vid
         // Four tabs with a margin to the frame's sides.
         const engine::Vec2 at{-225 + static_cast<float>(t) * 150, 300};
         engine::Image* back = kit::picture(app, window, std::string("ShopTab") + caption,
-                                           {at, {142, 104}}, art::uiKey("button_grey"));
+                                           {at, {142, 104}}, art::uiKey("button_blue"));
+        tabs->TabColors->tabs.push_back(back);
         const int index = static_cast<int>(t);
         kit::clickable(back->gameObject(), [tabs, index] { tabs->InitializeTabs(index); });
+        // The colour tells the chosen tab; the mark under it says it once more.
         tabs->TabHighlighters.push_back(kit::picture(app, back->gameObject(), "Highlight",
-                                                     {{0, 0}, {142, 104}},
-                                                     art::uiKey("button_blue"))
+                                                     {{0, -58}, {110, 10}},
+                                                     art::uiKey("button_green"))
                                             ->gameObject());
         kit::picture(app, back->gameObject(), "Icon", {{0, 14}, {54, 54}}, art::shopKey(icon));
         kit::label(app, back->gameObject(), "Caption", {{0, -30}, {136, 30}}, caption, 22,

@@ -1,5 +1,6 @@
 #include "shop/tabs_shop_handler.h"
 
+#include "menu/change_store_tabs_color.h"
 #include "menu/menu_hooks.h"
 #include "platform/engine/app.h"
 #include "platform/engine/game_object.h"
@@ -20,6 +21,9 @@ void TabsShopHandler::InitializeTabs(int index) {
         if (i < TabHighlighters.size() && TabHighlighters[i] != nullptr) {
             TabHighlighters[i]->SetActive(on);
         }
+    }
+    if (TabColors != nullptr) {
+        TabColors->SetSelectectedTab(index);
     }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Small value types of the layout and drawing: 2D vectors, colours, affine transforms.
+// Small value types of the layout and drawing: 2D and 3D vectors, colours, affine transforms.
 
 #include <cmath>
 
@@ -13,6 +13,17 @@ struct Vec2 {
     constexpr Vec2 operator-(Vec2 o) const { return {x - o.x, y - o.y}; }
     constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
     constexpr bool operator==(const Vec2&) const = default;
+};
+
+/// A 3D vector: a canvas point with a depth, for components that think in world space.
+struct Vec3 {
+    float x = 0;
+    float y = 0;
+    float z = 0;
+    constexpr Vec3 operator+(Vec3 o) const { return {x + o.x, y + o.y, z + o.z}; }
+    constexpr Vec3 operator-(Vec3 o) const { return {x - o.x, y - o.y, z - o.z}; }
+    constexpr Vec3 operator*(float s) const { return {x * s, y * s, z * s}; }
+    constexpr bool operator==(const Vec3&) const = default;
 };
 
 /// Linear interpolation between a and b.

@@ -1,3 +1,4 @@
+#include "menu/clear_player_prefs.h"
 #include "menu/my_prefs_data.h"
 #include "menu/prefs_keys.h"
 #include "platform/engine/app.h"
@@ -169,7 +170,7 @@ TEST_F(MyPrefsDataTest, UserSwitchForgetsEverythingAlsoAfterARestart) {
     prefs::setSwitch(run->settings(), prefs::kSounds, false);
     prefs::write(run->settings(), prefs::kUniqueIdentifier, "device-guest-id");
     run->settings().setString("BestRegion", "eu"); // a key the game does not know of
-    prefs::deleteAllPrefs(run->settings());
+    ClearPlayerPrefs::clearAll(run->settings());
 
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass == 0 ? "same run" : "after restart");

@@ -8,6 +8,7 @@
 #include "core/static_strings.h"
 #include "match/game_gui_controller.h"
 #include "menu/prefs_keys.h"
+#include "platform/engine/ui/image.h"
 #include "shop/emoji_shop_controller.h"
 #include "shop/owned_items_list.h"
 #include "shop/shop_rules.h"
@@ -317,6 +318,11 @@ TEST(ShopTabs, OpensOnSkinsAndShowsOnePageAtATime) {
             EXPECT_EQ(device.shown(std::string("Shop/Pages/") + pages[p]), p == t);
             EXPECT_EQ(device.shopObject(std::string(tabNames[p]) + "/Highlight")->activeSelf(),
                       p == t);
+            // The chosen tab keeps its own colour; the others are tinted.
+            EXPECT_EQ(device.shopObject(tabNames[p])->getComponent<engine::Image>()->color ==
+                          engine::Color::white(),
+                      p == t)
+                << tabNames[p];
         }
     }
     // Closed on the emoji page, the shop opens on the skins again.
@@ -324,6 +330,10 @@ TEST(ShopTabs, OpensOnSkinsAndShowsOnePageAtATime) {
     device.shopObject("")->SetActive(false);
     device.shopObject("")->SetActive(true);
     EXPECT_EQ(tabs->shownTab(), 0);
+    EXPECT_EQ(device.shopObject("ShopTabSKINS")->getComponent<engine::Image>()->color,
+              engine::Color::white());
+    EXPECT_NE(device.shopObject("ShopTabEMOJI")->getComponent<engine::Image>()->color,
+              engine::Color::white());
 }
 
 TEST(ShopOwned, ListsWhatThePlayerHasInPageOrder) {

@@ -351,6 +351,9 @@ void GameWindow::handle(const SDL_Event& event) {
             updateTextInput();
         }
         break;
+    case SDL_MOUSEMOTION:
+        pointer_.move(canvasPoint(event.motion.x, event.motion.y));
+        break;
     case SDL_MOUSEWHEEL: {
         int x = 0;
         int y = 0;

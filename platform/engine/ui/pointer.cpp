@@ -95,6 +95,7 @@ PointerHit hitTest(App& app, Vec2 point) {
 }
 
 void PointerInput::press(Vec2 point) {
+    app_.input().pressPointer(point);
     const PointerHit hit = hitTest(app_, point);
     pressedButton_ = hit.button;
     pressedToggle_ = hit.toggle;
@@ -102,7 +103,12 @@ void PointerInput::press(Vec2 point) {
     pressing_ = true;
 }
 
+void PointerInput::move(Vec2 point) {
+    app_.input().movePointer(point);
+}
+
 bool PointerInput::release(Vec2 point) {
+    app_.input().releasePointer(point);
     if (!pressing_) {
         return false;
     }

@@ -47,6 +47,8 @@ public:
 
     /// A finger or button goes down; the click happens on release over the same element.
     void press(Vec2 point);
+    /// The pointer moves (held or not); dragging components follow it.
+    void move(Vec2 point);
     /// Returns whether an element took the click.
     bool release(Vec2 point);
     /// Press and release at one point.
