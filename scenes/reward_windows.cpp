@@ -328,8 +328,9 @@ GameObject* dailyWindow(engine::App& app, GameObject* canvas, GameObject* noVide
     ui->imageReward = kit::picture(app, panel, "Image", {{0, 80}, {140, 140}}, "");
     ui->textReward =
         kit::label(app, panel, "Text", {{0, -50}, {500, 110}}, "", 28, kit::kInk, true);
-    kit::button(app, panel, "Close", {{130, -170}, {220, 80}}, art::uiKey("button_green"), "OK",
-                [ui] { ui->CloseRewardPanel(); });
+    ui->okButton = kit::button(app, panel, "Close", {{130, -170}, {220, 80}},
+                               art::uiKey("button_green"), "OK", [ui] { ui->CloseRewardPanel(); })
+                       ->gameObject();
     // The panel's text promises a double reward for a video: this is where it is taken.
     engine::Button* twice =
         kit::button(app, panel, "Double", {{-120, -170}, {240, 80}}, art::uiKey("button_blue"), "",
