@@ -2,6 +2,7 @@
 
 #include "board/placements.h"
 #include "match/game_finish_window_controller.h"
+#include "menu/menu_rules.h"
 #include "platform/engine/ui/text.h"
 #include "table_fixture.h"
 
@@ -113,7 +114,7 @@ TEST(Placements, OrderPrizesAndResultWindow) {
         EXPECT_EQ(data.GetCoins(), kCoins - kStake) << "the stake is charged at the start";
         EXPECT_EQ(data.GetPlayedGamesCount(), 4);
         EXPECT_EQ(gui.firstPrizeText->text,
-                  std::to_string(GameGUIController::prizesFor(c.seats, kStake).first));
+                  menu::groupedCoins(GameGUIController::prizesFor(c.seats, kStake).first));
         EXPECT_EQ(gui.SecondPrizeObject->activeSelf(), c.seats > 2);
 
         for (int q : c.order) {
@@ -171,8 +172,8 @@ TEST(Placements, OrderPrizesAndResultWindow) {
         }
         EXPECT_EQ(window.PrizeMainObjects[1]->activeSelf(), c.secondPrizeShown);
         const auto [first, second] = GameGUIController::prizesFor(c.seats, kStake);
-        EXPECT_EQ(window.prizeText[0]->text, std::to_string(first));
-        EXPECT_EQ(window.prizeText[1]->text, std::to_string(second));
+        EXPECT_EQ(window.prizeText[0]->text, menu::groupedCoins(first));
+        EXPECT_EQ(window.prizeText[1]->text, menu::groupedCoins(second));
     }
 }
 
