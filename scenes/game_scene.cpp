@@ -14,6 +14,7 @@
 #include "core/static_strings.h"
 #include "grid/board_grid.h"
 #include "match/friend_request_dialog.h"
+#include "match/game_finish_video.h"
 #include "match/game_finish_window_controller.h"
 #include "match/game_gui_controller.h"
 #include "match/local_seat_autoplay.h"
@@ -27,6 +28,7 @@
 #include "menu/prefs_keys.h"
 #include "platform/engine/ui/animator.h"
 #include "platform/engine/ui/audio_source.h"
+#include "scenes/menu_scene.h"
 #include "scenes/scene_kit.h"
 
 #include <array>
@@ -332,6 +334,18 @@ GameObject* buildFinishWindow(engine::App& app, GameObject* canvas, MatchScreenB
                "+" + std::to_string(StaticStrings::rewardCoinsForShareViaFacebook), 28, kit::kWhite,
                true);
     post->gameObject()->SetActive(social);
+    // The window pops in; its sound comes at the end of the pop.
+    auto* finish = window->addComponent<GameFinishVideo>();
+    finish->BeepClip = std::string(art::sound::kBeep);
+    finish->animator = window->addComponent<engine::Animator>();
+    finish->animator->addClip({.name = GameFinishVideo::kState,
+                               .length = 0.3f,
+                               .sample =
+                                   [window](float t) {
+                                       const float s = 0.7f + 0.3f * (1 - (1 - t) * (1 - t));
+                                       window->rect.scale = {s, s};
+                                   },
+                               .endEvent = [finish] { finish->PlaySound(); }});
     window->SetActive(false);
     return window;
 }
@@ -347,6 +361,7 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
     if (prefs == nullptr) {
         kit::node(app, canvas, "Prefs", {})->addComponent<MyPrefsData>();
     }
+    keepAnimationSounds(app);
 
     GameObject* guiObject = kit::node(app, canvas, "GameGUI", {});
     GameObject* specific = kit::node(app, canvas, "GameSpecific", {});

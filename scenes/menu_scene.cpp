@@ -622,6 +622,19 @@ void wireHooks(engine::App& app) {
 
 } // namespace
 
+void keepAnimationSounds(engine::App& app) {
+    app.masterVolume = prefs::isSwitchOn(app.settings(), prefs::kSounds) ? 1.f : 0.f;
+    if (SoundControllerMainMenu::instance() != nullptr) {
+        return;
+    }
+    GameObject* animationSounds = kit::node(app, nullptr, "AnimationSounds", {});
+    animationSounds->addComponent<DoNotDestroy>();
+    auto* soundController = animationSounds->addComponent<SoundControllerMainMenu>();
+    soundController->AudioSource = animationSounds->addComponent<engine::AudioSource>();
+    soundController->audioSource2 = animationSounds->addComponent<engine::AudioSource>();
+    soundController->audioSource3 = animationSounds->addComponent<engine::AudioSource>();
+}
+
 void buildMenuScene(engine::App& app, const std::string& window) {
     GameObject* canvas = kit::filler(app, nullptr, "Canvas");
     kit::picture(app, canvas, "Background", {{360, 640}, {720, 1280}, {0, 0}},
@@ -634,13 +647,7 @@ void buildMenuScene(engine::App& app, const std::string& window) {
     }
     wireHooks(app);
     auto* sounds = canvas->addComponent<engine::AudioSource>();
-    // The sounds of animations, on an object kept across scenes: the next menu's copy goes.
-    GameObject* animationSounds = kit::node(app, nullptr, "AnimationSounds", {});
-    animationSounds->addComponent<DoNotDestroy>();
-    auto* soundController = animationSounds->addComponent<SoundControllerMainMenu>();
-    soundController->AudioSource = animationSounds->addComponent<engine::AudioSource>();
-    soundController->audioSource2 = animationSounds->addComponent<engine::AudioSource>();
-    soundController->audioSource3 = animationSounds->addComponent<engine::AudioSource>();
+    keepAnimationSounds(app);
 
     GameObject* main = kit::filler(app, canvas, "MainMenu");
     auto* menu = canvas->addComponent<InitMenuScript>();
