@@ -385,7 +385,7 @@ GameObject* buildTableSelector(const MenuParts& m) {
         kit::label(m.app, stakes, "EntryText", {{70, -350}, {240, 28}}, "", 20, kSoftWhite);
     selector->entryText->align = engine::TextAlign::Left;
     engine::Button* join =
-        menuButton(m, stakes, "JoinByCode", {{0, -510}, {320, 60}}, "button_blue", "JOIN WITH CODE",
+        menuButton(m, stakes, "JoinByCode", {{0, -512}, {320, 60}}, "button_blue", "JOIN WITH CODE",
                    [app = &m.app] {
                        if (const auto& open = app->singleton<MenuHooks>().joinPrivateRoomByCode) {
                            open();
@@ -418,7 +418,7 @@ GameObject* buildTableSelector(const MenuParts& m) {
     seats->SetActive(false);
 
     buildModeInfo(m, window, {stakes, seats});
-    menuButton(m, window, "Play", {{0, -420}, {320, 92}}, "button_green", "PLAY",
+    menuButton(m, window, "Play", {{0, -418}, {320, 88}}, "button_green", "PLAY",
                [selector] { selector->startGame(); });
     return window;
 }
@@ -502,15 +502,15 @@ GameObject* buildSettings(const MenuParts& m, GameObject* signOutConfirm) {
 }
 
 GameObject* buildSignOutConfirm(const MenuParts& m) {
-    GameObject* window = menuWindow(m, "SignOutConfirm", {580, 520}, "SIGN OUT");
-    kit::label(m.app, window, "Message", {{0, 60}, {480, 150}},
+    GameObject* window = menuWindow(m, "SignOutConfirm", {580, 440}, "SIGN OUT");
+    kit::label(m.app, window, "Message", {{0, 37}, {480, 130}},
                "Sign out and choose another account? Gems and settings of this device are "
                "cleared.",
                28, kit::kInk);
     InitMenuScript* menu = m.menu;
-    menuButton(m, window, "Yes", {{-125, -130}, {220, 84}}, "button_red", "SIGN OUT",
+    menuButton(m, window, "Yes", {{-125, -116}, {220, 84}}, "button_red", "SIGN OUT",
                [menu] { menu->switchUser(); });
-    menuButton(m, window, "No", {{125, -130}, {220, 84}}, "button_grey", "CANCEL",
+    menuButton(m, window, "No", {{125, -116}, {220, 84}}, "button_grey", "CANCEL",
                [window] { hide(window); });
     return window;
 }

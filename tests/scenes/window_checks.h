@@ -12,7 +12,8 @@ namespace layout {
 
 /// Over every window on screen: each text stays in the window's body (its title in the header
 /// band), no two texts run into each other, no picture but the frame's own reaches into the
-/// header band, and each button keeps clear of the border and of the texts it does not carry.
+/// header band, and each button keeps clear of the border, of the texts it does not carry and
+/// of the other buttons.
 /// `screen` names the screen in failures.
 void expectTidyWindows(engine::App& app, TextRuler& ruler, const std::string& screen);
 
