@@ -264,14 +264,14 @@ void buildPlayerInfoWindow(engine::App& app, GameObject* canvas, MatchScreenButt
     }
     info->FourPlayerWinsText = fourLabel;
     info->addFriendButton =
-        kit::button(app, window, "AddFriend", {{-120, -310}, {220, 70}}, art::uiKey("button_green"),
+        kit::button(app, window, "AddFriend", {{-125, -310}, {220, 70}}, art::uiKey("button_green"),
                     "ADD FRIEND", [buttons] { buttons->AddFriendButtonClick(); })
             ->gameObject();
-    info->editProfileButton = kit::button(app, window, "EditProfile", {{-120, -310}, {220, 70}},
+    info->editProfileButton = kit::button(app, window, "EditProfile", {{-125, -310}, {220, 70}},
                                           art::uiKey("button_blue"), "EDIT", nullptr)
                                   ->gameObject();
     info->editProfileButton->SetActive(false);
-    kit::button(app, window, "Close", {{140, -310}, {200, 70}}, art::uiKey("button_red"), "CLOSE",
+    kit::button(app, window, "Close", {{125, -310}, {220, 70}}, art::uiKey("button_red"), "CLOSE",
                 [window] { window->SetActive(false); });
     window->SetActive(false);
 }
