@@ -503,14 +503,14 @@ GameObject* buildSettings(const MenuParts& m, GameObject* signOutConfirm) {
 
 GameObject* buildSignOutConfirm(const MenuParts& m) {
     GameObject* window = menuWindow(m, "SignOutConfirm", {580, 440}, "SIGN OUT");
-    kit::label(m.app, window, "Message", {{0, 37}, {480, 130}},
+    kit::label(m.app, window, "Message", {{0, 42}, {480, 130}},
                "Sign out and choose another account? Gems and settings of this device are "
                "cleared.",
                28, kit::kInk);
     InitMenuScript* menu = m.menu;
-    menuButton(m, window, "Yes", {{-125, -116}, {220, 84}}, "button_red", "SIGN OUT",
+    menuButton(m, window, "Yes", {{-125, -99}, {220, 84}}, "button_red", "SIGN OUT",
                [menu] { menu->switchUser(); });
-    menuButton(m, window, "No", {{125, -116}, {220, 84}}, "button_grey", "CANCEL",
+    menuButton(m, window, "No", {{125, -99}, {220, 84}}, "button_grey", "CANCEL",
                [window] { hide(window); });
     return window;
 }
@@ -521,12 +521,12 @@ GameObject* buildRateWindow(const MenuParts& m) {
                "Enjoying the game? Tell other players with a rating.", 28, kit::kInk);
     for (int i = 0; i < 5; ++i) {
         kit::picture(m.app, window, "Star" + std::to_string(i),
-                     {{-168.f + 84.f * static_cast<float>(i), 10}, {72, 72}}, art::iconKey("star"));
+                     {{-168.f + 84.f * static_cast<float>(i), 29}, {72, 72}}, art::iconKey("star"));
     }
     InitMenuScript* menu = m.menu;
-    menuButton(m, window, "Rate", {{0, -110}, {320, 88}}, "button_green", "RATE NOW",
+    menuButton(m, window, "Rate", {{0, -83}, {320, 88}}, "button_green", "RATE NOW",
                [menu] { menu->QuitApp(); });
-    menuButton(m, window, "Later", {{0, -210}, {220, 64}}, "button_grey", "LATER",
+    menuButton(m, window, "Later", {{0, -191}, {220, 64}}, "button_grey", "LATER",
                [window] { hide(window); });
     return window;
 }
@@ -537,7 +537,7 @@ GameObject* buildNoCoinsDialog(const MenuParts& m) {
     kit::label(m.app, window, "Message", {{0, -25}, {480, 110}},
                "This table needs more coins. Pick a smaller stake or collect a reward.", 28,
                kit::kInk);
-    menuButton(m, window, "Ok", {{0, -160}, {260, 84}}, "button_green", "OK",
+    menuButton(m, window, "Ok", {{0, -150}, {260, 84}}, "button_green", "OK",
                [window] { hide(window); });
     auto* sound = window->addComponent<SoundOnButton>();
     sound->Canvas = m.sounds;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -216,6 +217,63 @@ void expectTidyWindows(engine::App& app, TextRuler& ruler, const std::string& sc
             }
         }
     }
+}
+
+void expectEvenBands(engine::App& app, TextRuler& ruler, const std::string& screen, float ratio) {
+    const std::vector<DrawItem> items = engine::sdl::buildDrawList(app);
+    const DrawItem* frame = nullptr;
+    for (const DrawItem& item : items) {
+        if (isWindowFrame(item)) {
+            frame = &item; // the last one drawn is on top
+        }
+    }
+    ASSERT_NE(frame, nullptr) << screen << ": no window on screen";
+    const ShownWindow window = windowOf(*frame);
+    // The vertical spans of the body's content, merged into rows.
+    std::vector<std::pair<float, float>> spans; // top, bottom
+    for (const DrawItem& item : items) {
+        const GameObject* object =
+            item.text != nullptr ? item.text->gameObject() : item.image->gameObject();
+        if (object == window.object || !holds(window.object, object)) {
+            continue;
+        }
+        const bool framePart = object->parent() == window.object &&
+                               (object->name == "Frame" || object->name == "Dim" ||
+                                object->name == "Title" || object->name == "Close");
+        if (framePart) {
+            continue;
+        }
+        if (item.text != nullptr && (item.text->text.empty() || item.text->color.a <= 0)) {
+            continue;
+        }
+        const Box box = item.text != nullptr ? ruler.extent(item) : layout::itemBox(item);
+        if (layout::overlap(box, window.header)) {
+            continue; // on the header band: not the body's
+        }
+        spans.emplace_back(box.top, box.bottom);
+    }
+    ASSERT_FALSE(spans.empty()) << screen << ": an empty window";
+    std::ranges::sort(spans, std::greater<>{});
+    std::vector<std::pair<float, float>> rows{spans.front()};
+    for (const auto& [top, bottom] : spans) {
+        if (top > rows.back().second) {
+            rows.back().second = std::min(rows.back().second, bottom);
+        } else {
+            rows.emplace_back(top, bottom);
+        }
+    }
+    std::vector<float> bands{window.content.top - rows.front().first};
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        bands.push_back(rows[i - 1].second - rows[i].first);
+    }
+    bands.push_back(rows.back().second - window.content.bottom);
+    const auto [smallest, largest] = std::ranges::minmax(bands);
+    std::string shown;
+    for (float band : bands) {
+        shown += " " + std::to_string(static_cast<int>(band));
+    }
+    EXPECT_LE(largest, smallest * ratio)
+        << screen << ": the empty bands of the body, top to bottom, are" << shown;
 }
 
 std::vector<GameObject*> windowsUnder(GameObject& root) {

@@ -17,6 +17,11 @@ namespace layout {
 /// `screen` names the screen in failures.
 void expectTidyWindows(engine::App& app, TextRuler& ruler, const std::string& screen);
 
+/// Over the topmost window: the empty bands of its body (above its first row of content,
+/// between rows, below the last) are alike, the largest at most `ratio` times the smallest, so
+/// the dialog shows no hole.
+void expectEvenBands(engine::App& app, TextRuler& ruler, const std::string& screen, float ratio);
+
 /// Every window under `root`, shown or not: objects that hold a window frame picture.
 std::vector<engine::GameObject*> windowsUnder(engine::GameObject& root);
 

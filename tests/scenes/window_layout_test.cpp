@@ -110,6 +110,27 @@ TEST(WindowLayout, LoginAndMatchmakingDialogsKeepTheirTextsInsideAndApart) {
     }
 }
 
+// The small dialogs hold a message and a row of buttons: no band of their body stands empty.
+TEST(WindowLayout, TheSmallDialogsShowNoEmptyBand) {
+    layout::TextRuler ruler;
+    ASSERT_TRUE(ruler.ready());
+    struct Case {
+        const char* screen;
+        bool login;
+    };
+    for (const Case c : {Case{"sign-out", false}, Case{"no-coins", false}, Case{"rate", false},
+                         Case{"lost", true}}) {
+        Screen screen;
+        if (c.login) {
+            scenes::openLoginScreen(screen.app, c.screen);
+        } else {
+            scenes::openMenuWindow(screen.app, c.screen);
+        }
+        screen.settle();
+        layout::expectEvenBands(screen.app, ruler, c.screen, 1.8f);
+    }
+}
+
 // Every other window of the menu (announcements, pop-ups, panels, the adverts' app-open card
 // that outlives the scene): each shown alone.
 TEST(WindowLayout, EveryWindowOfTheMenuSceneKeepsItsTextsInsideAndApart) {
