@@ -99,7 +99,8 @@ std::optional<Colour> motifAt(const HouseCreative& c, double x, double y) {
             const bool head = std::hypot(dx, y + 0.17) < 0.1;
             const double width = 0.06 + (y + 0.08) * 0.45; // widens towards the base
             const bool body = y > -0.08 && y < 0.3 && std::abs(dx) < width;
-            const bool base = y >= 0.26 && y < 0.34 && std::abs(dx) < 0.2;
+            // The base stands out past the body's widest part, as a pawn's foot does.
+            const bool base = y >= 0.28 && y < 0.36 && std::abs(dx) < 0.25;
             if (head || body || base)
                 colour = (std::hypot(dx + 0.03, y + 0.2) < 0.03) ? kWhite : tint;
         }
