@@ -114,17 +114,25 @@ TEST(WindowLayout, LoginAndMatchmakingDialogsKeepTheirTextsInsideAndApart) {
 TEST(WindowLayout, TheSmallDialogsShowNoEmptyBand) {
     layout::TextRuler ruler;
     ASSERT_TRUE(ruler.ready());
+    enum class Scene { Menu, Login, Matchmaking };
     struct Case {
         const char* screen;
-        bool login;
+        Scene scene;
     };
-    for (const Case c : {Case{"sign-out", false}, Case{"no-coins", false}, Case{"rate", false},
-                         Case{"lost", true}}) {
+    for (const Case c :
+         {Case{"sign-out", Scene::Menu}, Case{"no-coins", Scene::Menu}, Case{"rate", Scene::Menu},
+          Case{"lost", Scene::Login}, Case{"matchmaking-failed", Scene::Matchmaking}}) {
         Screen screen;
-        if (c.login) {
-            scenes::openLoginScreen(screen.app, c.screen);
-        } else {
+        switch (c.scene) {
+        case Scene::Menu:
             scenes::openMenuWindow(screen.app, c.screen);
+            break;
+        case Scene::Login:
+            scenes::openLoginScreen(screen.app, c.screen);
+            break;
+        case Scene::Matchmaking:
+            scenes::openMatchmakingScreen(screen.app, c.screen);
+            break;
         }
         screen.settle();
         layout::expectEvenBands(screen.app, ruler, c.screen, 1.8f);
