@@ -14,6 +14,7 @@ inline constexpr std::string_view kStep4 = "step_4";
 inline constexpr std::string_view kCapture = "capture";
 inline constexpr std::string_view kHome = "home"; // a pawn arrives home
 inline constexpr std::string_view kWin = "win";
+inline constexpr std::string_view kBeep = "beep"; // the result window shows
 inline constexpr std::string_view kTurnOther = "turn_other";
 inline constexpr std::string_view kTurnMine = "turn_mine";
 inline constexpr std::string_view kClockTick = "clock_tick"; // turn clock warning

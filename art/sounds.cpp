@@ -177,6 +177,13 @@ Sound win() {
     return m.finish();
 }
 
+Sound beep() {
+    Mix m(0.4);
+    m.note(0, pitch(84), 0.14, 0.5, {1.0, 0.0, 0.2}, 7);
+    m.note(0.16, pitch(91), 0.22, 0.45, {1.0, 0.0, 0.2}, 6);
+    return m.finish();
+}
+
 Sound chime(std::initializer_list<int> notes, double gap, double length, double amp) {
     Mix m(gap * (static_cast<double>(notes.size()) - 1) + length);
     int i = 0;
@@ -218,6 +225,7 @@ const std::map<std::string, std::function<Sound()>, std::less<>>& recipes() {
         {std::string(sound::kCapture), capture},
         {std::string(sound::kHome), home},
         {std::string(sound::kWin), win},
+        {std::string(sound::kBeep), beep},
         {std::string(sound::kTurnOther),
          [] {
              return chime({67, 72}, 0.11, 0.3, 0.45);

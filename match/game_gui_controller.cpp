@@ -23,6 +23,7 @@
 #include "match/match_screen_buttons.h"
 #include "match/player_avatar_controller.h"
 #include "match/update_player_timer.h"
+#include "menu/menu_rules.h"
 #include "menu/my_prefs_data.h"
 #include "menu/prefs_keys.h"
 #include "platform/engine/app.h"
@@ -300,10 +301,10 @@ void GameGUIController::wireSeats(const std::vector<int>& usedPositions) {
 
 void GameGUIController::showPrizes() {
     if (firstPrizeText != nullptr) {
-        firstPrizeText->text = std::to_string(firstPlacePrize);
+        firstPrizeText->text = menu::groupedCoins(firstPlacePrize);
     }
     if (secondPrizeText != nullptr) {
-        secondPrizeText->text = std::to_string(secondPlacePrize);
+        secondPrizeText->text = menu::groupedCoins(secondPlacePrize);
     }
     if (!GameManager::Instance().playsForCoins()) {
         if (firstPrizeObject != nullptr) {

@@ -4,6 +4,7 @@
 #include "core/my_player_data.h"
 #include "core/player_object.h"
 #include "core/static_strings.h"
+#include "menu/menu_rules.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/text.h"
 
@@ -86,9 +87,9 @@ void PlayerInfoController::fill(const engine::Sprite& seatAvatar, const std::str
     const int two = data.GetTwoPlayerWins();
     const int four = data.GetFourPlayerWins();
     const int won = two + four;
-    setText(TotalEarningsValue, std::to_string(data.GetTotalEarnings()));
+    setText(TotalEarningsValue, menu::groupedCoins(data.GetTotalEarnings()));
     setText(GamesPlayedValue, std::to_string(played));
-    setText(CurrentMoneyValue, std::to_string(data.GetCoins()));
+    setText(CurrentMoneyValue, menu::groupedCoins(data.GetCoins()));
     setText(GamesWonValue, std::to_string(won));
     setText(WinRateValue, winRate(won, played));
     setText(TwoPlayerWinsValue, std::to_string(two));

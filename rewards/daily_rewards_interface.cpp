@@ -144,9 +144,21 @@ void DailyRewardsInterface::onClaimPrize(int day) {
     }
     textReward->text = claimedText(prize.reward, prize.unit);
     doublableDay_ = prize.reward > 0 ? day : 0;
+    showDoubleButton(doublableDay_ > 0);
+}
+
+void DailyRewardsInterface::showDoubleButton(bool shown) {
     if (doubleButton != nullptr) {
-        doubleButton->SetActive(doublableDay_ > 0);
+        doubleButton->SetActive(shown);
     }
+    if (okButton == nullptr) {
+        return;
+    }
+    if (!okPlaceKept_) {
+        okBesideDoubleX_ = okButton->rect.position.x;
+        okPlaceKept_ = true;
+    }
+    okButton->rect.position.x = shown ? okBesideDoubleX_ : 0;
 }
 
 void DailyRewardsInterface::DoubleRewardWithVideo() {
@@ -188,9 +200,7 @@ void DailyRewardsInterface::DoubleRewardWithVideo() {
 }
 
 void DailyRewardsInterface::doubled(const Reward& prize) {
-    if (doubleButton != nullptr) {
-        doubleButton->SetActive(false);
-    }
+    showDoubleButton(false);
     textReward->text = doubledText(prize.reward, prize.unit);
 }
 

@@ -57,6 +57,8 @@ public:
     engine::Text* textReward = nullptr;
     /// On the reward panel: watch a video to get the claimed day's prize once more.
     engine::GameObject* doubleButton = nullptr;
+    /// The panel's OK button: beside the double button while that shows, centred alone.
+    engine::GameObject* okButton = nullptr;
     engine::GameObject* VideoNotAvaiblePanel = nullptr;
     bool readyToClaim = false;
     /// Backgrounds of a tile by state.
@@ -82,4 +84,8 @@ private:
     int doublableDay_ = 0;
     void refresh(DailyRewardUI& tile);
     void doubled(const Reward& prize);
+    void showDoubleButton(bool shown);
+    /// Where the scene put the OK button beside the double button.
+    float okBesideDoubleX_ = 0;
+    bool okPlaceKept_ = false;
 };

@@ -11,9 +11,11 @@
 #include "board/ludo_path_object_controller.h"
 #include "board/ludo_pawn_controller.h"
 #include "board/pawn_look.h"
+#include "core/game_manager.h"
 #include "core/static_strings.h"
 #include "grid/board_grid.h"
 #include "match/friend_request_dialog.h"
+#include "match/game_finish_video.h"
 #include "match/game_finish_window_controller.h"
 #include "match/game_gui_controller.h"
 #include "match/local_seat_autoplay.h"
@@ -27,8 +29,10 @@
 #include "menu/prefs_keys.h"
 #include "platform/engine/ui/animator.h"
 #include "platform/engine/ui/audio_source.h"
+#include "scenes/menu_scene.h"
 #include "scenes/scene_kit.h"
 
+#include <algorithm>
 #include <array>
 
 namespace scenes {
@@ -262,25 +266,39 @@ void buildPlayerInfoWindow(engine::App& app, GameObject* canvas, MatchScreenButt
     }
     info->FourPlayerWinsText = fourLabel;
     info->addFriendButton =
-        kit::button(app, window, "AddFriend", {{-120, -310}, {220, 70}}, art::uiKey("button_green"),
+        kit::button(app, window, "AddFriend", {{-125, -310}, {220, 70}}, art::uiKey("button_green"),
                     "ADD FRIEND", [buttons] { buttons->AddFriendButtonClick(); })
             ->gameObject();
-    info->editProfileButton = kit::button(app, window, "EditProfile", {{-120, -310}, {220, 70}},
+    info->editProfileButton = kit::button(app, window, "EditProfile", {{-125, -310}, {220, 70}},
                                           art::uiKey("button_blue"), "EDIT", nullptr)
                                   ->gameObject();
     info->editProfileButton->SetActive(false);
-    kit::button(app, window, "Close", {{140, -310}, {200, 70}}, art::uiKey("button_red"), "CLOSE",
+    kit::button(app, window, "Close", {{125, -310}, {220, 70}}, art::uiKey("button_red"), "CLOSE",
                 [window] { window->SetActive(false); });
     window->SetActive(false);
 }
 
+constexpr float kResultRowPitch = 115;
+constexpr float kResultFullHeight = 860; // four rows
+
 GameObject* buildFinishWindow(engine::App& app, GameObject* canvas, MatchScreenButtons* buttons) {
-    GameObject* window = kit::windowFrame(app, canvas, "GameFinishWindow", {620, 860}, "RESULTS");
+    // As tall as the table's seats need: a two-seat result shows no empty rows.
+    const int seats = std::clamp(GameManager::Instance().requiredPlayers, 2, 4);
+    // A shorter frame has a narrower header band: the rows follow its lower edge up.
+    const auto bodyTop = [](float h) {
+        return static_cast<float>(art::windowArea(620, h).content.top);
+    };
+    const float shorter = kResultFullHeight - static_cast<float>(4 - seats) * kResultRowPitch;
+    const float height = shorter - (bodyTop(kResultFullHeight) - bodyTop(shorter));
+    const float firstRow = height / 2 - 230 + (bodyTop(kResultFullHeight) - bodyTop(height));
+    const float buttonsY = 85 - height / 2;
+    GameObject* window =
+        kit::windowFrame(app, canvas, "GameFinishWindow", {620, height}, "RESULTS");
     auto* result = window->addComponent<GameFinishWindowController>();
     result->Window = window;
     for (int row = 0; row < 4; ++row) {
         // The first row keeps clear of the header band's lower edge.
-        const float y = 200 - 115.f * static_cast<float>(row);
+        const float y = firstRow - kResultRowPitch * static_cast<float>(row);
         GameObject* line =
             kit::node(app, window, "Row" + std::to_string(row), {{0, y}, {560, 104}});
         engine::Image* background =
@@ -315,23 +333,35 @@ GameObject* buildFinishWindow(engine::App& app, GameObject* canvas, MatchScreenB
     // social network with its coin reward.
     const bool social = prefs::read(app.settings(), prefs::kLoggedType) == "Facebook";
     const float shift = social ? 0.f : 60.f;
-    kit::button(app, window, "Leave", {{-110 + shift, -345}, {280, 80}}, art::uiKey("button_green"),
-                "BACK TO MENU", [buttons] {
+    kit::button(app, window, "Leave", {{-110 + shift, buttonsY}, {280, 80}},
+                art::uiKey("button_green"), "BACK TO MENU", [buttons] {
                     buttons->ShowInterstitial(); // an advert on every second finished match
                     buttons->LeaveGame(true);
                 });
     engine::Button* picture =
-        kit::button(app, window, "ShareScreenShotButton", {{90 + shift, -345}, {80, 80}},
+        kit::button(app, window, "ShareScreenShotButton", {{90 + shift, buttonsY}, {80, 80}},
                     art::uiKey("button_blue"), "", [buttons] { buttons->ShareScreenShot(); });
     kit::picture(app, picture->gameObject(), "Icon", {{0, 0}, {48, 48}}, art::iconKey("share"));
     engine::Button* post =
-        kit::button(app, window, "FacebookShareButton", {{205, -345}, {130, 80}},
+        kit::button(app, window, "FacebookShareButton", {{205, buttonsY}, {130, 80}},
                     art::uiKey("button_blue"), "", [buttons] { buttons->FacebookShare(); });
     kit::picture(app, post->gameObject(), "Coin", {{-34, 0}, {40, 40}}, art::iconKey("coin"));
     kit::label(app, post->gameObject(), "Reward", {{18, 0}, {70, 40}},
                "+" + std::to_string(StaticStrings::rewardCoinsForShareViaFacebook), 28, kit::kWhite,
                true);
     post->gameObject()->SetActive(social);
+    // The window pops in; its sound comes at the end of the pop.
+    auto* finish = window->addComponent<GameFinishVideo>();
+    finish->BeepClip = std::string(art::sound::kBeep);
+    finish->animator = window->addComponent<engine::Animator>();
+    finish->animator->addClip({.name = GameFinishVideo::kState,
+                               .length = 0.3f,
+                               .sample =
+                                   [window](float t) {
+                                       const float s = 0.7f + 0.3f * (1 - (1 - t) * (1 - t));
+                                       window->rect.scale = {s, s};
+                                   },
+                               .endEvent = [finish] { finish->PlaySound(); }});
     window->SetActive(false);
     return window;
 }
@@ -347,6 +377,7 @@ void buildGameScene(engine::App& app, const GameSceneOptions& options) {
     if (prefs == nullptr) {
         kit::node(app, canvas, "Prefs", {})->addComponent<MyPrefsData>();
     }
+    keepAnimationSounds(app);
 
     GameObject* guiObject = kit::node(app, canvas, "GameGUI", {});
     GameObject* specific = kit::node(app, canvas, "GameSpecific", {});

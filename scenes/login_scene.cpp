@@ -167,21 +167,21 @@ engine::Text* dialogMessage(engine::App& app, GameObject* dialog, const std::str
 void buildEmailDialog(engine::App& app, GameObject* canvas, FacebookManager* fb) {
     GameObject* dialog = kit::windowFrame(app, canvas, "IdLoginDialog", {600, 820}, "E-MAIL LOGIN");
     fb->idLoginDialog = dialog;
-    fb->loginEmail = dialogField(app, dialog, "Email", 155, "E-mail", "you@example.com",
+    fb->loginEmail = dialogField(app, dialog, "Email", 175, "E-mail", "you@example.com",
                                  engine::ContentType::EmailAddress);
-    fb->loginPassword = dialogField(app, dialog, "Password", 15, "Password", "Your password",
+    fb->loginPassword = dialogField(app, dialog, "Password", 45, "Password", "Your password",
                                     engine::ContentType::Password);
     fb->loginInvalidEmailorPassword =
-        dialogMessage(app, dialog, "InvalidEmailOrPassword", -62,
+        dialogMessage(app, dialog, "InvalidEmailOrPassword", -31,
                       FacebookManager::kWrongEmailOrPasswordText, kError)
             ->gameObject();
-    kit::button(app, dialog, "Login", {{0, -145}, {480, 90}}, art::uiKey("button_green"), "LOG IN",
+    kit::button(app, dialog, "Login", {{0, -100}, {480, 90}}, art::uiKey("button_green"), "LOG IN",
                 [fb] { fb->LoginWithEmailAccount(); });
-    kit::button(app, dialog, "Forgot", {{-125, -245}, {230, 70}}, art::uiKey("button_blue"),
+    kit::button(app, dialog, "Forgot", {{-125, -204}, {230, 70}}, art::uiKey("button_blue"),
                 "FORGOT?", [fb] { fb->showForgetPasswordDialog(); });
-    kit::button(app, dialog, "Register", {{125, -245}, {230, 70}}, art::uiKey("button_blue"),
+    kit::button(app, dialog, "Register", {{125, -204}, {230, 70}}, art::uiKey("button_blue"),
                 "REGISTER", [fb] { fb->showRegisterDialog(); });
-    kit::button(app, dialog, "Close", {{0, -325}, {230, 64}}, art::uiKey("button_red"), "BACK",
+    kit::button(app, dialog, "Close", {{0, -300}, {230, 64}}, art::uiKey("button_red"), "BACK",
                 [fb] { fb->CloseLoginDialog(); });
     dialog->SetActive(false);
 }
@@ -228,15 +228,15 @@ void buildConnectionLost(engine::App& app) {
         return;
     }
     GameObject* lost = kit::filler(app, nullptr, "ConnectionLost");
-    GameObject* dialog = kit::windowFrame(app, lost, "Dialog", {580, 440}, "CONNECTION LOST");
-    kit::label(app, dialog, "Text", {{0, 25}, {500, 110}},
+    GameObject* dialog = kit::windowFrame(app, lost, "Dialog", {580, 380}, "CONNECTION LOST");
+    kit::label(app, dialog, "Text", {{0, 29}, {500, 100}},
                "Cannot reach the game server. Check your internet connection.", 28, kit::kInk);
     auto* controller = lost->addComponent<ConnectionLostController>();
     controller->canvas = dialog;
     // Closing the dialog leaves the screen under it, which works again once the network does.
-    kit::button(app, dialog, "TryAgain", {{-130, -115}, {230, 70}}, art::uiKey("button_green"),
+    kit::button(app, dialog, "TryAgain", {{-130, -95}, {230, 70}}, art::uiKey("button_green"),
                 "TRY AGAIN", [dialog] { dialog->SetActive(false); });
-    kit::button(app, dialog, "Close", {{130, -115}, {230, 70}}, art::uiKey("button_red"), "QUIT",
+    kit::button(app, dialog, "Close", {{130, -95}, {230, 70}}, art::uiKey("button_red"), "QUIT",
                 [controller] { controller->closeApp(); });
     dialog->SetActive(false);
 }

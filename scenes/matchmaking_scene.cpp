@@ -116,10 +116,10 @@ MatchmakingScreen* buildMatchmakingScreen(engine::App& app, GameObject* parent) 
 
     screen->failedWindow =
         kit::windowFrame(app, canvas, "FailedToJoinRoomWindow", {600, 420}, "COULD NOT JOIN");
-    kit::label(app, screen->failedWindow, "Message", {{0, 30}, {520, 120}},
+    kit::label(app, screen->failedWindow, "Message", {{0, 48}, {520, 120}},
                "The table is closed or its host has left.", 30, kit::kInk);
     // The room is gone: the screen closes with the window.
-    kit::button(app, screen->failedWindow, "OkButton", {{0, -120}, {240, 90}},
+    kit::button(app, screen->failedWindow, "OkButton", {{0, -84}, {240, 90}},
                 art::uiKey("button_green"), "OK", [screen] {
                     screen->failedWindow->SetActive(false);
                     screen->closeScreen();

@@ -385,7 +385,7 @@ GameObject* buildTableSelector(const MenuParts& m) {
         kit::label(m.app, stakes, "EntryText", {{70, -350}, {240, 28}}, "", 20, kSoftWhite);
     selector->entryText->align = engine::TextAlign::Left;
     engine::Button* join =
-        menuButton(m, stakes, "JoinByCode", {{0, -510}, {320, 60}}, "button_blue", "JOIN WITH CODE",
+        menuButton(m, stakes, "JoinByCode", {{0, -512}, {320, 60}}, "button_blue", "JOIN WITH CODE",
                    [app = &m.app] {
                        if (const auto& open = app->singleton<MenuHooks>().joinPrivateRoomByCode) {
                            open();
@@ -418,7 +418,7 @@ GameObject* buildTableSelector(const MenuParts& m) {
     seats->SetActive(false);
 
     buildModeInfo(m, window, {stakes, seats});
-    menuButton(m, window, "Play", {{0, -420}, {320, 92}}, "button_green", "PLAY",
+    menuButton(m, window, "Play", {{0, -418}, {320, 88}}, "button_green", "PLAY",
                [selector] { selector->startGame(); });
     return window;
 }
@@ -502,15 +502,15 @@ GameObject* buildSettings(const MenuParts& m, GameObject* signOutConfirm) {
 }
 
 GameObject* buildSignOutConfirm(const MenuParts& m) {
-    GameObject* window = menuWindow(m, "SignOutConfirm", {580, 520}, "SIGN OUT");
-    kit::label(m.app, window, "Message", {{0, 60}, {480, 150}},
+    GameObject* window = menuWindow(m, "SignOutConfirm", {580, 440}, "SIGN OUT");
+    kit::label(m.app, window, "Message", {{0, 42}, {480, 130}},
                "Sign out and choose another account? Gems and settings of this device are "
                "cleared.",
                28, kit::kInk);
     InitMenuScript* menu = m.menu;
-    menuButton(m, window, "Yes", {{-125, -130}, {220, 84}}, "button_red", "SIGN OUT",
+    menuButton(m, window, "Yes", {{-125, -99}, {220, 84}}, "button_red", "SIGN OUT",
                [menu] { menu->switchUser(); });
-    menuButton(m, window, "No", {{125, -130}, {220, 84}}, "button_grey", "CANCEL",
+    menuButton(m, window, "No", {{125, -99}, {220, 84}}, "button_grey", "CANCEL",
                [window] { hide(window); });
     return window;
 }
@@ -521,12 +521,12 @@ GameObject* buildRateWindow(const MenuParts& m) {
                "Enjoying the game? Tell other players with a rating.", 28, kit::kInk);
     for (int i = 0; i < 5; ++i) {
         kit::picture(m.app, window, "Star" + std::to_string(i),
-                     {{-168.f + 84.f * static_cast<float>(i), 10}, {72, 72}}, art::iconKey("star"));
+                     {{-168.f + 84.f * static_cast<float>(i), 29}, {72, 72}}, art::iconKey("star"));
     }
     InitMenuScript* menu = m.menu;
-    menuButton(m, window, "Rate", {{0, -110}, {320, 88}}, "button_green", "RATE NOW",
+    menuButton(m, window, "Rate", {{0, -83}, {320, 88}}, "button_green", "RATE NOW",
                [menu] { menu->QuitApp(); });
-    menuButton(m, window, "Later", {{0, -210}, {220, 64}}, "button_grey", "LATER",
+    menuButton(m, window, "Later", {{0, -191}, {220, 64}}, "button_grey", "LATER",
                [window] { hide(window); });
     return window;
 }
@@ -537,7 +537,7 @@ GameObject* buildNoCoinsDialog(const MenuParts& m) {
     kit::label(m.app, window, "Message", {{0, -25}, {480, 110}},
                "This table needs more coins. Pick a smaller stake or collect a reward.", 28,
                kit::kInk);
-    menuButton(m, window, "Ok", {{0, -160}, {260, 84}}, "button_green", "OK",
+    menuButton(m, window, "Ok", {{0, -150}, {260, 84}}, "button_green", "OK",
                [window] { hide(window); });
     auto* sound = window->addComponent<SoundOnButton>();
     sound->Canvas = m.sounds;
@@ -622,6 +622,19 @@ void wireHooks(engine::App& app) {
 
 } // namespace
 
+void keepAnimationSounds(engine::App& app) {
+    app.masterVolume = prefs::isSwitchOn(app.settings(), prefs::kSounds) ? 1.f : 0.f;
+    if (SoundControllerMainMenu::instance() != nullptr) {
+        return;
+    }
+    GameObject* animationSounds = kit::node(app, nullptr, "AnimationSounds", {});
+    animationSounds->addComponent<DoNotDestroy>();
+    auto* soundController = animationSounds->addComponent<SoundControllerMainMenu>();
+    soundController->AudioSource = animationSounds->addComponent<engine::AudioSource>();
+    soundController->audioSource2 = animationSounds->addComponent<engine::AudioSource>();
+    soundController->audioSource3 = animationSounds->addComponent<engine::AudioSource>();
+}
+
 void buildMenuScene(engine::App& app, const std::string& window) {
     GameObject* canvas = kit::filler(app, nullptr, "Canvas");
     kit::picture(app, canvas, "Background", {{360, 640}, {720, 1280}, {0, 0}},
@@ -634,13 +647,7 @@ void buildMenuScene(engine::App& app, const std::string& window) {
     }
     wireHooks(app);
     auto* sounds = canvas->addComponent<engine::AudioSource>();
-    // The sounds of animations, on an object kept across scenes: the next menu's copy goes.
-    GameObject* animationSounds = kit::node(app, nullptr, "AnimationSounds", {});
-    animationSounds->addComponent<DoNotDestroy>();
-    auto* soundController = animationSounds->addComponent<SoundControllerMainMenu>();
-    soundController->AudioSource = animationSounds->addComponent<engine::AudioSource>();
-    soundController->audioSource2 = animationSounds->addComponent<engine::AudioSource>();
-    soundController->audioSource3 = animationSounds->addComponent<engine::AudioSource>();
+    keepAnimationSounds(app);
 
     GameObject* main = kit::filler(app, canvas, "MainMenu");
     auto* menu = canvas->addComponent<InitMenuScript>();

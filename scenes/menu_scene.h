@@ -15,6 +15,10 @@ inline constexpr const char* kMenuWindows[] = {"menu",  "table-selector", "priva
                                                "local", "profile",        "settings",
                                                "rate",  "no-coins",       "sign-out"};
 
+/// The object that plays the sounds of animations, kept across scenes: made by the first scene
+/// that needs it, with the sound switch applied to the device's volume.
+void keepAnimationSounds(engine::App& app);
+
 /// Builds the menu scene; opens `window` (a name of kMenuWindows or of kRewardWindows) once
 /// it is built, when not empty.
 void buildMenuScene(engine::App& app, const std::string& window);

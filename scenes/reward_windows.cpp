@@ -232,17 +232,18 @@ GameObject* cardsWindow(engine::App& app, GameObject* canvas, GameObject* noVide
     constexpr int kCards = 4;
     GameObject* row = kit::node(app, window, "Cards", {{0, 40}, {620, 260}});
     for (int i = 0; i < kCards; ++i) {
-        const float x = -225 + static_cast<float>(i) * 150;
+        // The outer cards keep a margin to the frame's border.
+        const float x = -217.5f + static_cast<float>(i) * 145;
         GameObject* slot = kit::node(app, row, "Slot" + std::to_string(i), {{x, 0}, {140, 200}});
         engine::Image* glow =
-            kit::picture(app, slot, "Glow", {{0, 0}, {205, 255}}, art::rewardKey("card_glow"));
+            kit::picture(app, slot, "Glow", {{0, 0}, {187, 233}}, art::rewardKey("card_glow"));
         glow->gameObject()->SetActive(false);
         picker->AnimateImages.push_back(glow);
         picker->MainCardImages.push_back(
-            kit::picture(app, slot, "Card", {{0, 0}, {175, 225}}, art::rewardKey("card_back"))
+            kit::picture(app, slot, "Card", {{0, 0}, {160, 206}}, art::rewardKey("card_back"))
                 ->gameObject());
     }
-    picker->RewardShowImage = kit::picture(app, row, "RewardShowImage", {{0, 0}, {175, 225}},
+    picker->RewardShowImage = kit::picture(app, row, "RewardShowImage", {{0, 0}, {160, 206}},
                                            art::rewardKey("card_front"))
                                   ->gameObject();
     picker->RewardText = kit::label(app, picker->RewardShowImage, "RewardText",
@@ -328,8 +329,9 @@ GameObject* dailyWindow(engine::App& app, GameObject* canvas, GameObject* noVide
     ui->imageReward = kit::picture(app, panel, "Image", {{0, 80}, {140, 140}}, "");
     ui->textReward =
         kit::label(app, panel, "Text", {{0, -50}, {500, 110}}, "", 28, kit::kInk, true);
-    kit::button(app, panel, "Close", {{130, -170}, {220, 80}}, art::uiKey("button_green"), "OK",
-                [ui] { ui->CloseRewardPanel(); });
+    ui->okButton = kit::button(app, panel, "Close", {{130, -170}, {220, 80}},
+                               art::uiKey("button_green"), "OK", [ui] { ui->CloseRewardPanel(); })
+                       ->gameObject();
     // The panel's text promises a double reward for a video: this is where it is taken.
     engine::Button* twice =
         kit::button(app, panel, "Double", {{-120, -170}, {240, 80}}, art::uiKey("button_blue"), "",

@@ -13,6 +13,9 @@ namespace {
 
 using Colour = std::array<double, 3>;
 
+/// How far the motif of a wide strip sits from its left end, in motif sides.
+constexpr double kStripMotifInset = 0.45;
+
 constexpr std::array kCreatives{
     HouseCreative{"wheel", "Spin the fortune wheel", "A free spin waits for you every few hours",
                   "Spin now", Motif::Wheel, 0x5b2a86, 0x2a1248, 0xf5c542},
@@ -96,7 +99,8 @@ std::optional<Colour> motifAt(const HouseCreative& c, double x, double y) {
             const bool head = std::hypot(dx, y + 0.17) < 0.1;
             const double width = 0.06 + (y + 0.08) * 0.45; // widens towards the base
             const bool body = y > -0.08 && y < 0.3 && std::abs(dx) < width;
-            const bool base = y >= 0.26 && y < 0.34 && std::abs(dx) < 0.2;
+            // The base stands out past the body's widest part, as a pawn's foot does.
+            const bool base = y >= 0.28 && y < 0.36 && std::abs(dx) < 0.25;
             if (head || body || base)
                 colour = (std::hypot(dx + 0.03, y + 0.2) < 0.03) ? kWhite : tint;
         }
@@ -132,10 +136,12 @@ social::RgbImage drawCreative(const HouseCreative& creative, int width, int heig
     image.width = std::clamp(width, kMinCreativeSide, kMaxCreativeSide);
     image.height = std::clamp(height, kMinCreativeSide, kMaxCreativeSide);
     image.rgb.resize(static_cast<std::size_t>(image.width) * image.height * 3);
-    // The motif's square: the whole height at the left of a wide picture, else the centre.
+    // The motif's square: the whole height near the left of a wide picture, else the centre.
+    // A strip is shown filling a slot of its own proportions, which crops its ends, and the
+    // slot's corner carries the advert mark: the motif keeps half its side in from the end.
     const double side = std::min(image.width, image.height);
     const bool wide = image.width > 2 * image.height;
-    const double left = wide ? 0 : (image.width - side) / 2;
+    const double left = wide ? side * kStripMotifInset : (image.width - side) / 2;
     // A tall page keeps its lower part for the texts: the motif sits above the middle.
     const double top = (image.height - side) * (image.height > image.width ? 0.3 : 0.5);
     // Each pixel is the mean of its four corners, and neighbours share corners: a quarter of

@@ -33,8 +33,9 @@ std::span<const HouseCreative> houseCreatives();
 /// The creative of that id, or nullptr.
 const HouseCreative* findCreative(std::string_view id);
 
-/// The creative's picture: its gradient with the motif in the picture's square part (the left
-/// end of a wide banner, above the middle of a tall page). Sides are clamped to [kMinCreativeSide,
+/// The creative's picture: its gradient with the motif in the picture's square part (near the
+/// left end of a wide banner, clear of what a slot of other proportions crops, above the middle
+/// of a tall page). Sides are clamped to [kMinCreativeSide,
 /// kMaxCreativeSide].
 social::RgbImage drawCreative(const HouseCreative& creative, int width, int height);
 

@@ -19,7 +19,7 @@ TEST(Sounds, EveryNamedSoundExists) {
         std::string(art::sound::kTurnOther),    std::string(art::sound::kTurnMine),
         std::string(art::sound::kClockTick),    std::string(art::sound::kClick),
         std::string(art::sound::kPlayerJoined), std::string(art::sound::kPlayerLeft),
-        std::string(art::sound::kMessage)};
+        std::string(art::sound::kMessage),      std::string(art::sound::kBeep)};
     const auto keys = art::soundKeys();
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()), expected);
     EXPECT_TRUE(art::synthesizeSound("no_such_sound").samples.empty());

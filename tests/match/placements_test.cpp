@@ -1,10 +1,17 @@
 // Placements, prizes, the result window and the tip button, for 2, 3 and 4 seats.
 
+#include "art/sound_keys.h"
 #include "board/placements.h"
 #include "match/game_finish_window_controller.h"
+#include "menu/menu_rules.h"
+#include "menu/prefs_keys.h"
+#include "menu/sound_controller_main_menu.h"
+#include "platform/engine/headless/headless_device.h"
+#include "platform/engine/ui/audio_source.h"
 #include "platform/engine/ui/text.h"
 #include "table_fixture.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,7 +120,7 @@ TEST(Placements, OrderPrizesAndResultWindow) {
         EXPECT_EQ(data.GetCoins(), kCoins - kStake) << "the stake is charged at the start";
         EXPECT_EQ(data.GetPlayedGamesCount(), 4);
         EXPECT_EQ(gui.firstPrizeText->text,
-                  std::to_string(GameGUIController::prizesFor(c.seats, kStake).first));
+                  menu::groupedCoins(GameGUIController::prizesFor(c.seats, kStake).first));
         EXPECT_EQ(gui.SecondPrizeObject->activeSelf(), c.seats > 2);
 
         for (int q : c.order) {
@@ -171,8 +178,38 @@ TEST(Placements, OrderPrizesAndResultWindow) {
         }
         EXPECT_EQ(window.PrizeMainObjects[1]->activeSelf(), c.secondPrizeShown);
         const auto [first, second] = GameGUIController::prizesFor(c.seats, kStake);
-        EXPECT_EQ(window.prizeText[0]->text, std::to_string(first));
-        EXPECT_EQ(window.prizeText[1]->text, std::to_string(second));
+        EXPECT_EQ(window.prizeText[0]->text, menu::groupedCoins(first));
+        EXPECT_EQ(window.prizeText[1]->text, menu::groupedCoins(second));
+    }
+}
+
+// The result window sounds its beep once, through the menu's sound controller, at the volume
+// the sound switch gives, whether or not the menu was shown before the match.
+TEST(Placements, TheResultWindowBeepsThroughTheMenuSoundsAtTheSwitchsVolume) {
+    struct Case {
+        const char* what;
+        int soundsOff;
+        float volume;
+    };
+    for (const Case c : {Case{"sound on", 0, 1.f}, Case{"sound off", 1, 0.f}}) {
+        SCOPED_TRACE(c.what);
+        Device device(41);
+        prefs::write(device.app.settings(), prefs::kSounds, c.soundsOff);
+        device.startMatch(2, MyGameMode::Quick, true);
+        ASSERT_TRUE(device.runUntil([&] { return device.gui().FinishWindowActive; }, 20000));
+        const std::string beep(art::sound::kBeep);
+        auto& played = device.app.headlessAudio()->played;
+        const auto beeps = [&] {
+            return std::ranges::count(played, beep, &engine::HeadlessAudio::Played::clip);
+        };
+        ASSERT_TRUE(device.runUntil([&] { return beeps() > 0; }, 2));
+        device.clock.advance(2);
+        EXPECT_EQ(beeps(), 1);
+        const auto sound = std::ranges::find(played, beep, &engine::HeadlessAudio::Played::clip);
+        EXPECT_EQ(sound->volume, c.volume);
+        SoundControllerMainMenu* sounds = SoundControllerMainMenu::instance();
+        ASSERT_NE(sounds, nullptr);
+        EXPECT_EQ(sounds->AudioSource->clip, beep) << "on the controller's first free source";
     }
 }
 

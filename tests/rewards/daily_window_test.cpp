@@ -26,6 +26,8 @@ TEST(DailyWindow, TileTexts) {
     EXPECT_EQ(claimedText(5, "Gems"), "YOU'VE GOT 5 Gems, WATCH AD CLIP TO GET DOUBLE REWARD...!");
 }
 
+constexpr float kOkBesideDouble = 130;
+
 /// A three-day calendar window, shown only when a day waits.
 struct Window {
     explicit Window(RewardDevice& device) {
@@ -57,6 +59,8 @@ struct Window {
         ui->panelReward->SetActive(false);
         ui->textReward = child(app, ui->panelReward, "Text")->addComponent<engine::Text>();
         ui->doubleButton = child(app, ui->panelReward, "Double");
+        ui->okButton = child(app, ui->panelReward, "Ok");
+        ui->okButton->rect.position.x = kOkBesideDouble;
         manager->SetActive(true);
         device.run(0.04f);
     }
@@ -137,18 +141,22 @@ TEST(DailyWindow, TheRewardPanelDoublesTheDaysPrizeForOneWatchedVideo) {
         w.ui->Claim();
         ASSERT_EQ(device.coins(), 10);
         EXPECT_TRUE(w.ui->doubleButton->activeSelf());
+        EXPECT_EQ(w.ui->okButton->rect.position.x, kOkBesideDouble);
         w.ui->DoubleRewardWithVideo();
         c.watch(w, *device.video);
         EXPECT_EQ(device.coins(), c.coins);
         EXPECT_EQ(device.video->shows, 1) << "one video at a time";
         if (w.ui->panelReward->activeSelf()) {
             EXPECT_EQ(w.ui->doubleButton->activeSelf(), c.buttonAfter);
+            // Alone on the panel, OK stands in the middle.
+            EXPECT_EQ(w.ui->okButton->rect.position.x, c.buttonAfter ? kOkBesideDouble : 0.f);
         }
         if (c.buttonAfter) { // the offer is still there: a second video may be watched
             w.ui->DoubleRewardWithVideo();
             device.video->finish();
             EXPECT_EQ(device.coins(), 20);
             EXPECT_FALSE(w.ui->doubleButton->activeSelf());
+            EXPECT_EQ(w.ui->okButton->rect.position.x, 0.f);
         }
         if (c.coins == 20 && w.ui->panelReward->activeSelf()) {
             EXPECT_EQ(w.ui->textReward->text, "DOUBLED! YOU'VE GOT 20 Coins!");

@@ -97,22 +97,34 @@ TEST(MatchScreenLayout, EverySeatNameStaysOnItsPanelAndOnTheScreen) {
     }
 }
 
+// With two seats as with four, the buttons come right under the last row: no empty rows.
 TEST(MatchScreenLayout, TheResultWindowKeepsEveryRowAndNameInItsBody) {
     layout::TextRuler ruler;
     ASSERT_TRUE(ruler.ready());
-    MatchScreen screen(4);
-    ASSERT_TRUE(screen.clock.runUntil(
-        [] { return GameGUIController::Instance()->FinishWindowActive; }, 20000));
-    screen.clock.advance(1.5f); // the window's opening animation
-    layout::expectTidyWindows(screen.app, ruler, "results");
-    auto* window =
-        GameGUIController::Instance()->GameFinishWindow->getComponent<GameFinishWindowController>();
-    for (const char* candidate : kNames) {
-        for (engine::Text* name : window->Names) {
-            name->text = candidate;
+    std::vector<float> gapsUnderTheRows;
+    for (const int seats : {2, 4}) {
+        SCOPED_TRACE(seats);
+        MatchScreen screen(seats);
+        ASSERT_TRUE(screen.clock.runUntil(
+            [] { return GameGUIController::Instance()->FinishWindowActive; }, 20000));
+        screen.clock.advance(1.5f); // the window's opening animation
+        layout::expectTidyWindows(screen.app, ruler, "results");
+        auto* window = GameGUIController::Instance()
+                           ->GameFinishWindow->getComponent<GameFinishWindowController>();
+        GameObject* lastRow = window->AvatarsMain[static_cast<std::size_t>(seats - 1)];
+        const auto row = screen.drawn(lastRow->findChild("Frame")->getComponent<engine::Image>());
+        GameObject* leave = window->gameObject()->findChild("Leave");
+        const auto button = screen.drawn(leave->getComponent<engine::Image>());
+        ASSERT_TRUE(row && button);
+        gapsUnderTheRows.push_back(layout::itemBox(*row).bottom - layout::itemBox(*button).top);
+        for (const char* candidate : kNames) {
+            for (engine::Text* name : window->Names) {
+                name->text = candidate;
+            }
+            layout::expectTidyWindows(screen.app, ruler, std::string("results, ") + candidate);
         }
-        layout::expectTidyWindows(screen.app, ruler, std::string("results, ") + candidate);
     }
+    EXPECT_NEAR(gapsUnderTheRows[0], gapsUnderTheRows[1], 8);
 }
 
 // The player info window, the connection and friend dialogs, the share sheet...: each alone.

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -61,6 +63,16 @@ std::string pathOf(const GameObject* object) {
         path.insert(0, o->name + "/");
     }
     return path;
+}
+
+/// True when `inner` is `outer` or lies below it.
+bool holds(const GameObject* outer, const GameObject* inner) {
+    for (const GameObject* o = inner; o != nullptr; o = o->parent()) {
+        if (o == outer) {
+            return true;
+        }
+    }
+    return false;
 }
 
 /// A text wholly under a later opaque picture is not seen (a button over a state line).
@@ -138,12 +150,14 @@ void expectTidyWindows(engine::App& app, TextRuler& ruler, const std::string& sc
         // selector's mode info) may cover the header.
         const bool framePart = object->parent() == window->object &&
                                (object->name == "Frame" || object->name == "Dim");
-        const bool cornerButton = object->name == "Close" || object->name == "ModeInfoButton";
+        const Box box = layout::itemBox(item);
+        const Box round = layout::roundItemBox(item);
+        // A button named so in the body (a dialog's BACK) is checked like any other.
+        const bool cornerButton = (object->name == "Close" || object->name == "ModeInfoButton") &&
+                                  layout::overlap(round, window->header);
         if (framePart || cornerButton) {
             continue;
         }
-        const Box box = layout::itemBox(item);
-        const Box round = layout::roundItemBox(item);
         EXPECT_FALSE(layout::overlap(round, window->header))
             << screen << ": " << path << " at " << describe(round)
             << " reaches into the header band " << describe(window->header);
@@ -157,15 +171,41 @@ void expectTidyWindows(engine::App& app, TextRuler& ruler, const std::string& sc
     // A button over a text it does not carry covers part of it.
     for (const Seen& text : texts) {
         for (const Seen& button : buttons) {
-            bool own = false;
-            for (const GameObject* o = text.object; o != nullptr && !own; o = o->parent()) {
-                own = o == button.object;
-            }
-            if (!own && text.window == button.window) {
+            if (!holds(button.object, text.object) && text.window == button.window) {
                 EXPECT_FALSE(layout::overlap(text.extent, button.extent))
                     << screen << ": button " << button.path << " " << describe(button.extent)
                     << " lies over " << text.path << " " << describe(text.extent);
             }
+        }
+    }
+    // Buttons of different rows keep a clear gap, so each reads as its own; a row or a grid of
+    // like tiles (siblings of one size) keeps the tighter spacing it was drawn with.
+    constexpr float kButtonGap = 16;
+    const auto likeTiles = [](const Seen& a, const Seen& b) {
+        // The two children of the nearest common holder that lead to each.
+        for (const GameObject* x = a.object; x != nullptr; x = x->parent()) {
+            for (const GameObject* y = b.object; y != nullptr; y = y->parent()) {
+                if (x != y && x->parent() != nullptr && x->parent() == y->parent()) {
+                    return std::abs(x->rect.size.x - y->rect.size.x) < 1 &&
+                           std::abs(x->rect.size.y - y->rect.size.y) < 1;
+                }
+            }
+        }
+        return false;
+    };
+    for (std::size_t a = 0; a < buttons.size(); ++a) {
+        for (std::size_t b = a + 1; b < buttons.size(); ++b) {
+            if (buttons[a].window != buttons[b].window ||
+                holds(buttons[a].object, buttons[b].object) ||
+                holds(buttons[b].object, buttons[a].object) || likeTiles(buttons[a], buttons[b])) {
+                continue;
+            }
+            const Box& near = buttons[a].extent;
+            const Box grown{near.left - kButtonGap, near.bottom - kButtonGap,
+                            near.right + kButtonGap, near.top + kButtonGap};
+            EXPECT_FALSE(layout::overlap(grown, buttons[b].extent))
+                << screen << ": button " << buttons[a].path << " " << describe(near)
+                << " crowds button " << buttons[b].path << " " << describe(buttons[b].extent);
         }
     }
     for (std::size_t a = 0; a < texts.size(); ++a) {
@@ -177,6 +217,63 @@ void expectTidyWindows(engine::App& app, TextRuler& ruler, const std::string& sc
             }
         }
     }
+}
+
+void expectEvenBands(engine::App& app, TextRuler& ruler, const std::string& screen, float ratio) {
+    const std::vector<DrawItem> items = engine::sdl::buildDrawList(app);
+    const DrawItem* frame = nullptr;
+    for (const DrawItem& item : items) {
+        if (isWindowFrame(item)) {
+            frame = &item; // the last one drawn is on top
+        }
+    }
+    ASSERT_NE(frame, nullptr) << screen << ": no window on screen";
+    const ShownWindow window = windowOf(*frame);
+    // The vertical spans of the body's content, merged into rows.
+    std::vector<std::pair<float, float>> spans; // top, bottom
+    for (const DrawItem& item : items) {
+        const GameObject* object =
+            item.text != nullptr ? item.text->gameObject() : item.image->gameObject();
+        if (object == window.object || !holds(window.object, object)) {
+            continue;
+        }
+        const bool framePart = object->parent() == window.object &&
+                               (object->name == "Frame" || object->name == "Dim" ||
+                                object->name == "Title" || object->name == "Close");
+        if (framePart) {
+            continue;
+        }
+        if (item.text != nullptr && (item.text->text.empty() || item.text->color.a <= 0)) {
+            continue;
+        }
+        const Box box = item.text != nullptr ? ruler.extent(item) : layout::itemBox(item);
+        if (layout::overlap(box, window.header)) {
+            continue; // on the header band: not the body's
+        }
+        spans.emplace_back(box.top, box.bottom);
+    }
+    ASSERT_FALSE(spans.empty()) << screen << ": an empty window";
+    std::ranges::sort(spans, std::greater<>{});
+    std::vector<std::pair<float, float>> rows{spans.front()};
+    for (const auto& [top, bottom] : spans) {
+        if (top > rows.back().second) {
+            rows.back().second = std::min(rows.back().second, bottom);
+        } else {
+            rows.emplace_back(top, bottom);
+        }
+    }
+    std::vector<float> bands{window.content.top - rows.front().first};
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        bands.push_back(rows[i - 1].second - rows[i].first);
+    }
+    bands.push_back(rows.back().second - window.content.bottom);
+    const auto [smallest, largest] = std::ranges::minmax(bands);
+    std::string shown;
+    for (float band : bands) {
+        shown += " " + std::to_string(static_cast<int>(band));
+    }
+    EXPECT_LE(largest, smallest * ratio)
+        << screen << ": the empty bands of the body, top to bottom, are" << shown;
 }
 
 std::vector<GameObject*> windowsUnder(GameObject& root) {

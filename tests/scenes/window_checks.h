@@ -12,9 +12,15 @@ namespace layout {
 
 /// Over every window on screen: each text stays in the window's body (its title in the header
 /// band), no two texts run into each other, no picture but the frame's own reaches into the
-/// header band, and each button keeps clear of the border and of the texts it does not carry.
+/// header band, and each button keeps clear of the border, of the texts it does not carry and
+/// of the other buttons.
 /// `screen` names the screen in failures.
 void expectTidyWindows(engine::App& app, TextRuler& ruler, const std::string& screen);
+
+/// Over the topmost window: the empty bands of its body (above its first row of content,
+/// between rows, below the last) are alike, the largest at most `ratio` times the smallest, so
+/// the dialog shows no hole.
+void expectEvenBands(engine::App& app, TextRuler& ruler, const std::string& screen, float ratio);
 
 /// Every window under `root`, shown or not: objects that hold a window frame picture.
 std::vector<engine::GameObject*> windowsUnder(engine::GameObject& root);

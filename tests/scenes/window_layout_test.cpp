@@ -110,6 +110,35 @@ TEST(WindowLayout, LoginAndMatchmakingDialogsKeepTheirTextsInsideAndApart) {
     }
 }
 
+// The small dialogs hold a message and a row of buttons: no band of their body stands empty.
+TEST(WindowLayout, TheSmallDialogsShowNoEmptyBand) {
+    layout::TextRuler ruler;
+    ASSERT_TRUE(ruler.ready());
+    enum class Scene { Menu, Login, Matchmaking };
+    struct Case {
+        const char* screen;
+        Scene scene;
+    };
+    for (const Case c :
+         {Case{"sign-out", Scene::Menu}, Case{"no-coins", Scene::Menu}, Case{"rate", Scene::Menu},
+          Case{"lost", Scene::Login}, Case{"matchmaking-failed", Scene::Matchmaking}}) {
+        Screen screen;
+        switch (c.scene) {
+        case Scene::Menu:
+            scenes::openMenuWindow(screen.app, c.screen);
+            break;
+        case Scene::Login:
+            scenes::openLoginScreen(screen.app, c.screen);
+            break;
+        case Scene::Matchmaking:
+            scenes::openMatchmakingScreen(screen.app, c.screen);
+            break;
+        }
+        screen.settle();
+        layout::expectEvenBands(screen.app, ruler, c.screen, 1.8f);
+    }
+}
+
 // Every other window of the menu (announcements, pop-ups, panels, the adverts' app-open card
 // that outlives the scene): each shown alone.
 TEST(WindowLayout, EveryWindowOfTheMenuSceneKeepsItsTextsInsideAndApart) {

@@ -277,13 +277,13 @@ TEST_F(ClientScreenshot, AFastMatchEndsOnTheResultWindow) {
     Screenshot shot(dir / "results.png");
     ASSERT_TRUE(shot.loaded());
     // The first-place badge (gold) on the first row, the second on the next; the board behind
-    // the window is dimmed.
+    // the window is dimmed. The window of a two-seat table holds two rows, its buttons under them.
     const Rgb gold{236, 178, 40};
-    std::printf("gold badge %.3f, green button %.3f\n", shot.share(134, 840, 20, gold),
-                shot.share(360, 295, 40, {70, 190, 80}));
-    EXPECT_GT(shot.share(134, 840, 20, gold), 0.1);
+    std::printf("gold badge %.3f, green button %.3f\n", shot.share(134, 751, 20, gold),
+                shot.share(360, 429, 40, {70, 190, 80}));
+    EXPECT_GT(shot.share(134, 751, 20, gold), 0.1);
     const Rgb backMenuGreen{70, 190, 80};
-    EXPECT_GT(shot.share(360, 295, 40, backMenuGreen), 0.1) << "no way back to the menu";
+    EXPECT_GT(shot.share(360, 429, 40, backMenuGreen), 0.1) << "no way back to the menu";
 }
 
 } // namespace
