@@ -3,7 +3,6 @@
 #include "core/game_manager.h"
 #include "core/player_object.h"
 #include "match/local_identity.h"
-#include "menu/menu_rules.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/image.h"
 #include "platform/engine/ui/text.h"
@@ -42,10 +41,10 @@ void GameFinishWindowController::showWindow(
         PrizeMainObjects[0]->SetActive(false); // a practice match pays nothing
     }
     if (prizeText[0] != nullptr) {
-        prizeText[0]->text = menu::groupedCoins(first);
+        prizeText[0]->text = std::to_string(first);
     }
     if (prizeText[1] != nullptr) {
-        prizeText[1]->text = menu::groupedCoins(second);
+        prizeText[1]->text = std::to_string(second);
     }
     (Window != nullptr ? Window : gameObject())->SetActive(true);
     if (voicePanel != nullptr) {

@@ -23,7 +23,6 @@
 #include "match/match_screen_buttons.h"
 #include "match/player_avatar_controller.h"
 #include "match/update_player_timer.h"
-#include "menu/menu_rules.h"
 #include "menu/my_prefs_data.h"
 #include "menu/prefs_keys.h"
 #include "platform/engine/app.h"
@@ -301,10 +300,10 @@ void GameGUIController::wireSeats(const std::vector<int>& usedPositions) {
 
 void GameGUIController::showPrizes() {
     if (firstPrizeText != nullptr) {
-        firstPrizeText->text = menu::groupedCoins(firstPlacePrize);
+        firstPrizeText->text = std::to_string(firstPlacePrize);
     }
     if (secondPrizeText != nullptr) {
-        secondPrizeText->text = menu::groupedCoins(secondPlacePrize);
+        secondPrizeText->text = std::to_string(secondPlacePrize);
     }
     if (!GameManager::Instance().playsForCoins()) {
         if (firstPrizeObject != nullptr) {

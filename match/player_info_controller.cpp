@@ -4,7 +4,6 @@
 #include "core/my_player_data.h"
 #include "core/player_object.h"
 #include "core/static_strings.h"
-#include "menu/menu_rules.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui/text.h"
 
@@ -87,9 +86,9 @@ void PlayerInfoController::fill(const engine::Sprite& seatAvatar, const std::str
     const int two = data.GetTwoPlayerWins();
     const int four = data.GetFourPlayerWins();
     const int won = two + four;
-    setText(TotalEarningsValue, menu::groupedCoins(data.GetTotalEarnings()));
+    setText(TotalEarningsValue, std::to_string(data.GetTotalEarnings()));
     setText(GamesPlayedValue, std::to_string(played));
-    setText(CurrentMoneyValue, menu::groupedCoins(data.GetCoins()));
+    setText(CurrentMoneyValue, std::to_string(data.GetCoins()));
     setText(GamesWonValue, std::to_string(won));
     setText(WinRateValue, winRate(won, played));
     setText(TwoPlayerWinsValue, std::to_string(two));

@@ -3,7 +3,6 @@
 #include "art/sound_keys.h"
 #include "board/placements.h"
 #include "match/game_finish_window_controller.h"
-#include "menu/menu_rules.h"
 #include "menu/prefs_keys.h"
 #include "menu/sound_controller_main_menu.h"
 #include "platform/engine/headless/headless_device.h"
@@ -120,7 +119,7 @@ TEST(Placements, OrderPrizesAndResultWindow) {
         EXPECT_EQ(data.GetCoins(), kCoins - kStake) << "the stake is charged at the start";
         EXPECT_EQ(data.GetPlayedGamesCount(), 4);
         EXPECT_EQ(gui.firstPrizeText->text,
-                  menu::groupedCoins(GameGUIController::prizesFor(c.seats, kStake).first));
+                  std::to_string(GameGUIController::prizesFor(c.seats, kStake).first));
         EXPECT_EQ(gui.SecondPrizeObject->activeSelf(), c.seats > 2);
 
         for (int q : c.order) {
@@ -178,8 +177,8 @@ TEST(Placements, OrderPrizesAndResultWindow) {
         }
         EXPECT_EQ(window.PrizeMainObjects[1]->activeSelf(), c.secondPrizeShown);
         const auto [first, second] = GameGUIController::prizesFor(c.seats, kStake);
-        EXPECT_EQ(window.prizeText[0]->text, menu::groupedCoins(first));
-        EXPECT_EQ(window.prizeText[1]->text, menu::groupedCoins(second));
+        EXPECT_EQ(window.prizeText[0]->text, std::to_string(first));
+        EXPECT_EQ(window.prizeText[1]->text, std::to_string(second));
     }
 }
 

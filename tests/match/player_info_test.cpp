@@ -11,8 +11,9 @@
 
 namespace {
 
-// Coin amounts read in groups of three digits, as in the menu; counts and the rate stay plain.
-TEST(PlayerInfo, ShowsASeatsProfileWithCoinsInGroupsOfThree) {
+// Every number of the window is plain decimal text (the menu's coin grouping is not used here);
+// the rate rounds half to the even neighbour.
+TEST(PlayerInfo, ShowsASeatsProfileAsDecimalText) {
     struct Case {
         const char* earnings;
         const char* coins;
@@ -25,10 +26,10 @@ TEST(PlayerInfo, ShowsASeatsProfileWithCoinsInGroupsOfThree) {
         const char* shownRate;
     };
     const Case cases[] = {
-        {"12345678", "1574600", "8", "2", "1", "12 345 678", "1 574 600", "3", "38%"},
-        {"999", "1000", "8", "1", "0", "999", "1 000", "1", "12%"}, // 12.5 to the even side
+        {"12345678", "1574600", "8", "2", "1", "12345678", "1574600", "3", "38%"},
+        {"999", "1000", "8", "1", "0", "999", "1000", "1", "12%"}, // 12.5 to the even side
         {"0", "0", "0", "0", "0", "0", "0", "0", "0%"},
-        {"100", "250000", "1234", "0", "0", "100", "250 000", "0", "0%"},
+        {"100", "250000", "1234", "0", "0", "100", "250000", "0", "0%"},
     };
     Device device(5);
     device.startMatch(2, MyGameMode::Quick, false);
