@@ -135,18 +135,9 @@ TEST(MatchScreenLayout, EveryWindowOfTheMatchSceneKeepsItsTextsInsideAndApart) {
     const std::vector<GameObject*> windows = layout::windowsUnder(screen.app.sceneRoot());
     ASSERT_GE(windows.size(), 3u);
     for (GameObject* window : windows) {
-        std::vector<GameObject*> opened;
-        for (GameObject* o = window; o != nullptr; o = o->parent()) {
-            if (!o->activeSelf()) {
-                opened.push_back(o);
-                o->SetActive(true);
-            }
-        }
+        const layout::ShownWithAncestors shown(*window);
         screen.clock.advance(1.5f);
         layout::expectTidyWindows(screen.app, ruler, window->name);
-        for (GameObject* o : opened) {
-            o->SetActive(false);
-        }
     }
 }
 

@@ -25,4 +25,28 @@ void expectEvenBands(engine::App& app, TextRuler& ruler, const std::string& scre
 /// Every window under `root`, shown or not: objects that hold a window frame picture.
 std::vector<engine::GameObject*> windowsUnder(engine::GameObject& root);
 
+/// Shows a window and every hidden object above it for as long as it lives, then hides again
+/// what it showed: one window at a time, as a player opens it.
+class ShownWithAncestors {
+public:
+    explicit ShownWithAncestors(engine::GameObject& window) {
+        for (engine::GameObject* o = &window; o != nullptr; o = o->parent()) {
+            if (!o->activeSelf()) {
+                opened_.push_back(o);
+                o->SetActive(true);
+            }
+        }
+    }
+    ~ShownWithAncestors() {
+        for (engine::GameObject* o : opened_) {
+            o->SetActive(false);
+        }
+    }
+    ShownWithAncestors(const ShownWithAncestors&) = delete;
+    ShownWithAncestors& operator=(const ShownWithAncestors&) = delete;
+
+private:
+    std::vector<engine::GameObject*> opened_;
+};
+
 } // namespace layout

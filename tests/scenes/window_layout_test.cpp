@@ -153,18 +153,9 @@ TEST(WindowLayout, EveryWindowOfTheMenuSceneKeepsItsTextsInsideAndApart) {
     windows.insert(windows.end(), kept.begin(), kept.end());
     ASSERT_GT(windows.size(), 10u);
     for (GameObject* window : windows) {
-        std::vector<GameObject*> opened;
-        for (GameObject* o = window; o != nullptr; o = o->parent()) {
-            if (!o->activeSelf()) {
-                opened.push_back(o);
-                o->SetActive(true);
-            }
-        }
+        const layout::ShownWithAncestors shown(*window);
         screen.settle();
         layout::expectTidyWindows(screen.app, ruler, window->name);
-        for (GameObject* o : opened) {
-            o->SetActive(false);
-        }
     }
 }
 
